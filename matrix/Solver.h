@@ -1,0 +1,27 @@
+#pragma once
+
+#include "matrix/Mat.h"
+#include "surface/Point3.h"
+
+namespace morvane {
+
+// Gaussian elimination with partial pivoting, fixed at three equations. Stateless: a client
+// makes one as a local per solve and calls createMat, forwardElim, backSubst, getSolution, freeMat.
+class Solver {
+public:
+    Mat createMat();
+    void freeMat(Mat& m);
+    void forwardElim(Mat& m);
+    void backSubst(Mat& m);
+    void getSolution(const Mat& m, Point3& p);
+};
+
+// m[t][j] -= f * m[s][j] for all four columns.
+void elim(Mat& m, int s, int t, double f);
+// Brings the largest magnitude in column c to the pivot position (columns 0 and 1 only).
+void pivot(Mat& m, int c);
+void swapRows(Mat& m, int i, int j);
+// On a false condition writes "\n  <message>" and a line end to standard output, then throws message.
+void check(bool condition, const char* message);
+
+}  // namespace morvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The platform seam: everything the Scene needs of a windowing system, and nothing more.
+// Each back end (Win32 GDI, raster, recording) defines Window and DrawContext and implements
+// these functions; a program links exactly one back end, so there is no dispatch at run time.
+namespace morvane::platform {
+
+struct Window;
+struct DrawContext;
+
+// 32-bit colour laid out 0x00BBGGRR.
+using Colour = std::uint32_t;
+
+struct WindowPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Marks the whole client area for repaint, with background erase.
+void invalidate(Window& window);
+
+// Starts a paint cycle; an area marked for repaint is first cleared to the white background.
+// Also a null pen is made current for the cycle, so fills get no outline.
+DrawContext& beginPaint(Window& window);
+void endPaint(Window& window, DrawContext& context);
+
+// Fills the triangle with a solid brush of the colour, no outline.
+void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour);
+
+// Writes text with its top-left corner at (x, y) in the system's fixed-pitch font.
+void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_view text, Colour colour);
+
+// Blocks for the given time.
+void pause(Window& window, std::uint32_t milliseconds);
+
+}  // namespace morvane::platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Platform.h"
+#include "scene/Commands.h"
+#include "scene/StepKind.h"
+#include "surface/Point3.h"
+#include "surface/Surface.h"
+#include "surface/Triangle.h"
+
+namespace morvane {
+
+// The whole viewing state: observer, screen plane, view size, angle totals, the current
+// operation and the current Surface, which it owns.
+class Scene {
+public:
+    static constexpr std::int32_t noOperation = cmd::noOperation;
+
+    Point3 observer;
+    Point3 screenPoint;
+    std::unique_ptr<Surface> surface;
+    std::int32_t viewWidth = 750;
+    std::int32_t viewHeight = 750;
+    double azimuthTotal = 0;
+    double elevationTotal = 0;
+    std::int32_t operation = noOperation;
+
+    // Lifecycle (scene/Scene.cpp).
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    void resetView();
+    void openSurface(const char* fileName);
+    void reset();
+
+    // Operations and stepping (scene/SceneOperations.cpp).
+    void command(std::int32_t number, platform::Window& window);
+    void step(StepKind kind);
+    double clampAngle(double step, double& total);
+
+    // Demonstration (scene/SceneDemo.cpp).
+    void demo(platform::Window& window);
+    void demoOperation(std::int32_t operation, platform::Window& window);
+    void showMessage(platform::Window& window, const char* text);
+
+    // Projection (scene/SceneProjection.cpp).
+    Point3 projectPoint(Point3 p) const;
+    Triangle projectTriangle(Triangle t) const;
+    static Point3 toSpherical(Point3 p);
+    static Point3 toCartesian(Point3 s);
+
+    // Painting (scene/ScenePaint.cpp).
+    void paint(platform::Window& window);
+    void drawTriangle(platform::DrawContext& context, Triangle t);
+};
+
+}  // namespace morvane

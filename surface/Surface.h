@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+#include "surface/Grid.h"
+#include "surface/Point3.h"
+#include "surface/ReadReport.h"
+#include "surface/Triangle.h"
+
+namespace morvane {
+
+// The height-grid model of one surface file: heights as read, the vertex grid derived from them,
+// the triangle grid derived from the vertices, and the light vector. Never copied.
+class Surface {
+public:
+    // Largest number of grid points (rows x cols) a Surface holds; counts asking for more, or
+    // whose grids cannot be allocated, leave the Surface empty (no grids, 0 rows, 0 columns).
+    static constexpr std::int64_t maxGridPoints = std::int64_t{1} << 22;
+
+    Grid<double> heights;
+    Grid<Point3> vertices;
+    Grid<Triangle> triangles;
+    Point3 lightInit;
+    Point3 light;
+    int rows = 0;
+    int cols = 0;
+    int modelWidth = 750;
+    int modelHeight = 750;
+    ReadReport readReport;
+
+    explicit Surface(const char* fileName);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    // Reading the file (surface/SurfaceLoad.cpp).
+    bool load(const char* fileName);
+
+    // Mesh (surface/Surface.cpp).
+    void setModelSize(int width, int height);
+    void build();
+    void buildVertices();
+    void allocTriangles();
+    void buildTriangles();
+    void release(bool freeVertices, bool freeTriangles);
+    void rebuild();
+    int rowCount() const { return rows; }
+    int colCount() const { return cols; }
+    // Number of rows in the triangle grid, 2*rows - 2 (0 when there are fewer than two rows).
+    std::int64_t triangleRows() const;
+    // Triangles per triangle row, cols - 1 (0 when there are fewer than two columns).
+    std::int64_t triangleCols() const;
+
+    // Transforms (surface/SurfaceTransforms.cpp).
+    void zoom(double factor);
+    void translateX(double distance);
+    void translateY(double distance);
+    void translateZ(double distance);
+    void rotateObserverAzimuth(double angle, Point3& screenPoint, Point3& observer);
+    void rotateObserverElevation(double angle, Point3& screenPoint, Point3& observer);
+    void rotateLightAzimuth(double angle);
+    void rotateLightElevation(double angle);
+
+    // Facet lighting (surface/SurfaceLighting.cpp).
+    Triangle getTriangle(int row, int col);
+    Point3 planeNormal(Triangle t) const;
+    double cosAngle(Triangle t) const;
+    static double dot(Point3 a, Point3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+};
+
+}  // namespace morvane

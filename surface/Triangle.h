@@ -1,0 +1,16 @@
+#pragma once
+
+#include "surface/Point3.h"
+
+namespace morvane {
+
+// One facet. normal and lightCos are filled by Surface::getTriangle; until then they hold 0.
+struct Triangle {
+    Point3 p0;
+    Point3 p1;
+    Point3 p2;
+    double lightCos = 0;
+    Point3 normal;
+};
+
+}  // namespace morvane
