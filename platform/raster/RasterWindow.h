@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+// The raster back end: the window is a frame of 750 x 750 32-bit pixels in memory, filled the way
+// GDI's Polygon fills with a null pen. It also keeps the list of the frame's fills, so that a tool
+// can write the same frame as vector graphics.
+namespace morvane::platform {
+
+struct Fill {
+    WindowPoint corners[3];
+    Colour colour = 0;
+};
+
+struct TextRecord {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::string text;
+    Colour colour = 0;
+};
+
+struct DrawContext {
+    Window* window = nullptr;
+};
+
+struct Window {
+    static constexpr std::int32_t width = 750;
+    static constexpr std::int32_t height = 750;
+    static constexpr Colour background = 0x00FFFFFF;
+
+    // Row by row from the top, each pixel 0x00BBGGRR.
+    std::vector<Colour> pixels;
+    // Everything filled and written since the frame was last cleared, in order.
+    std::vector<Fill> fills;
+    std::vector<TextRecord> texts;
+    // A new window awaits its first paint, with erase.
+    bool invalidated = true;
+    bool painting = false;
+    DrawContext context;
+
+    Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    Colour pixel(std::int32_t x, std::int32_t y) const {
+        return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+    }
+};
+
+// Fills the pixels of the frame whose centres lie inside the triangle (top-left rule on edges),
+// without recording the fill. Exposed for tests and benchmarks of the rule alone.
+void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)[3], Colour colour);
+
+}  // namespace morvane::platform

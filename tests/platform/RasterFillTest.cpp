@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/raster/RasterWindow.h"
+
+namespace morvane::platform {
+namespace {
+
+using Corners = WindowPoint[3];
+constexpr Colour green = 0x0000FF00;
+constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+
+std::vector<Colour> blankFrame() {
+    return std::vector<Colour>(static_cast<std::size_t>(Window::width) * Window::height, Window::background);
+}
+
+Colour at(const std::vector<Colour>& frame, int x, int y) {
+    return frame[static_cast<std::size_t>(y) * Window::width + static_cast<std::size_t>(x)];
+}
+
+// The top-left 8 x 8 pixels as text, '#' where filled.
+std::string corner8(const std::vector<Colour>& frame) {
+    std::string picture;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            picture += at(frame, x, y) == Window::background ? '.' : '#';
+        }
+        picture += '\n';
+    }
+    return picture;
+}
+
+std::size_t filledCount(const std::vector<Colour>& frame) {
+    return static_cast<std::size_t>(
+        std::count_if(frame.begin(), frame.end(), [](Colour c) { return c != Window::background; }));
+}
+
+struct SmallCase {
+    const char* name;
+    WindowPoint a, b, c;
+    const char* picture;
+};
+
+// Pixels are filled when their centre lies strictly inside; centres on a slanted edge go to the
+// triangle whose left edge it is.
+const SmallCase smallCases[] = {
+    {"right angle at the origin",
+     {0, 0},
+     {4, 0},
+     {0, 4},
+     "###.....\n"
+     "##......\n"
+     "#.......\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+    {"diagonal is its right edge: centres on it are out",
+     {0, 0},
+     {4, 4},
+     {0, 4},
+     "........\n"
+     "#.......\n"
+     "##......\n"
+     "###.....\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+    {"diagonal is its left edge: centres on it are in",
+     {0, 0},
+     {4, 0},
+     {4, 4},
+     "####....\n"
+     ".###....\n"
+     "..##....\n"
+     "...#....\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+    {"steep sliver: the centre of row 3 lies on its right edge",
+     {1, 0},
+     {2, 0},
+     {1, 7},
+     ".#......\n"
+     ".#......\n"
+     ".#......\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+    {"axis-aligned edges at integers take whole pixels",
+     {2, 1},
+     {6, 1},
+     {6, 5},
+     "........\n"
+     "..####..\n"
+     "...###..\n"
+     "....##..\n"
+     ".....#..\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+    {"collinear corners fill nothing",
+     {0, 0},
+     {3, 3},
+     {6, 6},
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+    {"coincident corners fill nothing",
+     {3, 3},
+     {3, 3},
+     {3, 3},
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+};
+
+TEST(RasterFill, SmallTrianglesInEveryCornerOrder) {
+    for (const SmallCase& c : smallCases) {
+        const WindowPoint p[3] = {c.a, c.b, c.c};
+        int order[3] = {0, 1, 2};
+        do {
+            const Corners corners = {p[order[0]], p[order[1]], p[order[2]]};
+            auto frame = blankFrame();
+            rasterizeTriangle(frame, corners, green);
+            EXPECT_EQ(corner8(frame), c.picture) << c.name << ", order " << order[0] << order[1] << order[2];
+            EXPECT_EQ(filledCount(frame),
+                      static_cast<std::size_t>(std::count(c.picture, c.picture + 72, '#')))
+                << c.name;
+        } while (std::next_permutation(order, order + 3));
+    }
+}
+
+// Adds one to the count of every pixel the triangle fills.
+void cover(std::vector<int>& counts, const Corners& corners) {
+    auto frame = blankFrame();
+    rasterizeTriangle(frame, corners, green);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        counts[i] += frame[i] == green ? 1 : 0;
+    }
+}
+
+TEST(RasterFill, TwoTrianglesSharingAnEdgeCoverTheirUnionOnce) {
+    // A 6 x 6 square split along its diagonal, which passes through six pixel centres.
+    std::vector<int> counts(static_cast<std::size_t>(Window::width) * Window::height, 0);
+    cover(counts, {{0, 0}, {6, 0}, {6, 6}});
+    cover(counts, {{6, 6}, {0, 6}, {0, 0}});
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(counts[static_cast<std::size_t>(y) * Window::width + x], x < 6 && y < 6 ? 1 : 0)
+                << "pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST(RasterFill, JitteredMeshCoversItsSquareExactlyOnce) {
+    // A grid of 10 x 10 cells of 20 pixels, inner points moved at random (little enough that every
+    // cell stays convex), every cell split in two like the surface mesh: every pixel of the
+    // 200 x 200 square is filled by exactly one triangle.
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> jitter(-4, 4);
+    WindowPoint points[11][11];
+    for (int i = 0; i <= 10; ++i) {
+        for (int j = 0; j <= 10; ++j) {
+            const bool inner = i > 0 && i < 10 && j > 0 && j < 10;
+            points[i][j] = {100 + 20 * j + (inner ? jitter(random) : 0),
+                            100 + 20 * i + (inner ? jitter(random) : 0)};
+        }
+    }
+    std::vector<int> counts(static_cast<std::size_t>(Window::width) * Window::height, 0);
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            cover(counts, {points[i][j], points[i][j + 1], points[i + 1][j]});
+            cover(counts, {points[i][j + 1], points[i + 1][j + 1], points[i + 1][j]});
+        }
+    }
+    int wrong = 0;
+    for (int y = 0; y < Window::height; ++y) {
+        for (int x = 0; x < Window::width; ++x) {
+            const int expected = x >= 100 && x < 300 && y >= 100 && y < 300 ? 1 : 0;
+            wrong += counts[static_cast<std::size_t>(y) * Window::width + x] != expected ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(RasterFill, ClippedToTheFrame) {
+    // The hypotenuse x + y = 800 crosses the frame; centres on it (x + y = 799) are out.
+    auto frame = blankFrame();
+    rasterizeTriangle(frame, {{-100, -100}, {900, -100}, {-100, 900}}, green);
+    EXPECT_EQ(at(frame, 0, 0), green);
+    EXPECT_EQ(at(frame, 749, 49), green);
+    EXPECT_EQ(at(frame, 749, 50), Window::background);
+    EXPECT_EQ(at(frame, 49, 749), green);
+    EXPECT_EQ(at(frame, 50, 749), Window::background);
+    EXPECT_EQ(filledCount(frame), 562500u - 700u * 701u / 2u);
+
+    auto outside = blankFrame();
+    rasterizeTriangle(outside, {{750, 0}, {900, 0}, {750, 900}}, green);
+    rasterizeTriangle(outside, {{-500, -20}, {500, -20}, {0, 0}}, green);
+    EXPECT_EQ(filledCount(outside), 0u);
+}
+
+TEST(RasterFill, ExtremeCornersNeitherOverflowNorTakeLong) {
+    // A triangle spanning the whole int32 range covers the frame.
+    auto frame = blankFrame();
+    rasterizeTriangle(frame, {{int32Min, int32Min}, {int32Max, int32Min}, {0, int32Max}}, green);
+    EXPECT_EQ(filledCount(frame), 562500u);
+
+    // A sliver one pixel high and four billion wide fills exactly row 10 of the frame.
+    auto sliver = blankFrame();
+    rasterizeTriangle(sliver, {{int32Min, 10}, {int32Max, 10}, {0, 11}}, green);
+    EXPECT_EQ(filledCount(sliver), 750u);
+    EXPECT_EQ(at(sliver, 0, 10), green);
+    EXPECT_EQ(at(sliver, 749, 10), green);
+
+    // Collinear far-apart corners, and corners far away on one side.
+    auto none = blankFrame();
+    rasterizeTriangle(none, {{int32Min, int32Min}, {0, 0}, {int32Max, int32Max}}, green);
+    rasterizeTriangle(none, {{int32Max, int32Max}, {int32Max - 1, int32Max}, {int32Max, int32Min}}, green);
+    EXPECT_EQ(filledCount(none), 0u);
+}
+
+TEST(RasterWindow, PaintCycleClearsOnlyWhenInvalidated) {
+    Window window;
+    EXPECT_EQ(filledCount(window.pixels), 0u);
+
+    DrawContext& first = beginPaint(window);
+    fillTriangle(first, {{0, 0}, {4, 0}, {0, 4}}, 0x00123456);
+    fillTriangle(first, {{10, 10}, {14, 10}, {10, 14}}, green);
+    drawText(first, 5, 6, "Zoom", 0x00FF0000);
+    endPaint(window, first);
+    EXPECT_EQ(window.pixel(0, 0), 0x00123456u);
+    EXPECT_EQ(window.pixel(10, 10), green);
+    EXPECT_EQ(filledCount(window.pixels), 12u);  // text draws nothing
+    ASSERT_EQ(window.fills.size(), 2u);
+    EXPECT_EQ(window.fills[0].colour, 0x00123456u);
+    EXPECT_EQ(window.fills[1].corners[1].x, 14);
+    ASSERT_EQ(window.texts.size(), 1u);
+    EXPECT_EQ(window.texts[0].text, "Zoom");
+
+    // Painting without an erase draws over what is there.
+    DrawContext& second = beginPaint(window);
+    fillTriangle(second, {{20, 20}, {24, 20}, {20, 24}}, green);
+    endPaint(window, second);
+    EXPECT_EQ(window.fills.size(), 3u);
+    EXPECT_EQ(filledCount(window.pixels), 18u);
+
+    invalidate(window);
+    pause(window, 1000);
+    DrawContext& third = beginPaint(window);
+    endPaint(window, third);
+    EXPECT_EQ(filledCount(window.pixels), 0u);
+    EXPECT_TRUE(window.fills.empty());
+    EXPECT_TRUE(window.texts.empty());
+}
+
+}  // namespace
+}  // namespace morvane::platform
