@@ -314,6 +314,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return 0;
     }
 
+    // A folder opens as a stream on Linux and would only fail at its first number.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(options.input, ignored)) {
+        err << program << ": cannot open '" << options.input << "': " << std::strerror(EISDIR) << "\n";
+        return 1;
+    }
+
     Scene scene;
     platform::Window window;
     scene.openSurface(options.input.c_str());
