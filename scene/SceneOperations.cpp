@@ -1,1 +1,104 @@
-// Work in progress.
+#include "scene/Scene.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr double quarterPi = 0.7853981633974483;
+
+struct StepSizes {
+    int distance;
+    double angle;
+    double zoom;
+};
+
+// A demo step turns and zooms as much as two clicks but moves four times as far.
+bool sizesOf(StepKind kind, StepSizes& sizes) {
+    switch (kind) {
+        case StepDown:
+            sizes = {-100, -0.08726646259971647, 0.9};
+            return true;
+        case StepUp:
+            sizes = {100, 0.08726646259971647, 1.1};
+            return true;
+        case DemoStepUp:
+            sizes = {400, 0.17453292519943295, 1.1 * 1.1};
+            return true;
+        case DemoStepDown:
+            sizes = {-400, -0.17453292519943295, 0.81};
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Scene::command(std::int32_t number, platform::Window& window) {
+    // Every number is kept, Reset and Demo too: a click after them does nothing.
+    operation = number;
+    if (number == cmd::Reset) {
+        reset();
+        platform::invalidate(window);
+    }
+    if (number == cmd::Demo) {
+        demo(window);
+    }
+}
+
+void Scene::step(StepKind kind) {
+    StepSizes sizes{};
+    if (!surface || !sizesOf(kind, sizes)) {
+        return;
+    }
+    const double distance = static_cast<double>(sizes.distance);
+    switch (operation) {
+        case cmd::TranslationX:
+            surface->translateX(distance);
+            break;
+        case cmd::TranslationY:
+            surface->translateY(distance);
+            break;
+        case cmd::TranslationZ:
+            surface->translateZ(distance);
+            break;
+        case cmd::RotateObserverAzimuth: {
+            const double applied = clampAngle(sizes.angle, azimuthTotal);
+            surface->rotateObserverAzimuth(applied, screenPoint, observer);
+            break;
+        }
+        case cmd::RotateObserverElevation: {
+            const double applied = clampAngle(sizes.angle, elevationTotal);
+            surface->rotateObserverElevation(applied, screenPoint, observer);
+            break;
+        }
+        case cmd::RotateLightAzimuth:
+            surface->rotateLightAzimuth(sizes.angle);
+            break;
+        case cmd::RotateLightElevation:
+            surface->rotateLightElevation(sizes.angle);
+            break;
+        case cmd::Zoom:
+            surface->zoom(sizes.zoom);
+            break;
+        default:
+            break;
+    }
+}
+
+double Scene::clampAngle(double step, double& total) {
+    const double sum = step + total;
+    double applied;
+    if (sum > quarterPi) {
+        applied = quarterPi - total;
+        total = quarterPi;
+    } else if (sum < -quarterPi) {
+        applied = -quarterPi - total;
+        total = -quarterPi;
+    } else {
+        total = sum;
+        applied = step;
+    }
+    return applied;
+}
+
+}  // namespace morvane

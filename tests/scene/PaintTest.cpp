@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SampleFiles.h"
+#include "SceneTesting.h"
+#include "platform/recording/RecordingWindow.h"
+#include "scene/Conversion.h"
+#include "scene/Scene.h"
+
+namespace morvane {
+namespace {
+
+using platform::Event;
+using platform::WindowPoint;
+using testing::same;
+using testing::SampleFolder;
+using Kind = Event::Kind;
+
+// The fill the frame should hold for a triangle as stored after the frame.
+Event expectedFill(const Scene& scene, const Triangle& t) {
+    const Triangle q = scene.projectTriangle(t);
+    Event e;
+    e.kind = Kind::Fill;
+    e.corners[0] = {toInt(q.p0.x), toInt(q.p0.y)};
+    e.corners[1] = {toInt(q.p1.x), toInt(q.p1.y)};
+    e.corners[2] = {toInt(q.p2.x), toInt(q.p2.y)};
+    e.colour = static_cast<platform::Colour>(toInt(std::fabs(t.lightCos) * 255) & 0xFF) * 256;
+    return e;
+}
+
+TEST(Paint, WithNoSurfaceTheCycleStillCompletes) {
+    Scene scene;
+    platform::Window window;
+    platform::invalidate(window);
+    window.clearLog();
+    scene.paint(window);
+    ASSERT_EQ(window.events.size(), 2u);
+    EXPECT_EQ(window.events[0].kind, Kind::BeginPaint);
+    EXPECT_TRUE(window.events[0].erased);
+    EXPECT_EQ(window.events[1].kind, Kind::EndPaint);
+    EXPECT_FALSE(window.invalidated);
+}
+
+class SurfaceWithoutTriangles : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(SurfaceWithoutTriangles, PaintsAnEmptyCycle) {
+    SampleFolder folder;
+    const std::string file = folder.write("flat.dat", GetParam().second);
+    Scene scene;
+    platform::Window window;
+    scene.openSurface(file.c_str());
+    scene.paint(window);
+    ASSERT_EQ(window.events.size(), 2u) << GetParam().first;
+    EXPECT_EQ(window.events[0].kind, Kind::BeginPaint);
+    EXPECT_EQ(window.events[1].kind, Kind::EndPaint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SurfaceWithoutTriangles,
+                         ::testing::Values(std::make_pair("one row", "0 1 0\n1 4\n1 2 3 4\n"),
+                                           std::make_pair("one column", "0 1 0\n4 1\n1\n2\n3\n4\n"),
+                                           std::make_pair("counts only", "0 1 0\n0 0\n"),
+                                           std::make_pair("nothing after the light", "0 1 0\n")));
+
+TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
+    SampleFolder folder;
+    const std::string file = folder.write("grid3.dat", testing::bumpyGrid(3, 3));
+    Scene scene;
+    platform::Window window;
+    scene.openSurface(file.c_str());
+    scene.paint(window);
+
+    const auto cycles = window.paintCycles();
+    ASSERT_EQ(cycles.size(), 1u);
+    const std::vector<Event>& fills = cycles[0].fills;
+    const std::pair<int, int> order[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    ASSERT_EQ(fills.size(), std::size(order));
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        const auto [r, c] = order[i];
+        EXPECT_EQ(fills[i], expectedFill(scene, scene.surface->triangles[r][c])) << "fill " << i;
+    }
+    // All eight differ, so the order above is the only one that matches.
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        for (std::size_t j = i + 1; j < fills.size(); ++j) {
+            EXPECT_FALSE(fills[i] == fills[j]) << i << " and " << j;
+        }
+    }
+}
+
+TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
+    SampleFolder folder;
+    const std::string file = folder.write("grid40.dat", testing::bumpyGrid(40, 40));
+    Scene scene;
+    platform::Window window;
+    scene.openSurface(file.c_str());
+    scene.paint(window);
+    EXPECT_EQ(window.count(Kind::Fill), 3042u);
+    EXPECT_EQ(window.paintCycles().size(), 1u);
+}
+
+TEST(Paint, AfterAFrameEveryTriangleHoldsItsCurrentNormalAndLightCosine) {
+    SampleFolder folder;
+    const std::string file = folder.write("grid.dat", testing::bumpyGrid(4, 5));
+    Scene scene;
+    platform::Window window;
+    scene.openSurface(file.c_str());
+    scene.paint(window);
+    // Moving the vertices and the light leaves the stored values stale until the next frame.
+    scene.command(cmd::TranslationY, window);
+    scene.step(StepUp);
+    scene.command(cmd::RotateLightAzimuth, window);
+    scene.step(DemoStepUp);
+    window.clearLog();
+    scene.paint(window);
+
+    const Surface& s = *scene.surface;
+    const std::vector<Event> fills = window.paintCycles().at(0).fills;
+    std::size_t n = 0;
+    for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
+        for (std::int64_t r = 0; r < s.triangleRows(); ++r, ++n) {
+            Triangle fresh = s.triangles[r][c];
+            fresh.normal = s.planeNormal(fresh);
+            fresh.lightCos = s.cosAngle(fresh);
+            const Triangle& stored = s.triangles[r][c];
+            EXPECT_TRUE(same(stored.normal, fresh.normal)) << r << "," << c;
+            EXPECT_TRUE(same(stored.lightCos, fresh.lightCos)) << r << "," << c;
+            ASSERT_LT(n, fills.size());
+            EXPECT_EQ(fills[n], expectedFill(scene, fresh)) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(n, fills.size());
+}
+
+// drawTriangle on its own, in an open paint cycle.
+class DrawTriangle : public ::testing::Test {
+protected:
+    Event draw(Triangle t) {
+        platform::DrawContext& context = platform::beginPaint(window);
+        scene.drawTriangle(context, t);
+        platform::endPaint(window, context);
+        const auto cycles = window.paintCycles();
+        EXPECT_EQ(cycles.back().fills.size(), 1u);
+        return cycles.back().fills.at(0);
+    }
+    Scene scene;
+    platform::Window window;
+};
+
+struct ShadeCase {
+    double lightCos;
+    std::uint32_t green;
+};
+
+void PrintTo(const ShadeCase& c, std::ostream* out) {
+    *out << "lightCos " << c.lightCos;
+}
+
+class Shade : public DrawTriangle, public ::testing::WithParamInterface<ShadeCase> {};
+
+TEST_P(Shade, IsGreenFromTheLightCosineWhateverItsSign) {
+    Triangle t;
+    t.p1 = {100, 0, 0};
+    t.p2 = {0, 100, 0};
+    t.lightCos = GetParam().lightCos;
+    EXPECT_EQ(draw(t).colour, GetParam().green * 256) << "lightCos " << GetParam().lightCos;
+}
+
+INSTANTIATE_TEST_SUITE_P(LightCosines, Shade,
+                         ::testing::Values(ShadeCase{1, 255}, ShadeCase{-1, 255}, ShadeCase{0, 0},
+                                           ShadeCase{0.5, 127}, ShadeCase{-0.5, 127}, ShadeCase{0.999, 254},
+                                           ShadeCase{std::numeric_limits<double>::quiet_NaN(), 0},
+                                           ShadeCase{std::numeric_limits<double>::infinity(), 0},
+                                           // Only the low 8 bits of the shade are kept: 510 is 0x1FE.
+                                           ShadeCase{2, 254}));
+
+TEST_F(DrawTriangle, CornersTruncateTowardZero) {
+    // In the default view x = 375 + x / 5.6 and y = 375 - y / 5.6 at z = 0.
+    Triangle t;
+    t.p0 = {100, 0, 0};             // (392.857..., 375)
+    t.p1 = {-2105.04, 0, 0};        // (-0.9, 375)
+    t.p2 = {-2108.4, -1263.92, 0};  // (-1.5, 600.7)
+    const Event fill = draw(t);
+    EXPECT_EQ(fill.corners[0], (WindowPoint{392, 375}));
+    EXPECT_EQ(fill.corners[1], (WindowPoint{0, 375}));
+    EXPECT_EQ(fill.corners[2], (WindowPoint{-1, 600}));
+}
+
+TEST_F(DrawTriangle, ACornerLevelWithTheObserverDrawsAtZero) {
+    Triangle t;
+    t.p0 = {100, 50, 4200};
+    t.p1 = {100, 0, 0};
+    t.p2 = {0, 100, 0};
+    t.lightCos = 1;
+    const Event fill = draw(t);
+    EXPECT_EQ(fill.corners[0], (WindowPoint{0, 0}));
+    EXPECT_EQ(fill.corners[1], (WindowPoint{392, 375}));
+    EXPECT_EQ(fill.corners[2], (WindowPoint{375, 357}));
+    EXPECT_EQ(fill.colour, 0x0000FF00u);
+}
+
+}  // namespace
+}  // namespace morvane

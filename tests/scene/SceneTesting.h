@@ -1,0 +1,62 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "scene/Scene.h"
+#include "surface/Surface.h"
+
+namespace morvane::testing {
+
+inline bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+inline bool same(Point3 a, Point3 b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+
+inline std::string show(Point3 p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+}
+
+// The view a new Scene has, and every reset gives back.
+inline void expectDefaultView(const Scene& scene) {
+    EXPECT_EQ(scene.observer.x, 0.0);
+    EXPECT_EQ(scene.observer.y, 0.0);
+    EXPECT_EQ(scene.observer.z, 4200.0);
+    EXPECT_EQ(scene.screenPoint.x, 0.0);
+    EXPECT_EQ(scene.screenPoint.y, 0.0);
+    EXPECT_EQ(scene.screenPoint.z, 3450.0);
+    EXPECT_EQ(scene.viewWidth, 750);
+    EXPECT_EQ(scene.viewHeight, 750);
+    EXPECT_EQ(scene.azimuthTotal, 0.0);
+    EXPECT_EQ(scene.elevationTotal, 0.0);
+}
+
+// Vertices, triangle corners and light exactly as in a Surface freshly made from the same file.
+inline void expectAsFreshlyBuilt(const Surface& surface, const std::string& fileName) {
+    Surface fresh(fileName.c_str());
+    ASSERT_EQ(surface.rows, fresh.rows);
+    ASSERT_EQ(surface.cols, fresh.cols);
+    EXPECT_TRUE(same(surface.light, fresh.light)) << show(surface.light);
+    for (int i = 0; i < fresh.rows; ++i) {
+        for (int j = 0; j < fresh.cols; ++j) {
+            EXPECT_TRUE(same(surface.vertices[i][j], fresh.vertices[i][j]))
+                << "vertex " << i << "," << j << ": " << show(surface.vertices[i][j]);
+        }
+    }
+    for (std::int64_t r = 0; r < fresh.triangleRows(); ++r) {
+        for (std::int64_t c = 0; c < fresh.triangleCols(); ++c) {
+            const Triangle& a = surface.triangles[r][c];
+            const Triangle& b = fresh.triangles[r][c];
+            EXPECT_TRUE(same(a.p0, b.p0) && same(a.p1, b.p1) && same(a.p2, b.p2))
+                << "triangle " << r << "," << c;
+        }
+    }
+}
+
+}  // namespace morvane::testing
