@@ -47,25 +47,34 @@ TEST(Paint, WithNoSurfaceTheCycleStillCompletes) {
     EXPECT_FALSE(window.invalidated);
 }
 
-class SurfaceWithoutTriangles : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+struct FlatFile {
+    const char* what;
+    const char* text;
+};
+
+void PrintTo(const FlatFile& f, std::ostream* out) {
+    *out << f.what;
+}
+
+class SurfaceWithoutTriangles : public ::testing::TestWithParam<FlatFile> {};
 
 TEST_P(SurfaceWithoutTriangles, PaintsAnEmptyCycle) {
     SampleFolder folder;
-    const std::string file = folder.write("flat.dat", GetParam().second);
+    const std::string file = folder.write("flat.dat", GetParam().text);
     Scene scene;
     platform::Window window;
     scene.openSurface(file.c_str());
     scene.paint(window);
-    ASSERT_EQ(window.events.size(), 2u) << GetParam().first;
+    ASSERT_EQ(window.events.size(), 2u) << GetParam().what;
     EXPECT_EQ(window.events[0].kind, Kind::BeginPaint);
     EXPECT_EQ(window.events[1].kind, Kind::EndPaint);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SurfaceWithoutTriangles,
-                         ::testing::Values(std::make_pair("one row", "0 1 0\n1 4\n1 2 3 4\n"),
-                                           std::make_pair("one column", "0 1 0\n4 1\n1\n2\n3\n4\n"),
-                                           std::make_pair("counts only", "0 1 0\n0 0\n"),
-                                           std::make_pair("nothing after the light", "0 1 0\n")));
+                         ::testing::Values(FlatFile{"one row", "0 1 0\n1 4\n1 2 3 4\n"},
+                                           FlatFile{"one column", "0 1 0\n4 1\n1\n2\n3\n4\n"},
+                                           FlatFile{"counts only", "0 1 0\n0 0\n"},
+                                           FlatFile{"nothing after the light", "0 1 0\n"}));
 
 TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
     SampleFolder folder;

@@ -96,6 +96,18 @@ TEST(SceneLifecycle, OpeningAFileReplacesTheSurfaceAndKeepsTheView) {
     expectAsFreshlyBuilt(*scene.surface, second);
 }
 
+TEST(SceneLifecycle, TheViewSizeBecomesTheModelSizeAtTheNextRebuild) {
+    SampleFolder folder;
+    const std::string file = folder.write("example.dat", testing::exampleText);
+    Scene scene;
+    scene.viewWidth = 600;  // only to tell width from height; the program keeps 750 x 750
+    scene.viewHeight = 300;
+    scene.openSurface(file.c_str());
+    EXPECT_EQ(scene.surface->modelWidth, 600);
+    EXPECT_EQ(scene.surface->modelHeight, 300);
+    expectAsFreshlyBuilt(*scene.surface, file);  // built with 750 x 750, not rebuilt
+}
+
 TEST(SceneLifecycle, AFileThatDoesNotOpenGivesAnEmptySurfaceThatDrawsNothing) {
     SampleFolder folder;
     Scene scene;
