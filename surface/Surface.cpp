@@ -1,1 +1,158 @@
-// Work in progress.
+#include "surface/Surface.h"
+
+#include <cmath>
+#include <new>
+
+namespace morvane {
+
+namespace {
+// What memory cannot be had for leaves the Surface empty rather than half built.
+void discardAll(Surface& s) {
+    s.heights.reset();
+    s.release(true, true);
+    s.rows = 0;
+    s.cols = 0;
+    s.readReport.status = ReadReport::Status::TooLarge;
+}
+
+template <class T>
+Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount) {
+    // No rows: no grid. No columns: the row references only, each left empty.
+    Grid<T> grid;
+    if (rowCount <= 0) {
+        return grid;
+    }
+    grid = std::make_unique<std::unique_ptr<T[]>[]>(static_cast<std::size_t>(rowCount));
+    if (colCount > 0) {
+        for (std::int64_t i = 0; i < rowCount; ++i) {
+            grid[i] = std::make_unique<T[]>(static_cast<std::size_t>(colCount));
+        }
+    }
+    return grid;
+}
+}  // namespace
+
+Surface::Surface(const char* fileName) {
+    load(fileName);
+    build();
+}
+
+Surface::~Surface() {
+    heights.reset();
+    release(true, true);
+}
+
+void Surface::setModelSize(int width, int height) {
+    modelWidth = width;
+    modelHeight = height;
+}
+
+void Surface::build() {
+    buildVertices();
+    allocTriangles();
+    buildTriangles();
+}
+
+void Surface::buildVertices() {
+    double m = 0;
+    try {
+        vertices = allocGrid<Point3>(rows, cols);
+    } catch (const std::bad_alloc&) {
+        discardAll(*this);
+        light = lightInit;
+        return;
+    }
+    if (rows > 0 && cols > 0) {
+        const double s = modelWidth * 1.6 / cols;
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < cols; ++j) {
+                if (heights[i][j] > m) {
+                    m = heights[i][j];
+                }
+                vertices[i][j].x = (2 * i - cols) * s;
+                vertices[i][j].z = (2 * j - rows) * s;
+            }
+        }
+        double k = 0;
+        if (m > 0) {
+            k = modelHeight * 1.6 / m;
+        } else {
+            // No height above 0 gives the formula no divisor. Scaling by the largest magnitude
+            // instead keeps the shape: the deepest point maps to -1.6 * modelHeight. A surface of
+            // zeros keeps k = 0, so every y is 0.
+            double deepest = 0;
+            for (int i = 0; i < rows; ++i) {
+                for (int j = 0; j < cols; ++j) {
+                    if (std::fabs(heights[i][j]) > deepest) {
+                        deepest = std::fabs(heights[i][j]);
+                    }
+                }
+            }
+            if (deepest > 0) {
+                k = modelHeight * 1.6 / deepest;
+            }
+        }
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < cols; ++j) {
+                vertices[i][j].y = k * heights[i][j];
+            }
+        }
+    }
+    light = lightInit;
+}
+
+void Surface::allocTriangles() {
+    try {
+        triangles = allocGrid<Triangle>(triangleRows(), triangleCols());
+    } catch (const std::bad_alloc&) {
+        discardAll(*this);
+    }
+}
+
+void Surface::buildTriangles() {
+    if (rows < 2 || cols < 2 || !vertices || !triangles) {
+        return;
+    }
+    for (int i = 0; i < rows - 1; ++i) {
+        for (int j = 0; j < cols - 1; ++j) {
+            const Point3& a = vertices[i][j];
+            const Point3& b = vertices[i][j + 1];
+            const Point3& c = vertices[i + 1][j];
+            const Point3& d = vertices[i + 1][j + 1];
+            Triangle& upper = triangles[2 * i][j];
+            upper.p0 = a;
+            upper.p1 = b;
+            upper.p2 = c;
+            Triangle& lower = triangles[2 * i + 1][j];
+            lower.p0 = b;
+            lower.p1 = d;
+            lower.p2 = c;
+        }
+    }
+}
+
+void Surface::release(bool freeVertices, bool freeTriangles) {
+    if (freeVertices) {
+        vertices.reset();
+    }
+    if (freeTriangles) {
+        triangles.reset();
+    }
+}
+
+void Surface::rebuild() {
+    release(true, true);
+    build();
+}
+
+std::int64_t Surface::triangleRows() const {
+    const std::int64_t n = 2 * std::int64_t{rows} - 2;
+    return n > 0 ? n : 0;
+}
+
+std::int64_t Surface::triangleCols() const {
+    const std::int64_t n = std::int64_t{cols} - 1;
+    return n > 0 ? n : 0;
+}
+
+}  // namespace morvane

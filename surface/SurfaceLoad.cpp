@@ -1,1 +1,110 @@
-// Work in progress.
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "surface/NumberReader.h"
+#include "surface/Surface.h"
+
+namespace morvane {
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string heightPhrase(std::int64_t i, std::int64_t j) {
+    // Rows and columns are counted from 1 for the user, like the line and column of the report.
+    return "a real number for height row " + std::to_string(i + 1) + ", column " + std::to_string(j + 1);
+}
+}  // namespace
+
+bool Surface::load(const char* fileName) {
+    // Binary mode: line ends of any kind are white space, and columns count the bytes of the file.
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "rb"));
+    if (!file) {
+        readReport = ReadReport{};
+        readReport.status = ReadReport::Status::NotOpened;
+        readReport.systemError = errno;
+        return false;
+    }
+    readReport = ReadReport{};
+    NumberReader reader(file.get());
+    // The first failed read is reported; every read after it fails too and changes nothing, so
+    // the steps below run on as they would, on the fields read so far.
+    auto stop = [&](std::string expected) {
+        if (readReport.status != ReadReport::Status::Stopped) {
+            readReport.status = ReadReport::Status::Stopped;
+            readReport.line = reader.startLine();
+            readReport.column = reader.startColumn();
+            readReport.systemError = reader.systemError();
+            readReport.expected = std::move(expected);
+        }
+    };
+
+    // A field the file does not supply keeps the value it starts with, 0: the light components and
+    // the counts as members, the heights because each row is allocated zero-filled.
+    if (!reader.readReal(lightInit.x)) {
+        stop("a real number for light x");
+    }
+    if (!reader.readReal(lightInit.y)) {
+        stop("a real number for light y");
+    }
+    if (!reader.readReal(lightInit.z)) {
+        stop("a real number for light z");
+    }
+    if (!reader.readInt(rows)) {
+        stop("an integer for the row count");
+    }
+    const std::int64_t countLine = reader.startLine();
+    const std::int64_t countColumn = reader.startColumn();
+    if (!reader.readInt(cols)) {
+        stop("an integer for the column count");
+    }
+
+    // Counts beyond the bound, or grids that cannot be allocated, leave the Surface empty: no grid,
+    // no rows, no columns. No partial grid is kept, and no height is read.
+    auto tooLarge = [&] {
+        heights.reset();
+        rows = 0;
+        cols = 0;
+        readReport = ReadReport{};
+        readReport.status = ReadReport::Status::TooLarge;
+        readReport.line = countLine;
+        readReport.column = countColumn;
+        return true;
+    };
+    const std::int64_t points = std::int64_t{rows} * cols;
+    if (rows > maxGridPoints || cols > maxGridPoints || (rows > 0 && cols > 0 && points > maxGridPoints)) {
+        return tooLarge();
+    }
+    // A count of 0 or less allocates nothing in its direction and reads no height.
+    if (rows > 0) {
+        try {
+            heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
+            if (cols > 0) {
+                for (int i = 0; i < rows; ++i) {
+                    heights[i] = std::make_unique<double[]>(cols);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            return tooLarge();
+        }
+    }
+    for (int i = 0; i < rows && !reader.failed(); ++i) {
+        for (int j = 0; j < cols; ++j) {
+            if (!reader.readReal(heights[i][j])) {
+                stop(heightPhrase(i, j));
+                break;
+            }
+        }
+    }
+    if (readReport.status == ReadReport::Status::NotRead) {
+        readReport.status = ReadReport::Status::Complete;
+    }
+    return true;
+}
+
+}  // namespace morvane

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "surface/Surface.h"
+#include "tests/surface/SampleFiles.h"
+
+namespace morvane {
+namespace {
+
+using test::samePoint;
+
+// A rows x cols surface file whose height at (i, j) is f(i, j).
+template <class F>
+std::string gridFile(int rows, int cols, F f) {
+    std::string text = "0 1 1\n" + std::to_string(rows) + " " + std::to_string(cols) + "\n";
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            text += std::to_string(f(i, j)) + (j + 1 < cols ? " " : "\n");
+        }
+    }
+    return text;
+}
+
+void expectTrianglesFollowVertices(const Surface& s) {
+    ASSERT_EQ(s.triangleRows(), 2 * std::int64_t{s.rows} - 2);
+    for (int i = 0; i + 1 < s.rows; ++i) {
+        for (int j = 0; j + 1 < s.cols; ++j) {
+            const Triangle& upper = s.triangles[2 * i][j];
+            const Triangle& lower = s.triangles[2 * i + 1][j];
+            EXPECT_TRUE(samePoint(upper.p0, s.vertices[i][j]));
+            EXPECT_TRUE(samePoint(upper.p1, s.vertices[i][j + 1]));
+            EXPECT_TRUE(samePoint(upper.p2, s.vertices[i + 1][j]));
+            EXPECT_TRUE(samePoint(lower.p0, s.vertices[i][j + 1]));
+            EXPECT_TRUE(samePoint(lower.p1, s.vertices[i + 1][j + 1]));
+            EXPECT_TRUE(samePoint(lower.p2, s.vertices[i + 1][j]));
+        }
+    }
+}
+
+TEST(Mesh, ExampleFileVertices) {
+    test::SampleFiles files;
+    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    EXPECT_EQ(s.modelWidth, 750);
+    EXPECT_EQ(s.modelHeight, 750);
+    // s = 600, k = 20.
+    const double x[3] = {-1200, 0, 1200};
+    const double z[2] = {-1800, -600};
+    const double y[3][2] = {{200, 400}, {600, 800}, {1000, 1200}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_TRUE(samePoint(s.vertices[i][j], Point3{x[i], y[i][j], z[j]})) << i << "," << j;
+        }
+    }
+    EXPECT_EQ(s.triangleRows(), 4);
+    EXPECT_EQ(s.triangleCols(), 1);
+    expectTrianglesFollowVertices(s);
+    EXPECT_TRUE(samePoint(s.light, s.lightInit));
+}
+
+TEST(Mesh, TwoByTwoGridHasTwoTrianglesSharingTheDiagonal) {
+    test::SampleFiles files;
+    Surface s(files.write("two.dat", "0 1 1 2 2 1 2 3 4").c_str());
+    ASSERT_EQ(s.triangleRows(), 2);
+    ASSERT_EQ(s.triangleCols(), 1);
+    const Triangle& t0 = s.triangles[0][0];
+    const Triangle& t1 = s.triangles[1][0];
+    EXPECT_TRUE(samePoint(t0.p0, s.vertices[0][0]));
+    EXPECT_TRUE(samePoint(t0.p1, s.vertices[0][1]));
+    EXPECT_TRUE(samePoint(t0.p2, s.vertices[1][0]));
+    EXPECT_TRUE(samePoint(t1.p0, s.vertices[0][1]));
+    EXPECT_TRUE(samePoint(t1.p1, s.vertices[1][1]));
+    EXPECT_TRUE(samePoint(t1.p2, s.vertices[1][0]));
+}
+
+struct GridCase {
+    const char* name;
+    int rows;
+    int cols;
+    double firstX, lastX, firstZ, lastZ, step;
+};
+
+// x follows the row index offset by the column count, z the column index offset by the row count.
+const GridCase gridCases[] = {
+    {"Square40", 40, 40, -1200, 1140, -1200, 1140, 60},
+    {"ThreeBy40", 3, 40, -1200, -1080, -90, 2250, 60},
+};
+
+class GridTest : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(GridTest, SpacingAndOffsets) {
+    const GridCase& c = GetParam();
+    test::SampleFiles files;
+    Surface s(
+        files.write("grid.dat", gridFile(c.rows, c.cols, [](int i, int j) { return (i * 7 + j * 3) % 11; }))
+            .c_str());
+    ASSERT_EQ(s.rowCount(), c.rows);
+    ASSERT_EQ(s.colCount(), c.cols);
+    double highest = -1;
+    for (int i = 0; i < c.rows; ++i) {
+        for (int j = 0; j < c.cols; ++j) {
+            EXPECT_EQ(s.vertices[i][j].x, c.firstX + c.step * i);
+            EXPECT_EQ(s.vertices[i][j].z, c.firstZ + c.step * j);
+            EXPECT_EQ(s.vertices[i][j].y, 750 * 1.6 / 10 * s.heights[i][j]);
+            highest = std::fmax(highest, s.vertices[i][j].y);
+        }
+    }
+    EXPECT_EQ(s.vertices[c.rows - 1][0].x, c.lastX);
+    EXPECT_EQ(s.vertices[0][c.cols - 1].z, c.lastZ);
+    EXPECT_EQ(highest, 1200) << "the largest height maps to 1.6 * modelHeight";
+    EXPECT_EQ(s.triangleRows(), 2 * c.rows - 2);
+    EXPECT_EQ(s.triangleCols(), c.cols - 1);
+    expectTrianglesFollowVertices(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, GridTest, ::testing::ValuesIn(gridCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Mesh, ModelSizeTakesEffectAtRebuild) {
+    test::SampleFiles files;
+    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    s.setModelSize(1000, 500);
+    EXPECT_EQ(s.modelWidth, 1000);
+    EXPECT_EQ(s.modelHeight, 500);
+    EXPECT_EQ(s.vertices[2][1].x, 1200);
+    EXPECT_EQ(s.vertices[2][1].y, 1200);
+    s.rebuild();
+    const double spacing = 1000 * 1.6 / 2;  // 800
+    const double k = 500 * 1.6 / 60;
+    const double heights[3][2] = {{10, 20}, {30, 40}, {50, 60}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_TRUE(samePoint(s.vertices[i][j],
+                                  Point3{(2 * i - 2) * spacing, k * heights[i][j], (2 * j - 3) * spacing}));
+        }
+    }
+    EXPECT_EQ(s.vertices[2][1].y, 800);
+    expectTrianglesFollowVertices(s);
+}
+
+TEST(Mesh, RebuildRestoresVerticesAndLight) {
+    test::SampleFiles files;
+    Surface fresh(files.write("example.dat", test::exampleFile).c_str());
+    Surface s(files.path("example.dat").c_str());
+    s.translateX(10);
+    s.translateY(-3.5);
+    s.translateZ(1e3);
+    s.zoom(1.1);
+    s.rotateLightAzimuth(0.3);
+    s.rotateLightElevation(-0.2);
+    s.rebuild();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_TRUE(samePoint(s.vertices[i][j], fresh.vertices[i][j]));
+        }
+    }
+    EXPECT_TRUE(samePoint(s.light, fresh.light));
+    EXPECT_TRUE(samePoint(s.lightInit, fresh.lightInit));
+    expectTrianglesFollowVertices(s);
+}
+
+TEST(Mesh, TriangleCornersAreCopies) {
+    test::SampleFiles files;
+    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    const Point3 before = s.triangles[0][0].p0;
+    s.vertices[0][0].x += 5;
+    EXPECT_TRUE(samePoint(s.triangles[0][0].p0, before));
+    s.buildTriangles();
+    EXPECT_EQ(s.triangles[0][0].p0.x, before.x + 5);
+}
+
+struct HeightScaleCase {
+    const char* name;
+    const char* heights;  // 2 x 2
+    double y[4];
+};
+
+// With no height above 0 the largest magnitude sets the scale; all zeros stay at y = 0.
+const HeightScaleCase heightScaleCases[] = {
+    {"MixedSigns", "-30 0 15 60", {-600, 0, 300, 1200}},
+    {"AllNegative", "-30 -60 -15 0", {-600, -1200, -300, 0}},
+    {"AllZero", "0 0 0 -0", {0, 0, 0, 0}},
+    {"SingleNegative", "0 0 0 -4", {0, 0, 0, -1200}},
+};
+
+class HeightScaleTest : public ::testing::TestWithParam<HeightScaleCase> {};
+
+TEST_P(HeightScaleTest, EveryYIsFiniteAndKeepsItsSign) {
+    const HeightScaleCase& c = GetParam();
+    test::SampleFiles files;
+    Surface s(files.write("scale.dat", std::string("0 1 1 2 2 ") + c.heights).c_str());
+    for (int n = 0; n < 4; ++n) {
+        const double y = s.vertices[n / 2][n % 2].y;
+        EXPECT_TRUE(std::isfinite(y));
+        EXPECT_EQ(y, c.y[n]) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, HeightScaleTest, ::testing::ValuesIn(heightScaleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ThinCase {
+    const char* name;
+    const char* content;
+    int rows;
+    int cols;
+};
+
+// Too few rows or columns for a cell: vertices where there are any, no triangle.
+const ThinCase thinCases[] = {
+    {"OneRow", "0 1 1 1 3 1 2 3", 1, 3},
+    {"OneColumn", "0 1 1 3 1 1 2 3", 3, 1},
+    {"RowsWithoutColumns", "0 1 1 5 0", 5, 0},
+    {"NegativeRows", "0 1 1 -2147483648 3", INT32_MIN, 3},
+    {"MissingFile", nullptr, 0, 0},
+};
+
+class ThinTest : public ::testing::TestWithParam<ThinCase> {};
+
+TEST_P(ThinTest, BuildsNoTriangleAndSurvivesEverything) {
+    const ThinCase& c = GetParam();
+    test::SampleFiles files;
+    const std::string path = c.content ? files.write("thin.dat", c.content) : files.path("missing.dat");
+    auto s = std::make_unique<Surface>(path.c_str());
+    EXPECT_EQ(s->rowCount(), c.rows);
+    EXPECT_EQ(s->colCount(), c.cols);
+    EXPECT_EQ(s->triangleRows(), c.rows >= 2 ? 2 * c.rows - 2 : 0);
+    EXPECT_EQ(s->triangleCols(), 0 + (c.cols >= 2 ? c.cols - 1 : 0));
+    EXPECT_EQ(s->vertices == nullptr, c.rows <= 0);
+    for (int i = 0; i < c.rows; ++i) {
+        EXPECT_EQ(s->vertices[i] == nullptr, c.cols <= 0);
+        for (int j = 0; j < c.cols; ++j) {
+            EXPECT_EQ(s->vertices[i][j].y, c.rows == 1 ? 400.0 * (j + 1) : 400.0 * (i + 1));
+        }
+    }
+    for (std::int64_t r = 0; r < s->triangleRows(); ++r) {
+        EXPECT_EQ(s->triangles[r], nullptr);
+    }
+    s->zoom(2);
+    s->translateX(1);
+    s->rebuild();
+    Point3 screen{0, 0, 3450};
+    Point3 observer{0, 0, 4200};
+    s->rotateObserverAzimuth(0.1, screen, observer);
+    EXPECT_NE(observer.x, 0) << "the observer turns even when there is nothing to draw";
+    s.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, ThinTest, ::testing::ValuesIn(thinCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace morvane
