@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+
+#include "platform/Platform.h"
+
+namespace morvane::platform {
+
+// One paint cycle of the main window: the device context BeginPaint hands out, its paint record,
+// and the null pen made current for the cycle (with the pen it displaced, put back before EndPaint).
+struct DrawContext {
+    HDC hdc = nullptr;
+    PAINTSTRUCT paintRecord{};
+    HPEN nullPen = nullptr;
+    HGDIOBJ previousPen = nullptr;
+};
+
+// The main window as the Scene sees it. A window has at most one paint cycle open at a time, so
+// the cycle's context lives here.
+struct Window {
+    HWND hwnd = nullptr;
+    DrawContext context;
+};
+
+}  // namespace morvane::platform

@@ -1,0 +1,620 @@
+// The end-to-end driver: a second Win32 program that starts morvane.exe and drives it through the
+// platform's own messages, as a user's clicks and keys would reach it.
+//
+//   morvane-driver shell   VIEWER.exe WORKDIR OUTDIR
+//   morvane-driver picture VIEWER.exe WORKDIR OUTDIR OPERATION=N...
+//   morvane-driver demo    VIEWER.exe WORKDIR OUTDIR
+//   morvane-driver geometry
+//
+// WORKDIR holds surf40.dat; OUTDIR receives the captured client areas as BMP files. The exit code
+// is 0 when every check passed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/resource.h"
+#include "scene/Commands.h"
+#include "tests/app/Viewer.h"
+
+using namespace morvane;
+using namespace morvane::e2e;
+
+namespace {
+
+constexpr char mainTitle[] = "Morvane by Torlan";
+const char* const helpTexts[10] = {
+    "File::Open  Open a file from hard disk and display it. It just return when error occors in opening",
+    "Operations::TranslationX  user can move object to left(by left button) or right(by right button)",
+    "Operations::TranslationY  user can move object down(by left button) or up(by right button)",
+    "Operations::RotateObserverAzimuth user can rotate the viewpoint around the y axis",
+    "Operations::RotateLightElevation user can rotate the light around the x axis",
+    "Operations::RotateObserverElevation user can rotate the viewpoint around the x axis",
+    "Operations::RotateLightAzimuth user can rotate the light around the y axis",
+    "Operations::Zoom  user can zoom out(left button) and zoom in(right button)",
+    "Operations::Reset user can reset the object",
+    "Additional::Demo After user open a file, it automatically demo all the functions",
+};
+
+// ---- resources, read from the .exe itself -------------------------------------------------------
+
+struct MenuEntry {
+    int depth;         // 0: pop-up on the bar, 1: item of the pop-up above
+    const char* text;  // null: separator
+    UINT id;
+};
+
+const MenuEntry expectedMenu[] = {
+    {0, "File", 0},
+    {1, "Open", 40001},
+    {1, nullptr, 0},
+    {1, "Exit", 40003},
+    {0, "Operations", 0},
+    {1, "TranslationX", 501},
+    {1, "TranslationY", 502},
+    {1, "TranslationZ", 40024},
+    {1, nullptr, 0},
+    {1, "RotateObserverAzimuth", 40015},
+    {1, "RotateObserverElevation", 40017},
+    {1, nullptr, 0},
+    {1, "RotateLightAzimuth", 40018},
+    {1, "RotateLightElevation", 40019},
+    {1, nullptr, 0},
+    {1, "Zoom", 40020},
+    {1, nullptr, 0},
+    {1, "Reset", 40023},
+    {0, "Additional", 0},
+    {1, "Demo", 40026},
+    {0, "Help", 0},
+    {1, "Contents", 40021},
+    {1, "About", 40022},
+};
+
+std::vector<MenuEntry> readMenu(HMENU bar, std::vector<std::string>& texts) {
+    std::vector<MenuEntry> entries;
+    texts.clear();
+    texts.reserve(64);  // the entries point into it
+    auto readLevel = [&](auto& self, HMENU menu, int depth) -> void {
+        const int count = GetMenuItemCount(menu);
+        for (int i = 0; i < count; ++i) {
+            char text[128] = {};
+            MENUITEMINFOA info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_STRING | MIIM_SUBMENU;
+            info.dwTypeData = text;
+            info.cch = sizeof text;
+            if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) {
+                check(false, "GetMenuItemInfo on item " + std::to_string(i));
+                continue;
+            }
+            const bool separator = (info.fType & MFT_SEPARATOR) != 0;
+            if (!separator) {
+                check(info.fState == MFS_ENABLED, std::string("\"") + text + "\" is enabled and unchecked");
+                check(std::strchr(text, '&') == nullptr, std::string("\"") + text + "\" has no mnemonic");
+            }
+            texts.emplace_back(text);
+            entries.push_back(
+                {depth, separator ? nullptr : texts.back().c_str(), info.hSubMenu ? 0 : info.wID});
+            if (info.hSubMenu != nullptr) {
+                self(self, info.hSubMenu, depth + 1);
+            }
+        }
+    };
+    readLevel(readLevel, bar, 0);
+    return entries;
+}
+
+void checkMenu(HMODULE module) {
+    HMENU bar = LoadMenuA(module, MAKEINTRESOURCEA(IDR_MAINMENU));
+    if (bar == nullptr) {
+        check(false, "menu resource 101 exists");
+        return;
+    }
+    std::vector<std::string> texts;
+    const std::vector<MenuEntry> got = readMenu(bar, texts);
+    const std::size_t expectedCount = sizeof expectedMenu / sizeof expectedMenu[0];
+    check(got.size() == expectedCount,
+          "menu 101 has " + std::to_string(expectedCount) + " entries, pop-ups included");
+    for (std::size_t i = 0; i < got.size() && i < expectedCount; ++i) {
+        const MenuEntry& e = expectedMenu[i];
+        const MenuEntry& g = got[i];
+        const std::string name = e.text ? e.text : "separator";
+        const bool textOk = (e.text == nullptr) ? (g.text == nullptr)
+                                                : (g.text != nullptr && std::strcmp(g.text, e.text) == 0);
+        check(g.depth == e.depth && textOk && g.id == e.id,
+              "menu entry " + std::to_string(i) + ": " + name + (e.id ? " = " + std::to_string(e.id) : ""));
+    }
+    DestroyMenu(bar);
+}
+
+struct ExpectedItem {
+    WORD classAtom;  // 0x80 button, 0x81 edit, 0x82 static
+    DWORD style;
+    WORD id;
+    const char* text;
+    int x, y, cx, cy;
+};
+
+constexpr DWORD child = WS_CHILD | WS_VISIBLE;
+constexpr DWORD dialogStyle = DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD defButton = child | WS_TABSTOP | BS_DEFPUSHBUTTON;
+constexpr DWORD button = child | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD edit = child | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+constexpr DWORD label = child | WS_GROUP | SS_LEFT;
+constexpr DWORD groupBox = child | BS_GROUPBOX;
+constexpr WORD none = 0xFFFF;
+
+void checkTemplate(HMODULE module, int id, const char* caption, int cx, int cy,
+                   const std::vector<ExpectedItem>& expected) {
+    const DialogTemplate t = loadDialogTemplate(module, id);
+    const std::string name = "dialog " + std::to_string(id);
+    check(t.found && !t.extended, name + " is a plain dialog template");
+    if (!t.found || t.extended) {
+        return;
+    }
+    check(t.style == dialogStyle && t.exStyle == 0,
+          name + " style modal frame, set font, popup, visible, caption, system menu");
+    check(t.x == 0 && t.y == 0 && t.cx == cx && t.cy == cy,
+          name + " at 0,0 size " + std::to_string(cx) + "x" + std::to_string(cy));
+    check(t.caption == caption, name + " caption \"" + caption + "\"");
+    check(t.pointSize == 8 && t.font == "MS Sans Serif", name + " font 8 pt MS Sans Serif");
+    check(t.items.size() == expected.size(), name + " has " + std::to_string(expected.size()) + " controls");
+    for (std::size_t i = 0; i < t.items.size() && i < expected.size(); ++i) {
+        const DialogItem& g = t.items[i];
+        const ExpectedItem& e = expected[i];
+        char style[16];
+        std::snprintf(style, sizeof style, "%08lx", static_cast<unsigned long>(g.style));
+        check(g.classAtom == e.classAtom && g.style == e.style && g.exStyle == 0 && g.id == e.id &&
+                  g.text == e.text && g.x == e.x && g.y == e.y && g.cx == e.cx && g.cy == e.cy,
+              name + " control " + std::to_string(i) + " \"" + e.text + "\" (style " + style + ")");
+    }
+}
+
+void checkTemplates(HMODULE module) {
+    checkTemplate(module, IDD_FILEOPEN, "File Open", 225, 127,
+                  {
+                      {0x80, defButton, IDOK, "Open", 63, 86, 39, 14},
+                      {0x80, button, IDCANCEL, "Cancel", 131, 87, 39, 14},
+                      {0x81, edit, IDC_FILENAME, "", 23, 53, 180, 12},
+                      {0x82, label, none, "Please enter your file name here:", 23, 21, 183, 16},
+                  });
+    checkTemplate(module, IDD_HELP, "Help", 351, 210,
+                  {
+                      {0x80, defButton, IDOK, "OK", 145, 178, 50, 14},
+                      {0x80, groupBox, none, "Contents", 24, 17, 307, 140},
+                      {0x82, label, none, helpTexts[0], 29, 43, 294, 8},
+                      {0x82, label, none, helpTexts[1], 29, 55, 286, 8},
+                      {0x82, label, none, helpTexts[2], 29, 63, 281, 8},
+                      {0x82, label, none, helpTexts[3], 29, 72, 262, 8},
+                      {0x82, label, none, helpTexts[4], 29, 101, 236, 8},
+                      {0x82, label, none, helpTexts[5], 29, 80, 267, 8},
+                      {0x82, label, none, helpTexts[6], 29, 94, 232, 8},
+                      {0x82, label, none, helpTexts[7], 29, 110, 234, 8},
+                      {0x82, label, none, helpTexts[8], 29, 121, 138, 8},
+                      {0x82, label, none, helpTexts[9], 30, 133, 242, 8},
+                  });
+    const DialogTemplate about = loadDialogTemplate(module, IDD_ABOUT);
+    const std::string notice = about.items.size() == 2 ? about.items[1].text : "";
+    checkTemplate(module, IDD_ABOUT, "About Morvane", 162, 79,
+                  {
+                      {0x80, defButton, IDOK, "OK", 46, 44, 50, 14},
+                      {0x82, label, none, notice.c_str(), 27, 19, 116, 18},
+                  });
+    check(!notice.empty(), "the About notice is not empty");
+}
+
+// ---- the running program ---------------------------------------------------------------------------
+
+POINT clientOrigin(HWND hwnd) {
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    return origin;
+}
+
+HWND openFileDialog(HWND main) {
+    command(main, cmd::Open);
+    return waitForDialog(main, "File Open");
+}
+
+std::string editText(HWND dialog) {
+    char text[1024] = {};
+    GetDlgItemTextA(dialog, IDC_FILENAME, text, sizeof text);
+    return text;
+}
+
+void setEditText(HWND dialog, const std::string& text) {
+    SetDlgItemTextA(dialog, IDC_FILENAME, text.c_str());
+    sync(dialog);
+}
+
+void clickButton(HWND dialog, int id) {
+    HWND buttonWindow = GetDlgItem(dialog, id);
+    if (buttonWindow == nullptr) {
+        fatal("no button " + std::to_string(id));
+    }
+    post(buttonWindow, BM_CLICK);
+    if (!waitDialogGone(dialog)) {
+        fatal("the dialog did not close");
+    }
+}
+
+// Opens the named file through File > Open and waits for the new picture.
+Image openFile(HWND main, const std::string& name) {
+    HWND dialog = openFileDialog(main);
+    setEditText(dialog, name);
+    clickButton(dialog, IDOK);
+    settle(main);
+    return captureClient(main);
+}
+
+void checkWindow(const Viewer& viewer) {
+    HWND h = viewer.hwnd;
+    check(className(h) == mainTitle, "window class \"Morvane by Torlan\"");
+    check(windowText(h) == mainTitle, "window title \"Morvane by Torlan\"");
+    RECT r{};
+    GetWindowRect(h, &r);
+    check(r.left == 0 && r.top == 0 && r.right == 750 && r.bottom == 750,
+          "window at (0, 0), outer size 750 x 750 (got " + std::to_string(r.left) + "," +
+              std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+              std::to_string(r.bottom - r.top) + ")");
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+    const DWORD wanted = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    check((style & ~(WS_VISIBLE | WS_CLIPSIBLINGS)) == wanted,
+          "window style overlapped window with clip children");
+    // The system adds WS_EX_WINDOWEDGE to every window with a caption; nothing else may be set.
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE));
+    check((exStyle & ~static_cast<DWORD>(WS_EX_WINDOWEDGE)) == 0, "no extended window style of its own");
+    const DWORD classStyle = GetClassLongA(h, GCL_STYLE);
+    check(classStyle == (CS_HREDRAW | CS_VREDRAW),
+          "class style redraws on width and height changes, no double clicks");
+    check(GetMenu(h) != nullptr, "the window has a menu bar");
+}
+
+void checkFileOpenDialog(HWND main, HWND dialog) {
+    // Template coordinates place the dialog's client area, relative to the owner's client area.
+    const POINT at = clientOrigin(dialog);
+    const POINT origin = clientOrigin(main);
+    check(at.x == origin.x && at.y == origin.y,
+          "File Open's client area starts at the main window's client corner (" + std::to_string(at.x) + "," +
+              std::to_string(at.y) + " for " + std::to_string(origin.x) + "," + std::to_string(origin.y) +
+              ")");
+    const std::vector<HWND> controls = children(dialog);
+    const char* classes[] = {"Button", "Button", "Edit", "Static"};
+    const int ids[] = {IDOK, IDCANCEL, IDC_FILENAME, 0xFFFF};
+    check(controls.size() == 4, "File Open has four controls");
+    for (std::size_t i = 0; i < controls.size() && i < 4; ++i) {
+        check(className(controls[i]) == classes[i] && (GetDlgCtrlID(controls[i]) & 0xFFFF) == ids[i],
+              "File Open control " + std::to_string(i) + " is " + classes[i] + " " + std::to_string(ids[i]));
+    }
+    if (controls.size() == 4) {
+        check(windowText(controls[0]) == "Open" && windowText(controls[1]) == "Cancel" &&
+                  windowText(controls[3]) == "Please enter your file name here:",
+              "File Open texts \"Open\", \"Cancel\", \"Please enter your file name here:\"");
+    }
+    check(focusOf(dialog) == GetDlgItem(dialog, IDOK), "the focus is on the Open button");
+}
+
+int shell(const std::string& exe, const std::string& workDir, const std::string& outDir) {
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) {
+        fatal("cannot read the resources of " + exe);
+    }
+    checkMenu(module);
+    checkTemplates(module);
+    FreeLibrary(module);
+
+    Viewer viewer = startViewer(exe, workDir);
+    HWND main = viewer.hwnd;
+    checkWindow(viewer);
+    const Image blank = captureClient(main);
+    check(extentOf(blank).nonWhite == 0, "the first paint leaves the client area white");
+
+    // File > Open shows the default name, and Open draws that file.
+    HWND dialog = openFileDialog(main);
+    checkFileOpenDialog(main, dialog);
+    check(editText(dialog) == "surf40.dat", "edit box 1007 shows \"surf40.dat\"");
+    clickButton(dialog, IDOK);
+    settle(main);
+    const Image opened = captureClient(main);
+    saveBmp(opened, outDir + "/shell-opened.bmp");
+    const Extent openedExtent = extentOf(opened);
+    check(openedExtent.nonWhite > 10000,
+          "Open draws the surface (" + std::to_string(openedExtent.nonWhite) + " pixels)");
+
+    // Cancel opens nothing and keeps the name typed; so do Escape and the close box (WM_CLOSE).
+    dialog = openFileDialog(main);
+    setEditText(dialog, "no-such-surface.dat");
+    clickButton(dialog, IDCANCEL);
+    settle(main);
+    check(captureClient(main) == opened, "Cancel keeps the current surface");
+    dialog = openFileDialog(main);
+    check(editText(dialog) == "no-such-surface.dat", "the next File Open shows the name typed before Cancel");
+    post(dialog, WM_CLOSE);
+    check(waitDialogGone(dialog), "the close box ends File Open");
+    settle(main);
+    check(captureClient(main) == opened, "the close box opens nothing");
+
+    // OK takes any name: a missing file gives an empty surface and a white picture.
+    const Image missing = openFile(main, "no-such-surface.dat");
+    check(extentOf(missing).nonWhite == 0, "opening a missing file draws nothing");
+
+    // A name of 300 characters is cut after its 255th: those name a copy of the surface.
+    std::string longName;
+    for (int i = 0; i < 4; ++i) {
+        longName += std::string(49, static_cast<char>('a' + i)) + "/";
+    }
+    longName += std::string(51, 's') + ".dat";
+    const std::string typed = longName + std::string(45, 'Z');
+    dialog = openFileDialog(main);
+    setEditText(dialog, typed);
+    check(editText(dialog) == typed, "the edit box holds all 300 characters");
+    clickButton(dialog, IDOK);
+    settle(main);
+    check(captureClient(main) == opened, "Open with 300 characters opens the file named by the first 255");
+    dialog = openFileDialog(main);
+    check(editText(dialog) == longName, "the kept name is the first 255 characters");
+    clickButton(dialog, IDCANCEL);
+    settle(main);
+
+    // Help: the ten texts in template order, letter for letter; OK and Enter close it.
+    command(main, cmd::Contents);
+    dialog = waitForDialog(main, "Help");
+    std::vector<HWND> controls = children(dialog);
+    check(controls.size() == 12, "Help has twelve controls");
+    if (controls.size() == 12) {
+        check(windowText(controls[0]) == "OK" && windowText(controls[1]) == "Contents",
+              "Help: \"OK\" and \"Contents\"");
+        for (int i = 0; i < 10; ++i) {
+            const std::string text = windowText(controls[2 + i]);
+            check(className(controls[2 + i]) == "Static" && text == helpTexts[i],
+                  "Help text " + std::to_string(i + 1) + ": \"" + text + "\"");
+        }
+    }
+    check(focusOf(dialog) == GetDlgItem(dialog, IDOK), "the focus is on the Help OK button");
+    clickButton(dialog, IDOK);
+    settle(main);
+    check(captureClient(main) == opened, "closing Help leaves the picture as it was");
+    command(main, cmd::Contents);
+    dialog = waitForDialog(main, "Help");
+    HWND okButton = GetDlgItem(dialog, IDOK);
+    post(okButton, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    post(okButton, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+    check(waitDialogGone(dialog), "Enter closes Help");
+
+    command(main, cmd::About);
+    dialog = waitForDialog(main, "About Morvane");
+    controls = children(dialog);
+    check(controls.size() == 2 && windowText(controls[0]) == "OK" && !windowText(controls[1]).empty(),
+          "About Morvane: an OK button and a notice");
+    clickButton(dialog, IDOK);
+    settle(main);
+
+    // Choosing Zoom redraws nothing; a right click enlarges, a left click shrinks, Reset restores.
+    command(main, cmd::Zoom);
+    settle(main);
+    check(captureClient(main) == opened, "choosing Zoom changes nothing on screen");
+    rightClick(main);
+    settle(main);
+    const Image zoomed = captureClient(main);
+    saveBmp(zoomed, outDir + "/shell-zoomed.bmp");
+    const Extent z = extentOf(zoomed);
+    check(z.right - z.left > openedExtent.right - openedExtent.left &&
+              z.bottom - z.top > openedExtent.bottom - openedExtent.top,
+          "a right click with Zoom enlarges the picture");
+    leftClick(main);
+    leftClick(main);
+    settle(main);
+    const Extent s = extentOf(captureClient(main));
+    check(s.right - s.left < openedExtent.right - openedExtent.left,
+          "two left clicks make it smaller than at first");
+    command(main, cmd::Reset);
+    settle(main);
+    check(captureClient(main) == opened, "Reset restores the first picture");
+    rightClick(main);
+    settle(main);
+    check(captureClient(main) == opened, "a click after Reset changes nothing");
+
+    // Resizing moves nothing: the picture keeps its place and size.
+    MoveWindow(main, 0, 0, 900, 760, TRUE);
+    settle(main);
+    const Image wide = captureClient(main);
+    bool same = wide.width >= opened.width && wide.height >= opened.height;
+    for (int y = 0; same && y < opened.height; ++y) {
+        for (int x = 0; x < opened.width; ++x) {
+            if (wide.at(x, y) != opened.at(x, y)) {
+                same = false;
+                break;
+            }
+        }
+    }
+    check(same, "after resizing the picture stands at the same place, the same size");
+    MoveWindow(main, 0, 0, 750, 750, TRUE);
+    settle(main);
+
+    command(main, cmd::Exit);
+    check(waitForExit(viewer, 20) == 0, "File > Exit ends the program with exit code 0");
+
+    Viewer second = startViewer(exe, workDir);
+    post(second.hwnd, WM_CLOSE);
+    check(waitForExit(second, 20) == 0, "closing the window ends the program with exit code 0");
+    return failures() == 0 ? 0 : 1;
+}
+
+int picture(const std::string& exe, const std::string& workDir, const std::string& outDir,
+            const std::vector<std::string>& steps) {
+    Viewer viewer = startViewer(exe, workDir);
+    HWND main = viewer.hwnd;
+    HWND dialog = openFileDialog(main);
+    clickButton(dialog, IDOK);
+    settle(main);
+    Image frame = captureClient(main);
+    saveBmp(frame, outDir + "/frame-0.bmp");
+    std::printf("client %d %d\n", frame.width, frame.height);
+    int index = 0;
+    for (const std::string& step : steps) {
+        const std::size_t equals = step.find('=');
+        const std::string name = step.substr(0, equals);
+        const int count = equals == std::string::npos ? 0 : std::atoi(step.c_str() + equals + 1);
+        std::int32_t number = 0;
+        for (const OperationName& op : operations) {
+            if (name == op.menuText) {
+                number = op.command;
+            }
+        }
+        if (number == 0 || count == 0) {
+            fatal("bad step " + step);
+        }
+        command(main, number);
+        for (int i = 0; i < std::abs(count); ++i) {
+            count > 0 ? rightClick(main) : leftClick(main);
+        }
+        settle(main);
+        frame = captureClient(main);
+        saveBmp(frame, outDir + "/frame-" + std::to_string(++index) + ".bmp");
+    }
+    post(main, WM_CLOSE);
+    check(waitForExit(viewer, 20) == 0, "the viewer ends with exit code 0");
+    return failures() == 0 ? 0 : 1;
+}
+
+// Watches the client area while the demonstration runs and notes each caption as it appears.
+struct DemoRun {
+    double seconds = 0;
+    std::vector<std::string> captions;
+};
+
+DemoRun watchDemo(HWND main, const std::vector<const char*>& known) {
+    const Image sample = captureClientOnce(main);
+    std::vector<Image> expected;
+    for (const char* text : known) {
+        expected.push_back(captionImage(sample.width, sample.height, text));
+    }
+    DemoRun run;
+    volatile bool done = false;
+    const double start = nowSeconds();
+    command(main, cmd::Demo);
+    std::thread waiter([&] {
+        sync(main);
+        run.seconds = nowSeconds() - start;
+        done = true;
+    });
+    const double giveUp = start + 90;
+    while (!done && nowSeconds() < giveUp) {
+        const Image now = captureClientOnce(main);
+        for (std::size_t i = 0; i < known.size(); ++i) {
+            if (now == expected[i] && (run.captions.empty() || run.captions.back() != known[i])) {
+                run.captions.push_back(known[i]);
+                std::printf("  %6.3f s  %s\n", nowSeconds() - start, known[i]);
+                std::fflush(stdout);
+            }
+        }
+        Sleep(5);
+    }
+    waiter.join();
+    // The last caption stays on screen after the demonstration.
+    const Image last = captureClient(main);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (last == expected[i] && (run.captions.empty() || run.captions.back() != known[i])) {
+            run.captions.push_back(known[i]);
+        }
+    }
+    return run;
+}
+
+double frameSeconds(HWND main) {
+    double total = 0;
+    for (int i = 0; i < 5; ++i) {
+        const double start = nowSeconds();
+        InvalidateRect(main, nullptr, TRUE);
+        settle(main);
+        total += nowSeconds() - start;
+    }
+    return total / 5;
+}
+
+int demo(const std::string& exe, const std::string& workDir) {
+    std::vector<std::string> names = {"Please Open A file first"};
+    for (const OperationName& op : operations) {
+        names.push_back(std::string("Demo ") + op.menuText);
+    }
+    names.push_back("Demo Finished!");
+    std::vector<const char*> captions;
+    for (const std::string& name : names) {
+        captions.push_back(name.c_str());
+    }
+
+    Viewer viewer = startViewer(exe, workDir);
+    HWND main = viewer.hwnd;
+    DemoRun empty = watchDemo(main, captions);
+    check(empty.captions.size() == 1 && empty.captions[0] == captions[0],
+          "with no file the demonstration says \"Please Open A file first\"");
+    check(empty.seconds >= 1.0 && empty.seconds < 3.0,
+          "and returns after about a second (" + std::to_string(empty.seconds) + " s)");
+
+    HWND dialog = openFileDialog(main);
+    clickButton(dialog, IDOK);
+    settle(main);
+    const Image opened = captureClient(main);
+    const double frame = frameSeconds(main);
+    DemoRun run = watchDemo(main, captions);
+    const std::vector<std::string> wanted(captions.begin() + 1, captions.end());
+    check(run.captions == wanted,
+          "the captions appear in order, \"Demo TranslationX\" to \"Demo Finished!\" (" +
+              std::to_string(run.captions.size()) + " seen)");
+    const double pauses = 20.290;
+    const double drawing = 81 * frame;
+    std::printf("demonstration %.3f s: pauses %.3f s, 81 frames of %.1f ms\n", run.seconds, pauses,
+                frame * 1000);
+    check(run.seconds >= pauses, "the demonstration takes at least its 20.29 s of pauses");
+    check(run.seconds <= pauses + 2 * drawing + 2.0,
+          "and no more than the pauses plus the frames' drawing time");
+    InvalidateRect(main, nullptr, TRUE);
+    settle(main);
+    check(captureClient(main) == opened, "after the demonstration the next repaint shows the reset view");
+
+    post(main, WM_CLOSE);
+    check(waitForExit(viewer, 20) == 0, "the viewer ends with exit code 0");
+    return failures() == 0 ? 0 : 1;
+}
+
+// Prints where the main window's client area stands on the screen, for captures made from X.
+int geometry() {
+    HWND main = FindWindowA(mainTitle, mainTitle);
+    if (main == nullptr) {
+        fatal("no main window");
+    }
+    RECT client{};
+    GetClientRect(main, &client);
+    const POINT origin = clientOrigin(main);
+    std::printf("%ld %ld %ld %ld\n", client.right, client.bottom, origin.x, origin.y);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "geometry") {
+        return geometry();
+    }
+    if (args.size() < 4) {
+        std::fprintf(stderr,
+                     "usage: morvane-driver shell|picture|demo VIEWER.exe WORKDIR OUTDIR [OPERATION=N...]\n");
+        return 2;
+    }
+    if (args[0] == "shell") {
+        return shell(args[1], args[2], args[3]);
+    }
+    if (args[0] == "picture") {
+        return picture(args[1], args[2], args[3], std::vector<std::string>(args.begin() + 4, args.end()));
+    }
+    if (args[0] == "demo") {
+        return demo(args[1], args[2]);
+    }
+    std::fprintf(stderr, "unknown scenario %s\n", args[0].c_str());
+    return 2;
+}

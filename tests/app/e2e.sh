@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# End-to-end tests of morvane.exe in a real window: a virtual X display (Xvfb), Wine, and either
+# our Win32 driver (platform messages) or xdotool (real keys and clicks).
+#
+#   e2e.sh SCENARIO MORVANE.exe DRIVER.exe MORVANE-RENDER DATADIR WORKDIR
+#
+# SCENARIO: shell | picture | input | demo. Exits 77 (skipped) only when Xvfb or Wine is missing.
+# Every wait is bounded; Xvfb and the Wine server of this run are stopped on the way out.
+set -euo pipefail
+
+scenario=$1 exe=$2 driver=$3 render=$4 data=$5 work=$6
+IM=/usr/bin  # ImageMagick's own tools, by full path
+
+for tool in Xvfb wine wineserver; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+for tool in xdotool "$IM/convert" "$IM/compare" "$IM/import"; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (script/install-deps installs it)"; exit 1; }
+done
+[ -f "$data/surf40.dat" ] || { echo "FAIL: $data/surf40.dat is missing"; exit 1; }
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+run="$work/$scenario"
+rm -rf "$run"
+mkdir -p "$run/files" "$run/out"
+
+# A Wine prefix of the end-to-end tests' own: its server can be stopped without touching the
+# prefix the unit tests run in. Made once per build folder.
+export WINEPREFIX="$work/wine" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the pipe.
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset >"$run/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+read -r -t 20 -u "$fd" display || { echo "FAIL: Xvfb did not start"; cat "$run/xvfb.log"; exit 1; }
+export DISPLAY=":$display"
+echo "display $DISPLAY"
+
+if [ ! -f "$WINEPREFIX/.e2e-ready" ]; then
+  echo "making the Wine prefix $WINEPREFIX"
+  timeout 120 wineboot --init >/dev/null 2>&1 || true
+  # Wine draws the window frame and caption itself, as Windows does (there is no window manager).
+  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+  timeout 60 wineserver -w || true
+  touch "$WINEPREFIX/.e2e-ready"
+fi
+
+winpath() {  # the Windows name of a Unix path, through Wine's drive Z:
+  local p
+  if [ -d "$1" ]; then p=$(cd "$1" && pwd); else p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); fi
+  echo "Z:${p//\//\\}"
+}
+
+# The working folder: surf40.dat, and a copy of it under a 255-character relative name.
+cp "$data/surf40.dat" "$run/files/surf40.dat"
+long="$run/files"
+for c in a b c d; do long="$long/$(printf "$c%.0s" $(seq 49))"; done
+mkdir -p "$long"
+cp "$data/surf40.dat" "$long/$(printf 's%.0s' $(seq 51)).dat"
+
+# Percentage of equal pixels between a captured client area and the reference frame's same corner.
+similarity() {  # capture.png reference.png diff.png
+  local size width height differ
+  size=$("$IM/identify" -format '%w %h' "$1")
+  read -r width height <<<"$size"
+  "$IM/convert" "$2" -crop "${width}x${height}+0+0" +repage "$2.crop.png"
+  differ=$("$IM/compare" -metric AE "$1" "$2.crop.png" "$3" 2>&1 >/dev/null || true)
+  differ=${differ%% *}
+  awk -v d="$differ" -v w="$width" -v h="$height" 'BEGIN { printf "%d %d %.3f\n", d, w * h, 100 * (1 - d / (w * h)) }'
+}
+
+status=0
+compare_frame() {  # capture.png reference.png label
+  local result
+  result=$(similarity "$1" "$2" "${1%.png}-diff.png")
+  read -r differ total percent <<<"$result"
+  if awk -v p="$percent" 'BEGIN { exit !(p >= 99.5) }'; then
+    echo "ok: $3: $percent% of $total pixels equal ($differ differ)"
+  else
+    echo "FAIL: $3: only $percent% of $total pixels equal ($differ differ); see ${1%.png}-diff.png"
+    status=1
+  fi
+}
+
+need_render() {
+  [ -x "$render" ] || { echo "FAIL: morvane-render not found at $render (build the native preset first)"; exit 1; }
+}
+
+case $scenario in
+  shell)
+    timeout 240 wine "$driver" shell "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" ||
+      status=1
+    ;;
+  picture)
+    need_render
+    steps=(Zoom=2 RotateObserverAzimuth=3 TranslationX=-2 RotateLightElevation=2 TranslationY=1
+      RotateObserverElevation=-2 RotateLightAzimuth=-3 TranslationZ=3)
+    timeout 240 wine "$driver" picture "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" \
+      "${steps[@]}" || status=1
+    args=()
+    for i in $(seq 0 ${#steps[@]}); do
+      if [ "$i" -gt 0 ]; then args+=(--step "${steps[$((i - 1))]}"); fi
+      "$render" "$data/surf40.dat" -o "$run/out/ref-$i.png" "${args[@]}"
+      [ -f "$run/out/frame-$i.bmp" ] || { echo "FAIL: frame $i was not captured"; status=1; continue; }
+      "$IM/convert" "$run/out/frame-$i.bmp" "$run/out/frame-$i.png"
+      compare_frame "$run/out/frame-$i.png" "$run/out/ref-$i.png" "frame $i (${args[*]:-surf40.dat as opened})"
+    done
+    ;;
+  input)
+    need_render
+    (
+      cd "$run/files"
+      code=0
+      wine "$exe" >"$run/viewer.log" 2>&1 || code=$?
+      echo "$code" >"$run/viewer.exit"
+    ) &
+    wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Morvane by Torlan$' | head -1) ||
+      { echo "FAIL: the main window did not appear"; exit 1; }
+    echo "ok: window $wid"
+    sleep 1
+    xdotool windowfocus --sync "$wid" || true
+    # The keyboard opens File > Open (F10 to the menu bar, Down opens File at "Open", Enter).
+    xdotool key --delay 150 F10 Down Return
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^File Open$' | head -1) ||
+      { echo "FAIL: File Open did not open from the keyboard"; exit 1; }
+    echo "ok: File Open opened from the keyboard"
+    "$IM/import" -window root "$run/out/input-dialog.png"
+    xdotool key Return
+    timeout 20 bash -c "while xdotool search --onlyvisible --name '^File Open\$' >/dev/null; do sleep 0.1; done" ||
+      { echo "FAIL: Enter did not close File Open"; exit 1; }
+    echo "ok: Enter in File Open opens the default file"
+    # Operations > Zoom from the keyboard: the eighth item, separators are skipped.
+    xdotool key --delay 150 F10 Right Down Down Down Down Down Down Down Down Return
+    sleep 1
+    read -r cw ch cx cy < <(timeout 30 wine "$driver" geometry | tr -d '\r')
+    grab() {  # waits until two screenshots agree, then keeps the client area
+      local last=""
+      for _ in $(seq 50); do
+        "$IM/import" -window root "$run/out/screen.png"
+        sum=$(md5sum <"$run/out/screen.png")
+        [ "$sum" = "$last" ] && break
+        last=$sum
+        sleep 0.2
+      done
+      cp "$run/out/screen.png" "$1-screen.png"
+      "$IM/convert" "$run/out/screen.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1.png"
+    }
+    grab "$run/out/input-opened"
+    "$render" "$data/surf40.dat" -o "$run/out/ref-opened.png"
+    compare_frame "$run/out/input-opened.png" "$run/out/ref-opened.png" "after Enter: the surface as opened"
+    # A real right click inside the client area.
+    xdotool mousemove $((cx + 300)) $((cy + 300)) click 3
+    sleep 0.5
+    grab "$run/out/input-zoomed"
+    "$render" "$data/surf40.dat" -o "$run/out/ref-zoomed.png" --step Zoom=1
+    compare_frame "$run/out/input-zoomed.png" "$run/out/ref-zoomed.png" "after a real right click with Zoom"
+    echo "screenshot: $run/out/input-zoomed-screen.png"
+    xdotool key alt+F4
+    timeout 20 bash -c "until [ -f '$run/viewer.exit' ]; do sleep 0.1; done" ||
+      { echo "FAIL: Alt+F4 did not end the viewer"; exit 1; }
+    code=$(cat "$run/viewer.exit")
+    if [ "$code" = 0 ]; then echo "ok: Alt+F4 ends the viewer with exit code 0"; else echo "FAIL: exit code $code"; status=1; fi
+    ;;
+  demo)
+    timeout 240 wine "$driver" demo "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" ||
+      status=1
+    ;;
+  *)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+exit $status
