@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "surface/Surface.h"
+#include "tests/surface/SampleFiles.h"
+
+namespace morvane {
+namespace {
+
+using test::samePoint;
+
+double length(Point3 p) {
+    return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+}
+
+// Checks a value against the digits printed for it, rounded to three decimals.
+void expectDigits(double value, double printed) {
+    EXPECT_NEAR(value, printed, 0.0005) << value;
+}
+
+constexpr double fiveDegrees = std::numbers::pi / 36;
+
+class TransformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s = std::make_unique<Surface>(files.write("example.dat", test::exampleFile).c_str());
+    }
+
+    test::SampleFiles files;
+    std::unique_ptr<Surface> s;
+    Point3 screen{0, 0, 3450};
+    Point3 observer{0, 0, 4200};
+};
+
+TEST_F(TransformTest, ObserverAzimuthOnDefaultView) {
+    s->rotateObserverAzimuth(fiveDegrees, screen, observer);
+    expectDigits(observer.x, 366.054);
+    EXPECT_EQ(observer.y, 0);
+    expectDigits(observer.z, 4184.018);
+    expectDigits(screen.x, 300.687);
+    EXPECT_EQ(screen.y, 0);
+    expectDigits(screen.z, 3436.872);
+    EXPECT_NEAR(length(observer), 4200, 1e-9);
+    EXPECT_NEAR(length(screen), 3450, 1e-9);
+}
+
+TEST_F(TransformTest, ObserverElevationOnDefaultView) {
+    s->rotateObserverElevation(fiveDegrees, screen, observer);
+    EXPECT_EQ(observer.x, 0);
+    expectDigits(observer.y, 366.054);
+    expectDigits(observer.z, 4184.018);
+    expectDigits(screen.y, 300.687);
+    expectDigits(screen.z, 3436.872);
+}
+
+TEST_F(TransformTest, ObserverRotationsRewriteTheSameCorners) {
+    const Triangle before = s->triangles[3][0];
+    s->rotateObserverAzimuth(0.4, screen, observer);
+    s->rotateObserverElevation(-0.2, screen, observer);
+    EXPECT_TRUE(samePoint(s->triangles[3][0].p0, before.p0));
+    EXPECT_TRUE(samePoint(s->triangles[3][0].p1, before.p1));
+    EXPECT_TRUE(samePoint(s->triangles[3][0].p2, before.p2));
+}
+
+struct LightCase {
+    const char* name;
+    void (Surface::*rotate)(double);
+    Point3 start;
+    // The expected light for angle a.
+    Point3 (*expected)(double a);
+};
+
+const LightCase lightCases[] = {
+    {"Azimuth",
+     &Surface::rotateLightAzimuth,
+     {1, 0, 0},
+     [](double a) {
+         return Point3{std::cos(a), 0, -std::sin(a)};
+     }},
+    {"Elevation",
+     &Surface::rotateLightElevation,
+     {0, 1, 0},
+     [](double a) {
+         return Point3{0, std::cos(a), -std::sin(a)};
+     }},
+};
+
+class LightRotationTest : public TransformTest, public ::testing::WithParamInterface<LightCase> {};
+
+TEST_P(LightRotationTest, TurnsOnlyTheWorkingLight) {
+    const LightCase& c = GetParam();
+    const Triangle before = s->triangles[1][0];
+    for (double a : {fiveDegrees, -0.7, 2.0}) {
+        s->light = c.start;
+        (s.get()->*c.rotate)(a);
+        EXPECT_TRUE(samePoint(s->light, c.expected(a))) << a;
+    }
+    EXPECT_TRUE(samePoint(s->lightInit, Point3{0, 1, 1}));
+    EXPECT_TRUE(samePoint(s->triangles[1][0].p0, before.p0));
+    EXPECT_TRUE(samePoint(s->triangles[1][0].p1, before.p1));
+    EXPECT_TRUE(samePoint(s->triangles[1][0].p2, before.p2));
+}
+
+TEST_P(LightRotationTest, TurningBackReturnsToStart) {
+    const LightCase& c = GetParam();
+    s->light = Point3{0.3, -2, 5};
+    (s.get()->*c.rotate)(0.9);
+    (s.get()->*c.rotate)(-0.9);
+    EXPECT_NEAR(s->light.x, 0.3, 1e-15);
+    EXPECT_NEAR(s->light.y, -2, 1e-15);
+    EXPECT_NEAR(s->light.z, 5, 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, LightRotationTest, ::testing::ValuesIn(lightCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TranslateCase {
+    const char* name;
+    void (Surface::*translate)(double);
+    double Point3::*axis;
+};
+
+const TranslateCase translateCases[] = {
+    {"X", &Surface::translateX, &Point3::x},
+    {"Y", &Surface::translateY, &Point3::y},
+    {"Z", &Surface::translateZ, &Point3::z},
+};
+
+class TranslateTest : public TransformTest, public ::testing::WithParamInterface<TranslateCase> {};
+
+TEST_P(TranslateTest, MovesOneAxisOfEveryVertexAndCorner) {
+    const TranslateCase& c = GetParam();
+    Surface fresh(files.path("example.dat").c_str());
+    (s.get()->*c.translate)(100);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            Point3 moved = fresh.vertices[i][j];
+            moved.*c.axis = moved.*c.axis + 100;
+            EXPECT_TRUE(samePoint(s->vertices[i][j], moved));
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(s->triangles[r][0].p0.*c.axis, fresh.triangles[r][0].p0.*c.axis + 100);
+        EXPECT_EQ(s->triangles[r][0].p1.*c.axis, fresh.triangles[r][0].p1.*c.axis + 100);
+        EXPECT_EQ(s->triangles[r][0].p2.*c.axis, fresh.triangles[r][0].p2.*c.axis + 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, TranslateTest, ::testing::ValuesIn(translateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransformTest, ZoomInAndOutLeavesPointNinetyNine) {
+    Surface fresh(files.path("example.dat").c_str());
+    s->zoom(0.9);
+    s->zoom(1.1);
+    bool anyMoved = false;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const Point3 v = s->vertices[i][j];
+            const Point3 f = fresh.vertices[i][j];
+            EXPECT_NEAR(v.x, 0.99 * f.x, 1e-12);
+            EXPECT_NEAR(v.y, 0.99 * f.y, 1e-12);
+            EXPECT_NEAR(v.z, 0.99 * f.z, 1e-12);
+            EXPECT_EQ(v.x, 1.1 * (0.9 * f.x));
+            anyMoved = anyMoved || v.y != f.y;
+        }
+    }
+    EXPECT_TRUE(anyMoved);
+    EXPECT_TRUE(samePoint(s->triangles[0][0].p0, s->vertices[0][0]));
+}
+
+TEST_F(TransformTest, ObserverTurnsBackToStart) {
+    s->rotateObserverAzimuth(0.25, screen, observer);
+    s->rotateObserverElevation(-0.6, screen, observer);
+    s->rotateObserverElevation(0.6, screen, observer);
+    s->rotateObserverAzimuth(-0.25, screen, observer);
+    EXPECT_NEAR(observer.x, 0, 1e-9);
+    EXPECT_NEAR(observer.y, 0, 1e-9);
+    EXPECT_NEAR(observer.z, 4200, 1e-9);
+    EXPECT_NEAR(screen.z, 3450, 1e-9);
+}
+
+}  // namespace
+}  // namespace morvane
