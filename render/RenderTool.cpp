@@ -134,6 +134,14 @@ bool writeAtomically(const std::string& output, const std::function<bool(std::FI
     return ok;
 }
 
+// FILE:LINE:COLUMN, or FILE alone when the position is unknown.
+std::string where(const std::string& input, const ReadReport& report) {
+    if (report.line <= 0) {
+        return input;
+    }
+    return input + ":" + std::to_string(report.line) + ":" + std::to_string(report.column);
+}
+
 // Why the surface file gave no complete surface, or empty when it did.
 std::string readProblem(const std::string& input, const ReadReport& report) {
     switch (report.status) {
@@ -142,11 +150,12 @@ std::string readProblem(const std::string& input, const ReadReport& report) {
         case ReadReport::Status::NotOpened:
             return "cannot open '" + input + "': " + std::strerror(report.systemError);
         case ReadReport::Status::Stopped:
-            return input + ":" + std::to_string(report.line) + ":" + std::to_string(report.column) +
-                   ": reading stopped: expected " + report.expected;
+            return where(input, report) + ": reading stopped: expected " + report.expected +
+                   (report.systemError != 0 ? std::string(" (") + std::strerror(report.systemError) + ")"
+                                            : "");
         case ReadReport::Status::TooLarge:
-            return input + ": the grid is too large: at most " + std::to_string(Surface::maxGridPoints) +
-                   " points (rows x columns)";
+            return where(input, report) + ": the grid is too large: at most " +
+                   std::to_string(Surface::maxGridPoints) + " points (rows x columns)";
         case ReadReport::Status::NotRead:
             break;
     }

@@ -340,7 +340,7 @@ TEST_F(RenderTool, InputErrorsExitOneAndWriteNothing) {
         {"short.dat", "morvane-render: short.dat:3:6: reading stopped: expected "},
         {"fraction.dat", "morvane-render: fraction.dat:2:3: reading stopped: expected "},
         {"lightonly.dat", "morvane-render: lightonly.dat:2:1: reading stopped: expected "},
-        {"huge.dat", "morvane-render: huge.dat: the grid is too large"},
+        {"huge.dat", "morvane-render: huge.dat:2:1: the grid is too large"},
     };
     const auto before = entries(folder);
     for (const Case& c : cases) {
