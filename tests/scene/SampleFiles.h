@@ -22,15 +22,19 @@ public:
     SampleFolder() {
         std::random_device random;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "morvane-scene-";
-        name += info != nullptr ? std::string(info->test_suite_name()) + "-" + info->name() : "suite";
-        for (char& c : name) {
+        std::ostringstream name;
+        name << "morvane-scene-";
+        if (info != nullptr) {
+            name << info->test_suite_name() << '-' << info->name() << '-';
+        }
+        name << random() << random();
+        std::string folder = name.str();
+        for (char& c : folder) {
             if (c == '/') {
                 c = '-';
             }
         }
-        name += "-" + std::to_string(random()) + std::to_string(random());
-        path_ = std::filesystem::temp_directory_path() / name;
+        path_ = std::filesystem::temp_directory_path() / folder;
         std::filesystem::create_directories(path_);
     }
     ~SampleFolder() {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "scene/Scene.h"
@@ -20,7 +21,10 @@ inline bool same(Point3 a, Point3 b) {
 }
 
 inline std::string show(Point3 p) {
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+    std::ostringstream out;
+    out.precision(17);
+    out << '(' << p.x << ", " << p.y << ", " << p.z << ')';
+    return out.str();
 }
 
 // The view a new Scene has, and every reset gives back.
