@@ -7,28 +7,91 @@ namespace morvane::platform {
 
 namespace {
 
-// Corners are arbitrary int32 values, so an edge function needs up to 66 bits.
-__extension__ typedef __int128 Wide;
-
-// Corners within this bound keep every edge value within 64 bits: the common, fast case.
+// Corners within this bound keep every edge value within 64 bits: the common, fast case. Beyond
+// it (corners can be any int32, up to 66-bit products) the exact products go through a 128-bit
+// magnitude of our own, since the 32-bit targets have no 128-bit integer type.
 constexpr std::int64_t narrowLimit = std::int64_t{1} << 20;
 
-template <class I>
-I floorDiv(I a, I b) {  // b > 0
-    I q = a / b;
-    if (a % b != 0 && a < 0) {
-        --q;
-    }
-    return q;
+// Quotients beyond this are far outside the frame; they are clamped so sums stay in 64 bits.
+constexpr std::int64_t saturation = std::int64_t{1} << 62;
+
+struct Magnitude {
+    std::uint64_t hi;
+    std::uint64_t lo;
+};
+
+std::uint64_t absolute(std::int64_t v) {
+    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
-template <class I>
-I ceilDiv(I a, I b) {  // b > 0
-    I q = a / b;
-    if (a % b != 0 && a > 0) {
-        ++q;
+Magnitude multiply(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a0 = a & 0xFFFFFFFFu;
+    const std::uint64_t a1 = a >> 32;
+    const std::uint64_t b0 = b & 0xFFFFFFFFu;
+    const std::uint64_t b1 = b >> 32;
+    const std::uint64_t low = a0 * b0;
+    const std::uint64_t cross1 = a1 * b0;
+    const std::uint64_t cross2 = a0 * b1;
+    const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFFu) + (cross2 & 0xFFFFFFFFu);
+    return {a1 * b1 + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32), (middle << 32) | (low & 0xFFFFFFFFu)};
+}
+
+// Sign of a*b - c*d, exactly.
+int compareProducts(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    const int s1 = (a == 0 || b == 0) ? 0 : ((a < 0) != (b < 0) ? -1 : 1);
+    const int s2 = (c == 0 || d == 0) ? 0 : ((c < 0) != (d < 0) ? -1 : 1);
+    if (s1 != s2) {
+        return s1 > s2 ? 1 : -1;
     }
-    return q;
+    if (s1 == 0) {
+        return 0;
+    }
+    const Magnitude m1 = multiply(absolute(a), absolute(b));
+    const Magnitude m2 = multiply(absolute(c), absolute(d));
+    const int order =
+        m1.hi != m2.hi ? (m1.hi > m2.hi ? 1 : -1) : (m1.lo != m2.lo ? (m1.lo > m2.lo ? 1 : -1) : 0);
+    return s1 * order;
+}
+
+// floor(a*b / d) (or the ceiling), d > 0, exactly, clamped to +-saturation.
+std::int64_t divideProduct(std::int64_t a, std::int64_t b, std::int64_t d, bool ceiling) {
+    const bool negative = (a < 0) != (b < 0);
+    const Magnitude p = multiply(absolute(a), absolute(b));
+    const std::uint64_t divisor = static_cast<std::uint64_t>(d);
+    std::uint64_t quotient = 0;
+    bool exact = true;
+    if (p.hi >= divisor) {
+        quotient = static_cast<std::uint64_t>(saturation);
+    } else {
+        // Long division of the 128-bit magnitude; the remainder stays below the divisor.
+        std::uint64_t remainder = p.hi;
+        for (int bit = 63; bit >= 0; --bit) {
+            const bool carry = (remainder >> 63) != 0;
+            remainder = (remainder << 1) | ((p.lo >> bit) & 1u);
+            quotient <<= 1;
+            if (carry || remainder >= divisor) {
+                remainder -= divisor;
+                quotient |= 1u;
+            }
+        }
+        exact = remainder == 0;
+        quotient = std::min(quotient, static_cast<std::uint64_t>(saturation));
+    }
+    const auto q = static_cast<std::int64_t>(quotient);
+    // Rounding a magnitude up or down, depending on the sign and the direction asked for.
+    const bool roundUp = !exact && (negative != ceiling);
+    const std::int64_t magnitude = roundUp ? q + 1 : q;
+    return negative ? -magnitude : magnitude;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a > 0) ? q + 1 : q;
 }
 
 // A directed edge of a triangle whose corners run so that its interior lies on the positive side.
@@ -48,27 +111,43 @@ Edge makeEdge(const WindowPoint& a, const WindowPoint& b) {
 }
 
 // Fills, row by row, the pixels whose centre (x + 1/2, y + 1/2) is inside all three edges. In
-// doubled coordinates the centre is (2x + 1, 2y + 1) and the edge value dx*(2y+1-2ay) -
-// dy*(2x+1-2ax) must be positive (or zero on an inclusive edge); each edge bounds x on one side,
-// so a row costs three divisions, not one test per pixel.
-template <class I>
+// doubled coordinates the centre is (2x + 1, 2y + 1) and the edge value n - dy*w, with
+// n = dx*(2y+1-2ay) and w = 2x+1-2ax, must be positive (or zero on an inclusive edge); each
+// edge bounds x on one side, so a row costs three divisions, not one test per pixel.
+template <bool wide>
 void fillRows(std::vector<Colour>& pixels, const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd,
               Colour colour) {
     for (std::int64_t y = yBegin; y < yEnd; ++y) {
-        I lo = 0;
-        I hi = Window::width - 1;
+        std::int64_t lo = 0;
+        std::int64_t hi = Window::width - 1;
         for (const Edge& e : edges) {
-            const I n = I(e.dx) * I(2 * y + 1 - 2 * e.ay);
+            const std::int64_t v = 2 * y + 1 - 2 * e.ay;
             if (e.dy == 0) {
-                if (!(n > 0 || (n == 0 && e.inclusive))) {
+                // n = dx*v; the sign of dx*v is that of the product of the signs.
+                const int sign = (e.dx == 0 || v == 0) ? 0 : ((e.dx < 0) != (v < 0) ? -1 : 1);
+                if (!(sign > 0 || (sign == 0 && e.inclusive))) {
                     hi = -1;
                 }
             } else if (e.dy > 0) {
-                const I wMax = floorDiv<I>(e.inclusive ? n : n - 1, I(e.dy));
-                hi = std::min(hi, floorDiv<I>(wMax - 1 + I(2 * e.ax), I(2)));
+                // dy*w < n (or <=): w <= floor(n/dy), or ceil(n/dy) - 1 when strict.
+                std::int64_t wMax;
+                if constexpr (wide) {
+                    wMax = e.inclusive ? divideProduct(e.dx, v, e.dy, false)
+                                       : divideProduct(e.dx, v, e.dy, true) - 1;
+                } else {
+                    wMax = e.inclusive ? floorDiv(e.dx * v, e.dy) : ceilDiv(e.dx * v, e.dy) - 1;
+                }
+                hi = std::min(hi, floorDiv(wMax - 1 + 2 * e.ax, 2));
             } else {
-                const I wMin = ceilDiv<I>(e.inclusive ? -n : -n + 1, I(-e.dy));
-                lo = std::max(lo, ceilDiv<I>(wMin - 1 + I(2 * e.ax), I(2)));
+                // |dy|*w > -n (or >=): w >= ceil(-n/|dy|), or floor(-n/|dy|) + 1 when strict.
+                std::int64_t wMin;
+                if constexpr (wide) {
+                    wMin = e.inclusive ? divideProduct(-e.dx, v, -e.dy, true)
+                                       : divideProduct(-e.dx, v, -e.dy, false) + 1;
+                } else {
+                    wMin = e.inclusive ? ceilDiv(-e.dx * v, -e.dy) : floorDiv(-e.dx * v, -e.dy) + 1;
+                }
+                lo = std::max(lo, ceilDiv(wMin - 1 + 2 * e.ax, 2));
             }
         }
         if (lo > hi) {
@@ -89,12 +168,12 @@ void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)
     WindowPoint a = corners[0];
     WindowPoint b = corners[1];
     WindowPoint c = corners[2];
-    const Wide area2 = Wide(std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - a.y) -
-                       Wide(std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - a.x);
-    if (area2 == 0) {
+    const int orientation = compareProducts(std::int64_t{b.x} - a.x, std::int64_t{c.y} - a.y,
+                                            std::int64_t{b.y} - a.y, std::int64_t{c.x} - a.x);
+    if (orientation == 0) {
         return;  // degenerate: no interior
     }
-    if (area2 < 0) {
+    if (orientation < 0) {
         std::swap(b, c);
     }
     const Edge edges[3] = {makeEdge(a, b), makeEdge(b, c), makeEdge(c, a)};
@@ -108,9 +187,9 @@ void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)
         return;
     }
     if (narrow(a) && narrow(b) && narrow(c)) {
-        fillRows<std::int64_t>(pixels, edges, yBegin, yEnd, colour);
+        fillRows<false>(pixels, edges, yBegin, yEnd, colour);
     } else {
-        fillRows<Wide>(pixels, edges, yBegin, yEnd, colour);
+        fillRows<true>(pixels, edges, yBegin, yEnd, colour);
     }
 }
 

@@ -243,6 +243,49 @@ TEST(RasterFill, ExtremeCornersNeitherOverflowNorTakeLong) {
     EXPECT_EQ(filledCount(none), 0u);
 }
 
+TEST(RasterFill, FarCornersFillLikeNearOnesAlongTheSameEdges) {
+    // Two edges leave a corner inside the frame in directions that pass through pixel centres;
+    // the third edge lies far beyond the frame. Moving the two far corners further out along the
+    // same directions, from small coordinates to the int32 limit, must not change a pixel.
+    struct Cone {
+        WindowPoint apex;
+        WindowPoint d1;
+        WindowPoint d2;
+    };
+    const Cone cones[] = {
+        {{100, 100}, {3, 1}, {1, 3}},  {{400, 100}, {-3, 1}, {1, 3}}, {{700, 600}, {-1, -3}, {-3, -1}},
+        {{50, 700}, {5, -3}, {1, -1}}, {{375, 375}, {1, 5}, {-1, 5}}, {{-20, 300}, {7, 1}, {7, -1}},
+    };
+    for (const Cone& cone : cones) {
+        auto corners = [&cone](std::int64_t k) {
+            return std::vector<WindowPoint>{
+                cone.apex,
+                {static_cast<std::int32_t>(cone.apex.x + k * cone.d1.x),
+                 static_cast<std::int32_t>(cone.apex.y + k * cone.d1.y)},
+                {static_cast<std::int32_t>(cone.apex.x + k * cone.d2.x),
+                 static_cast<std::int32_t>(cone.apex.y + k * cone.d2.y)},
+            };
+        };
+        auto frameOf = [](const std::vector<WindowPoint>& p, bool reversed) {
+            auto frame = blankFrame();
+            if (reversed) {
+                rasterizeTriangle(frame, {p[2], p[1], p[0]}, green);
+            } else {
+                rasterizeTriangle(frame, {p[0], p[1], p[2]}, green);
+            }
+            return frame;
+        };
+        const auto near = frameOf(corners(5000), false);
+        EXPECT_GT(filledCount(near), 1000u);
+        const std::int64_t limit = (std::int64_t{int32Max} - 1000) / 7;
+        for (const std::int64_t k : {std::int64_t{400000}, std::int64_t{1} << 26, limit}) {
+            EXPECT_TRUE(frameOf(corners(k), false) == near)
+                << "apex " << cone.apex.x << "," << cone.apex.y << " k " << k;
+            EXPECT_TRUE(frameOf(corners(k), true) == near) << "reversed, k " << k;
+        }
+    }
+}
+
 TEST(RasterWindow, PaintCycleClearsOnlyWhenInvalidated) {
     Window window;
     EXPECT_EQ(filledCount(window.pixels), 0u);
