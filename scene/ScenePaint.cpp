@@ -8,13 +8,13 @@ namespace morvane {
 namespace {
 
 // Gives the context back also when fetching a triangle throws (the solver does on exhausted memory).
-struct PaintCycle {
+struct PaintScope {
     platform::Window& window;
     platform::DrawContext& context;
-    explicit PaintCycle(platform::Window& w) : window(w), context(platform::beginPaint(w)) {}
-    ~PaintCycle() { platform::endPaint(window, context); }
-    PaintCycle(const PaintCycle&) = delete;
-    PaintCycle& operator=(const PaintCycle&) = delete;
+    explicit PaintScope(platform::Window& w) : window(w), context(platform::beginPaint(w)) {}
+    ~PaintScope() { platform::endPaint(window, context); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
 };
 
 }  // namespace
@@ -22,12 +22,12 @@ struct PaintCycle {
 void Scene::paint(platform::Window& window) {
     if (!surface) {
         // Nothing to draw, but the paint request is completed (the window shows white).
-        PaintCycle cycle(window);
+        PaintScope cycle(window);
         return;
     }
     const std::int64_t triangleRows = surface->triangleRows();
     const std::int64_t triangleCols = surface->triangleCols();
-    PaintCycle cycle(window);
+    PaintScope cycle(window);
     // Column by column: from the far side of the surface towards the default observer, so
     // nearer columns cover farther ones. There is no other depth ordering.
     for (std::int64_t c = 0; c < triangleCols; ++c) {
