@@ -31,7 +31,15 @@ bool Surface::load(const char* fileName) {
         return false;
     }
     readReport = ReadReport{};
-    NumberReader reader(file.get());
+    std::unique_ptr<NumberReader> readerMemory;
+    try {
+        readerMemory = std::make_unique<NumberReader>(file.get());
+    } catch (const std::bad_alloc&) {
+        // Not even the read buffer: nothing is read, and the Surface stays empty.
+        readReport.status = ReadReport::Status::TooLarge;
+        return true;
+    }
+    NumberReader& reader = *readerMemory;
     // The first failed read is reported; every read after it fails too and changes nothing, so
     // the steps below run on as they would, on the fields read so far.
     auto stop = [&](std::string expected) {

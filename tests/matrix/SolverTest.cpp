@@ -57,6 +57,9 @@ struct SolveCase {
     Point3 expected;
     int order[3];
 };
+void PrintTo(const SolveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Expected values are the exact doubles of this elimination order, identical on every target.
 const SolveCase solveCases[] = {
@@ -170,6 +173,9 @@ struct BadIndexCase {
     void (*call)(Mat&);
     const char* message;
 };
+void PrintTo(const BadIndexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BadIndexCase badIndexCases[] = {
     {"PivotColumnMinusOne", [](Mat& m) { pivot(m, -1); }, "col index error in pivot(...)"},

@@ -118,7 +118,8 @@ std::string randomReals(std::mt19937& rng, int count) {
         const int longOne = pick(40) == 0 ? 900 : 0;
         number += digits(pick(20) + longOne);
         if (pick(2) == 0) {
-            number += "." + digits(pick(20));
+            number += '.';
+            number += digits(pick(20));
         }
         if (number.find_first_of("0123456789") == std::string::npos) {
             number += digits(1);

@@ -31,6 +31,9 @@ struct NormalCase {
     Point3 light;
     double cosine;
 };
+void PrintTo(const NormalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const NormalCase normalCases[] = {
     {"UnitCorners", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 1, 0}, 1 / std::sqrt(3.0)},

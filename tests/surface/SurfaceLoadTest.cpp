@@ -17,6 +17,9 @@ struct LayoutCase {
     const char* name;
     const char* content;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The same eleven numbers in any layout give the same Surface.
 const LayoutCase layoutCases[] = {
@@ -82,6 +85,9 @@ struct ReadCase {
     std::int64_t column = 0;
     const char* expected = "";
 };
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The exact value of the double 0.1; 1 written with 1200 leading zeros and 1000 trailing ones
 // taken back by the exponent; 2^53 + 1 (a tie) pushed up by a 1 a thousand digits later.

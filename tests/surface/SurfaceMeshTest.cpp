@@ -80,6 +80,9 @@ struct GridCase {
     int cols;
     double firstX, lastX, firstZ, lastZ, step;
 };
+void PrintTo(const GridCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // x follows the row index offset by the column count, z the column index offset by the row count.
 const GridCase gridCases[] = {
@@ -175,6 +178,9 @@ struct HeightScaleCase {
     const char* heights;  // 2 x 2
     double y[4];
 };
+void PrintTo(const HeightScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // With no height above 0 the largest magnitude sets the scale; all zeros stay at y = 0.
 const HeightScaleCase heightScaleCases[] = {
@@ -206,6 +212,9 @@ struct ThinCase {
     int rows;
     int cols;
 };
+void PrintTo(const ThinCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Too few rows or columns for a cell: vertices where there are any, no triangle.
 const ThinCase thinCases[] = {

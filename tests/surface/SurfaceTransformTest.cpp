@@ -72,6 +72,9 @@ struct LightCase {
     // The expected light for angle a.
     Point3 (*expected)(double a);
 };
+void PrintTo(const LightCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const LightCase lightCases[] = {
     {"Azimuth",
@@ -122,6 +125,9 @@ struct TranslateCase {
     void (Surface::*translate)(double);
     double Point3::*axis;
 };
+void PrintTo(const TranslateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TranslateCase translateCases[] = {
     {"X", &Surface::translateX, &Point3::x},

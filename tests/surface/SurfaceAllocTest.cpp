@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "surface/Surface.h"
+#include "tests/matrix/FailingNew.h"
+#include "tests/surface/SampleFiles.h"
+
+namespace morvane {
+namespace {
+
+using Status = ReadReport::Status;
+
+void expectEmpty(const Surface& s) {
+    EXPECT_EQ(s.rowCount(), 0);
+    EXPECT_EQ(s.colCount(), 0);
+    EXPECT_EQ(s.heights, nullptr);
+    EXPECT_EQ(s.vertices, nullptr);
+    EXPECT_EQ(s.triangles, nullptr);
+    EXPECT_EQ(s.readReport.status, Status::TooLarge);
+}
+
+// Every array allocation of a load and build in turn fails once: the Surface ends empty, never
+// half built, and nothing leaks (checked by the leak detector under the sanitizers).
+TEST(OutOfMemory, AnyGridAllocationLeavesAnEmptySurface) {
+    test::SampleFiles files;
+    const std::string path = files.write("example.dat", test::exampleFile);
+    int failures = 0;
+    for (int n = 0;; ++n) {
+        testalloc::failArrayNewAfter(n);
+        auto s = std::make_unique<Surface>(path.c_str());
+        const bool failed = testalloc::arrayNewCount() > n;
+        testalloc::disarm();
+        if (!failed) {
+            EXPECT_EQ(s->readReport.status, Status::Complete);
+            break;
+        }
+        ++failures;
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        expectEmpty(*s);
+        s->rebuild();
+        s->zoom(2);
+        expectEmpty(*s);
+    }
+    // The read buffer, heights (1 + 3), vertices (1 + 3), triangles (1 + 4).
+    EXPECT_EQ(failures, 14);
+}
+
+TEST(OutOfMemory, DuringRebuildLeavesAnEmptySurface) {
+    test::SampleFiles files;
+    const std::string path = files.write("example.dat", test::exampleFile);
+    // The vertex row array, a vertex row, the triangle row array, the last triangle row.
+    for (int n : {0, 2, 4, 8}) {
+        Surface t(path.c_str());
+        testalloc::failArrayNewAfter(n);
+        t.rebuild();
+        testalloc::disarm();
+        expectEmpty(t);
+    }
+}
+
+TEST(OutOfMemory, InTheSolverLeavesGetTriangleWithTheMessage) {
+    test::SampleFiles files;
+    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    const Triangle before = s.triangles[0][0];
+    ::testing::internal::CaptureStdout();
+    const char* thrown = nullptr;
+    testalloc::failArrayNewAfter(2);
+    try {
+        s.getTriangle(0, 0);
+    } catch (const char* message) {
+        thrown = message;
+    }
+    testalloc::disarm();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n  memory alloc failure in createMat()\n");
+    EXPECT_STREQ(thrown, "memory alloc failure in createMat()");
+    EXPECT_TRUE(test::samePoint(s.triangles[0][0].normal, before.normal));
+}
+
+}  // namespace
+}  // namespace morvane
