@@ -5,6 +5,8 @@
 //   morvane-driver picture VIEWER.exe WORKDIR OUTDIR OPERATION=N...
 //   morvane-driver demo    VIEWER.exe WORKDIR OUTDIR
 //   morvane-driver geometry
+//   morvane-driver rasterize FRAME.svg OUT.bmp
+//   morvane-driver compare CAPTURE.bmp REFERENCE.bmp MIN-PERCENT any|edges
 //
 // WORKDIR holds surf40.dat; OUTDIR receives the captured client areas as BMP files. The exit code
 // is 0 when every check passed.
@@ -581,6 +583,51 @@ int demo(const std::string& exe, const std::string& workDir) {
     return failures() == 0 ? 0 : 1;
 }
 
+// Compares a captured client area with the same corner of a reference frame. A pixel that differs
+// counts as an edge pixel when each picture's colour there occurs in the other within one pixel:
+// the two agree on the triangles and differ only in which side of an edge the pixel went to.
+int compareFrames(const std::string& capturePath, const std::string& referencePath, double minimumPercent,
+                  bool edgesOnly) {
+    const Image capture = loadBmp(capturePath);
+    const Image reference = loadBmp(referencePath);
+    if (reference.width < capture.width || reference.height < capture.height) {
+        fatal("the reference is smaller than the capture");
+    }
+    auto around = [](const Image& image, int x, int y, std::uint32_t colour) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < image.width && ny < image.height &&
+                    image.at(nx, ny) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    long differ = 0;
+    long edge = 0;
+    for (int y = 0; y < capture.height; ++y) {
+        for (int x = 0; x < capture.width; ++x) {
+            const std::uint32_t c = capture.at(x, y);
+            const std::uint32_t r = reference.at(x, y);
+            if (c != r) {
+                ++differ;
+                if (around(reference, x, y, c) && around(capture, x, y, r)) {
+                    ++edge;
+                }
+            }
+        }
+    }
+    const long total = static_cast<long>(capture.width) * capture.height;
+    const double percent = 100.0 * static_cast<double>(total - differ) / static_cast<double>(total);
+    std::printf("%.3f%% of %ld pixels equal; %ld differ, %ld of them on triangle edges\n", percent, total,
+                differ, edge);
+    const bool ok = percent >= minimumPercent && (!edgesOnly || edge == differ);
+    return ok ? 0 : 1;
+}
+
 // Prints where the main window's client area stands on the screen, for captures made from X.
 int geometry() {
     HWND main = FindWindowA(mainTitle, mainTitle);
@@ -600,6 +647,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "geometry") {
         return geometry();
+    }
+    if (args.size() == 3 && args[0] == "rasterize") {
+        saveBmp(rasterizeSvg(args[1]), args[2]);
+        return 0;
+    }
+    if (args.size() == 5 && args[0] == "compare") {
+        return compareFrames(args[1], args[2], std::atof(args[3].c_str()), args[4] == "edges");
     }
     if (args.size() < 4) {
         std::fprintf(stderr,

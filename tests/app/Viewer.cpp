@@ -293,6 +293,78 @@ void saveBmp(const Image& image, const std::string& path) {
     }
 }
 
+Image loadBmp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    in.read(reinterpret_cast<char*>(&file), sizeof file);
+    in.read(reinterpret_cast<char*>(&info), sizeof info);
+    if (!in || file.bfType != 0x4D42 || info.biCompression != BI_RGB ||
+        (info.biBitCount != 24 && info.biBitCount != 32) || info.biWidth <= 0 || info.biWidth > 10000 ||
+        info.biHeight == 0 || std::abs(info.biHeight) > 10000) {
+        fatal("not a plain 24- or 32-bit BMP: " + path);
+    }
+    Image image;
+    image.width = info.biWidth;
+    image.height = std::abs(info.biHeight);
+    const std::size_t bytes = info.biBitCount / 8;
+    const std::size_t stride =
+        (static_cast<std::size_t>(image.width) * bytes + 3) & ~static_cast<std::size_t>(3);
+    std::vector<unsigned char> data(stride * image.height);
+    in.seekg(file.bfOffBits);
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!in) {
+        fatal("short BMP: " + path);
+    }
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        const int row = info.biHeight > 0 ? image.height - 1 - y : y;
+        const unsigned char* p = data.data() + stride * row;
+        for (int x = 0; x < image.width; ++x, p += bytes) {
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] =
+                static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                (static_cast<std::uint32_t>(p[2]) << 16);
+        }
+    }
+    return image;
+}
+
+Image rasterizeSvg(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        fatal("cannot read " + path);
+    }
+    Dib dib(750, 750);
+    RECT all{0, 0, 750, 750};
+    FillRect(dib.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HPEN pen = CreatePen(PS_NULL, 1, 0);
+    HGDIOBJ oldPen = SelectObject(dib.dc, pen);
+    std::string line;
+    long count = 0;
+    while (std::getline(in, line)) {
+        POINT p[3];
+        unsigned colour = 0;
+        long v[6];
+        if (std::sscanf(line.c_str(), "<polygon points=\"%ld,%ld %ld,%ld %ld,%ld\" fill=\"#%6x\"", &v[0],
+                        &v[1], &v[2], &v[3], &v[4], &v[5], &colour) != 7) {
+            continue;
+        }
+        for (int i = 0; i < 3; ++i) {
+            p[i] = {v[2 * i], v[2 * i + 1]};
+        }
+        HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+        HGDIOBJ oldBrush = SelectObject(dib.dc, brush);
+        Polygon(dib.dc, p, 3);
+        SelectObject(dib.dc, oldBrush);
+        DeleteObject(brush);
+        ++count;
+    }
+    SelectObject(dib.dc, oldPen);
+    DeleteObject(pen);
+    std::printf("%ld polygons from %s\n", count, path.c_str());
+    return dib.image();
+}
+
 Extent extentOf(const Image& image) {
     Extent e;
     e.left = image.width;

@@ -74,6 +74,10 @@ Image captureClientOnce(HWND hwnd);
 // What a caption looks like alone on the white client area: the same font, colour and place.
 Image captionImage(int width, int height, const char* text);
 void saveBmp(const Image& image, const std::string& path);
+// Reads an uncompressed 24- or 32-bit BMP (ours, or ImageMagick's BMP3).
+Image loadBmp(const std::string& path);
+// The frame the render tool's SVG describes, filled with GDI's own Polygon on a white 750 x 750 bitmap.
+Image rasterizeSvg(const std::string& path);
 
 struct Extent {
     long nonWhite = 0;

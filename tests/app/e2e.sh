@@ -24,6 +24,8 @@ done
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+exe=$(realpath "$exe") driver=$(realpath "$driver") data=$(realpath "$data")
+[ -x "$render" ] && render=$(realpath "$render")
 run="$work/$scenario"
 rm -rf "$run"
 mkdir -p "$run/files" "$run/out"
@@ -73,26 +75,35 @@ for c in a b c d; do long="$long/$(printf "$c%.0s" $(seq 49))"; done
 mkdir -p "$long"
 cp "$data/surf40.dat" "$long/$(printf 's%.0s' $(seq 51)).dat"
 
-# Percentage of equal pixels between a captured client area and the reference frame's same corner.
-similarity() {  # capture.png reference.png diff.png
-  local size width height differ
-  size=$("$IM/identify" -format '%w %h' "$1")
-  read -r width height <<<"$size"
-  "$IM/convert" "$2" -crop "${width}x${height}+0+0" +repage "$2.crop.png"
-  differ=$("$IM/compare" -metric AE "$1" "$2.crop.png" "$3" 2>&1 >/dev/null || true)
-  differ=${differ%% *}
-  awk -v d="$differ" -v w="$width" -v h="$height" 'BEGIN { printf "%d %d %.3f\n", d, w * h, 100 * (1 - d / (w * h)) }'
-}
+# The reference pictures: morvane-render's SVG filled by GDI itself, which must agree, and its PNG.
+# GDI gives a pixel to a triangle when the pixel's integer point (x, y) lies inside (top-left rule);
+# the raster back end tests the pixel's centre (x + 1/2, y + 1/2). Both draw the same triangles, but
+# a pixel on a slanted edge between two triangles, or under a sliver thinner than a pixel, can go
+# to the other side: about 2 to 3 % of the pixels of a 40 x 40 frame.
+GDI_MIN=99.5  # percent of pixels equal to the SVG filled by GDI
+PNG_MIN=95    # percent equal to the PNG
 
 status=0
-compare_frame() {  # capture.png reference.png label
-  local result
-  result=$(similarity "$1" "$2" "${1%.png}-diff.png")
-  read -r differ total percent <<<"$result"
-  if awk -v p="$percent" 'BEGIN { exit !(p >= 99.5) }'; then
-    echo "ok: $3: $percent% of $total pixels equal ($differ differ)"
+compare_frame() {  # capture.bmp|png label render-arguments...
+  local capture=$1 label=$2 base
+  shift 2
+  base=${capture%.*}
+  [ "${capture##*.}" = bmp ] || "$IM/convert" "$capture" -type TrueColor "BMP3:$base.bmp"
+  "$render" "$data/surf40.dat" -o "$base-ref.png" "$@"
+  "$render" "$data/surf40.dat" -o "$base-ref.svg" "$@"
+  "$IM/convert" "$base-ref.png" -type TrueColor "BMP3:$base-ref.bmp"
+  timeout 60 wine "$driver" rasterize "$(winpath "$base-ref.svg")" "$(winpath "$base-gdi.bmp")" >/dev/null
+  local gdi png
+  if gdi=$(timeout 60 wine "$driver" compare "$(winpath "$base.bmp")" "$(winpath "$base-gdi.bmp")" "$GDI_MIN" any); then
+    echo "ok: $label: against the SVG filled by GDI: ${gdi%$'\r'}"
   else
-    echo "FAIL: $3: only $percent% of $total pixels equal ($differ differ); see ${1%.png}-diff.png"
+    echo "FAIL: $label: against the SVG filled by GDI: ${gdi%$'\r'}"
+    status=1
+  fi
+  if png=$(timeout 60 wine "$driver" compare "$(winpath "$base.bmp")" "$(winpath "$base-ref.bmp")" "$PNG_MIN" any); then
+    echo "ok: $label: against the PNG: ${png%$'\r'}"
+  else
+    echo "FAIL: $label: against the PNG: ${png%$'\r'}"
     status=1
   fi
 }
@@ -115,10 +126,8 @@ case $scenario in
     args=()
     for i in $(seq 0 ${#steps[@]}); do
       if [ "$i" -gt 0 ]; then args+=(--step "${steps[$((i - 1))]}"); fi
-      "$render" "$data/surf40.dat" -o "$run/out/ref-$i.png" "${args[@]}"
       [ -f "$run/out/frame-$i.bmp" ] || { echo "FAIL: frame $i was not captured"; status=1; continue; }
-      "$IM/convert" "$run/out/frame-$i.bmp" "$run/out/frame-$i.png"
-      compare_frame "$run/out/frame-$i.png" "$run/out/ref-$i.png" "frame $i (${args[*]:-surf40.dat as opened})"
+      compare_frame "$run/out/frame-$i.bmp" "frame $i (${args[*]:-surf40.dat as opened})" "${args[@]}"
     done
     ;;
   input)
@@ -161,14 +170,12 @@ case $scenario in
       "$IM/convert" "$run/out/screen.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1.png"
     }
     grab "$run/out/input-opened"
-    "$render" "$data/surf40.dat" -o "$run/out/ref-opened.png"
-    compare_frame "$run/out/input-opened.png" "$run/out/ref-opened.png" "after Enter: the surface as opened"
+    compare_frame "$run/out/input-opened.png" "after Enter: the surface as opened"
     # A real right click inside the client area.
     xdotool mousemove $((cx + 300)) $((cy + 300)) click 3
     sleep 0.5
     grab "$run/out/input-zoomed"
-    "$render" "$data/surf40.dat" -o "$run/out/ref-zoomed.png" --step Zoom=1
-    compare_frame "$run/out/input-zoomed.png" "$run/out/ref-zoomed.png" "after a real right click with Zoom"
+    compare_frame "$run/out/input-zoomed.png" "after a real right click with Zoom" --step Zoom=1
     echo "screenshot: $run/out/input-zoomed-screen.png"
     xdotool key alt+F4
     timeout 20 bash -c "until [ -f '$run/viewer.exit' ]; do sleep 0.1; done" ||
