@@ -14,9 +14,9 @@ bool isSpace(int c) {
 bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
-// Exponents beyond this magnitude are out of the double range whatever the digits, so the scan
-// stops growing them there (no overflow, whatever the file).
-constexpr std::int64_t exponentLimit = 100000000;
+// Exponents (written, or from the position of the point) stop growing at this magnitude, far
+// beyond the double range and beyond any file's length, so no count can overflow.
+constexpr std::int64_t exponentLimit = 1'000'000'000'000'000;
 }  // namespace
 
 NumberReader::NumberReader(std::FILE* file, std::size_t bufferSize)

@@ -105,6 +105,10 @@ TEST_P(HostileTest, LoadsQuicklyIntoTheDefinedState) {
     EXPECT_EQ(s->readReport.status, c.status);
     EXPECT_EQ(s->rowCount(), c.rows);
     EXPECT_EQ(s->colCount(), c.cols);
+    if (c.status == Status::TooLarge) {
+        EXPECT_EQ(s->readReport.line, 2) << "the report points at the row count";
+        EXPECT_EQ(s->readReport.column, 1);
+    }
     expectConsistent(*s);
     s->zoom(1.1);
     s->rebuild();
