@@ -12,6 +12,8 @@ void discardAll(Surface& s) {
     s.release(true, true);
     s.rows = 0;
     s.cols = 0;
+    // No position: what failed was memory, not a place in the file.
+    s.readReport = ReadReport{};
     s.readReport.status = ReadReport::Status::TooLarge;
 }
 

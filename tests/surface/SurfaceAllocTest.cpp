@@ -18,6 +18,7 @@ void expectEmpty(const Surface& s) {
     EXPECT_EQ(s.vertices, nullptr);
     EXPECT_EQ(s.triangles, nullptr);
     EXPECT_EQ(s.readReport.status, Status::TooLarge);
+    EXPECT_EQ(s.readReport.expected, "");
 }
 
 // Every array allocation of a load and build in turn fails once: the Surface ends empty, never
@@ -48,14 +49,17 @@ TEST(OutOfMemory, AnyGridAllocationLeavesAnEmptySurface) {
 
 TEST(OutOfMemory, DuringRebuildLeavesAnEmptySurface) {
     test::SampleFiles files;
-    const std::string path = files.write("example.dat", test::exampleFile);
+    // A file that stops inside the heights: the report of that read gives way to the memory failure.
+    const std::string path = files.write("example.dat", "0 1 1\n3 2\n10 20\n30");
     // The vertex row array, a vertex row, the triangle row array, the last triangle row.
     for (int n : {0, 2, 4, 8}) {
         Surface t(path.c_str());
         testalloc::failArrayNewAfter(n);
+        ASSERT_EQ(t.readReport.status, Status::Stopped);
         t.rebuild();
         testalloc::disarm();
         expectEmpty(t);
+        EXPECT_EQ(t.readReport.line, 0);
     }
 }
 
