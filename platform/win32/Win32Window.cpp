@@ -8,6 +8,12 @@ void invalidate(Window& window) {
 
 DrawContext& beginPaint(Window& window) {
     DrawContext& context = window.context;
+    // BeginPaint clips to what is marked for repaint; the demonstration also paints when nothing is
+    // (its first frame after a caption). Mark the whole client area then, without erase, so the
+    // cycle still draws the whole frame.
+    if (!GetUpdateRect(window.hwnd, nullptr, FALSE)) {
+        InvalidateRect(window.hwnd, nullptr, FALSE);
+    }
     context.hdc = BeginPaint(window.hwnd, &context.paintRecord);
     context.nullPen = CreatePen(PS_NULL, 1, 0);
     context.previousPen = SelectObject(context.hdc, context.nullPen);

@@ -487,6 +487,7 @@ int picture(const std::string& exe, const std::string& workDir, const std::strin
 struct DemoRun {
     double seconds = 0;
     std::vector<std::string> captions;
+    std::vector<double> shownFor;  // how long each caption stood alone, for those that gave way
 };
 
 DemoRun watchDemo(HWND main, const std::vector<const char*>& known) {
@@ -505,13 +506,23 @@ DemoRun watchDemo(HWND main, const std::vector<const char*>& known) {
         done = true;
     });
     const double giveUp = start + 90;
+    int showing = -1;  // the caption on screen now, if any
+    double shownAt = 0;
     while (!done && nowSeconds() < giveUp) {
         const Image now = captureClientOnce(main);
+        const double t = nowSeconds() - start;
+        if (showing >= 0 && !(now == expected[showing])) {
+            std::printf("  %6.3f s  (the caption gives way after %.3f s)\n", t, t - shownAt);
+            run.shownFor.push_back(t - shownAt);
+            showing = -1;
+        }
         for (std::size_t i = 0; i < known.size(); ++i) {
-            if (now == expected[i] && (run.captions.empty() || run.captions.back() != known[i])) {
+            if (now == expected[i] && showing != static_cast<int>(i)) {
                 run.captions.push_back(known[i]);
-                std::printf("  %6.3f s  %s\n", nowSeconds() - start, known[i]);
+                std::printf("  %6.3f s  %s\n", t, known[i]);
                 std::fflush(stdout);
+                showing = static_cast<int>(i);
+                shownAt = t;
             }
         }
         Sleep(5);
@@ -520,7 +531,7 @@ DemoRun watchDemo(HWND main, const std::vector<const char*>& known) {
     // The last caption stays on screen after the demonstration.
     const Image last = captureClient(main);
     for (std::size_t i = 0; i < known.size(); ++i) {
-        if (last == expected[i] && (run.captions.empty() || run.captions.back() != known[i])) {
+        if (last == expected[i] && showing != static_cast<int>(i)) {
             run.captions.push_back(known[i]);
         }
     }
@@ -567,6 +578,12 @@ int demo(const std::string& exe, const std::string& workDir) {
     check(run.captions == wanted,
           "the captions appear in order, \"Demo TranslationX\" to \"Demo Finished!\" (" +
               std::to_string(run.captions.size()) + " seen)");
+    // Each operation's caption stands alone for its 1.5 s pause, until the first frame is drawn.
+    bool firstFramesShown = run.shownFor.size() == 8;
+    for (double seconds : run.shownFor) {
+        firstFramesShown = firstFramesShown && seconds >= 1.49 && seconds < 1.5 + frame + 0.1;
+    }
+    check(firstFramesShown, "each operation's caption gives way to its first frame after 1.5 s");
     const double pauses = 20.290;
     const double drawing = 81 * frame;
     std::printf("demonstration %.3f s: pauses %.3f s, 81 frames of %.1f ms\n", run.seconds, pauses,

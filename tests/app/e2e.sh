@@ -157,15 +157,17 @@ case $scenario in
     xdotool key --delay 150 F10 Right Down Down Down Down Down Down Down Down Return
     sleep 1
     read -r cw ch cx cy < <(timeout 30 wine "$driver" geometry | tr -d '\r')
-    grab() {  # waits until two screenshots agree, then keeps the client area
-      local last=""
-      for _ in $(seq 50); do
+    shown=""
+    grab() {  # NAME: waits until the screen changed from the last grab and holds still, keeps the client area
+      local last="" sum=""
+      for _ in $(seq 100); do
         "$IM/import" -window root "$run/out/screen.png"
         sum=$(md5sum <"$run/out/screen.png")
-        [ "$sum" = "$last" ] && break
+        [ "$sum" = "$last" ] && [ "$sum" != "$shown" ] && break
         last=$sum
         sleep 0.2
       done
+      shown=$sum
       cp "$run/out/screen.png" "$1-screen.png"
       "$IM/convert" "$run/out/screen.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage "$1.png"
     }
