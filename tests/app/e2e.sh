@@ -17,7 +17,7 @@ for tool in Xvfb wine wineserver; do
     exit 77
   fi
 done
-for tool in xdotool "$IM/convert" "$IM/compare" "$IM/import"; do
+for tool in xdotool "$IM/convert" "$IM/import"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is missing (script/install-deps installs it)"; exit 1; }
 done
 [ -f "$data/surf40.dat" ] || { echo "FAIL: $data/surf40.dat is missing"; exit 1; }
@@ -57,8 +57,10 @@ if [ ! -f "$WINEPREFIX/.e2e-ready" ]; then
   echo "making the Wine prefix $WINEPREFIX"
   timeout 120 wineboot --init >/dev/null 2>&1 || true
   # Wine draws the window frame and caption itself, as Windows does (there is no window manager).
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 ||
+    echo "note: Wine will leave the window frame to the (absent) window manager"
   timeout 60 wineserver -w || true
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "FAIL: wineboot did not make $WINEPREFIX"; exit 1; }
   touch "$WINEPREFIX/.e2e-ready"
 fi
 
