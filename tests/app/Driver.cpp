@@ -244,6 +244,16 @@ void clickButton(HWND dialog, int id) {
     }
 }
 
+// A key pressed on a dialog's control, as the keyboard delivers it to the focused window.
+void pressKey(HWND control, WPARAM key) {
+    if (control == nullptr) {
+        fatal("no control for the key");
+    }
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC)) << 16;
+    post(control, WM_KEYDOWN, key, scan | 1);
+    post(control, WM_KEYUP, key, static_cast<LPARAM>(static_cast<unsigned long>(scan) | 0xC0000001ul));
+}
+
 // Opens the named file through File > Open and waits for the new picture.
 Image openFile(HWND main, const std::string& name) {
     HWND dialog = openFileDialog(main);
@@ -339,6 +349,11 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     check(waitDialogGone(dialog), "the close box ends File Open");
     settle(main);
     check(captureClient(main) == opened, "the close box opens nothing");
+    dialog = openFileDialog(main);
+    pressKey(GetDlgItem(dialog, IDOK), VK_ESCAPE);
+    check(waitDialogGone(dialog), "Escape ends File Open");
+    settle(main);
+    check(captureClient(main) == opened, "Escape opens nothing");
 
     // OK takes any name: a missing file gives an empty surface and a white picture.
     const Image missing = openFile(main, "no-such-surface.dat");
@@ -382,9 +397,7 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     check(captureClient(main) == opened, "closing Help leaves the picture as it was");
     command(main, cmd::Contents);
     dialog = waitForDialog(main, "Help");
-    HWND okButton = GetDlgItem(dialog, IDOK);
-    post(okButton, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-    post(okButton, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+    pressKey(GetDlgItem(dialog, IDOK), VK_RETURN);
     check(waitDialogGone(dialog), "Enter closes Help");
 
     command(main, cmd::About);
@@ -393,6 +406,11 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     check(controls.size() == 2 && windowText(controls[0]) == "OK" && !windowText(controls[1]).empty(),
           "About Morvane: an OK button and a notice");
     clickButton(dialog, IDOK);
+    settle(main);
+    command(main, cmd::About);
+    dialog = waitForDialog(main, "About Morvane");
+    pressKey(GetDlgItem(dialog, IDOK), VK_ESCAPE);
+    check(waitDialogGone(dialog), "Escape closes About too");
     settle(main);
 
     // Choosing Zoom redraws nothing; a right click enlarges, a left click shrinks, Reset restores.
