@@ -43,19 +43,15 @@ void Scene::demo(platform::Window& window) {
 void Scene::demoOperation(std::int32_t number, platform::Window& window) {
     operation = number;
     platform::pause(window, captionWait);
-    reset();
-    for (int i = 0; i < framesPerDirection; ++i) {
-        step(DemoStepUp);
-        paint(window);
-        platform::invalidate(window);
-        platform::pause(window, frameWait);
-    }
-    reset();
-    for (int i = 0; i < framesPerDirection; ++i) {
-        step(DemoStepDown);
-        paint(window);
-        platform::invalidate(window);
-        platform::pause(window, frameWait);
+    // Five frames forward from the default view, then five backward from it; no reset after.
+    for (const StepKind kind : {DemoStepUp, DemoStepDown}) {
+        reset();
+        for (int i = 0; i < framesPerDirection; ++i) {
+            step(kind);
+            paint(window);
+            platform::invalidate(window);
+            platform::pause(window, frameWait);
+        }
     }
 }
 
