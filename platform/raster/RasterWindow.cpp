@@ -8,7 +8,7 @@ namespace morvane::platform {
 namespace {
 
 // Corners within this bound keep every edge value within 64 bits: the common, fast case. Beyond
-// it (corners can be any int32, up to 66-bit products) the exact products go through a 128-bit
+// it (corners can be any int32, products beyond 64 bits) the exact products go through a 128-bit
 // magnitude of our own, since the 32-bit targets have no 128-bit integer type.
 constexpr std::int64_t narrowLimit = std::int64_t{1} << 20;
 
@@ -100,7 +100,7 @@ struct Edge {
     std::int64_t ay;
     std::int64_t dx;
     std::int64_t dy;
-    // Pixels whose centre lies exactly on a left or a top edge belong to the triangle.
+    // Pixels whose point lies exactly on a left or a top edge belong to the triangle.
     bool inclusive;
 };
 
@@ -110,10 +110,11 @@ Edge makeEdge(const WindowPoint& a, const WindowPoint& b) {
     return e;
 }
 
-// Fills, row by row, the pixels whose centre (x + 1/2, y + 1/2) is inside all three edges. In
-// doubled coordinates the centre is (2x + 1, 2y + 1) and the edge value n - dy*w, with
-// n = dx*(2y+1-2ay) and w = 2x+1-2ax, must be positive (or zero on an inclusive edge); each
-// edge bounds x on one side, so a row costs three divisions, not one test per pixel.
+// Fills, row by row, the pixels whose integer point (x, y) is inside all three edges: GDI
+// addresses a pixel by its integer coordinates, and Polygon with a null pen fills exactly these.
+// The edge value n - dy*w, with n = dx*(y-ay) and w = x-ax, must be positive (or zero on an
+// inclusive edge); each edge bounds x on one side, so a row costs three divisions, not one test
+// per pixel.
 template <bool wide>
 void fillRows(std::vector<Colour>& pixels, const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd,
               Colour colour) {
@@ -121,7 +122,7 @@ void fillRows(std::vector<Colour>& pixels, const Edge (&edges)[3], std::int64_t 
         std::int64_t lo = 0;
         std::int64_t hi = Window::width - 1;
         for (const Edge& e : edges) {
-            const std::int64_t v = 2 * y + 1 - 2 * e.ay;
+            const std::int64_t v = y - e.ay;
             if (e.dy == 0) {
                 // n = dx*v; the sign of dx*v is that of the product of the signs.
                 const int sign = (e.dx == 0 || v == 0) ? 0 : ((e.dx < 0) != (v < 0) ? -1 : 1);
@@ -137,7 +138,7 @@ void fillRows(std::vector<Colour>& pixels, const Edge (&edges)[3], std::int64_t 
                 } else {
                     wMax = e.inclusive ? floorDiv(e.dx * v, e.dy) : ceilDiv(e.dx * v, e.dy) - 1;
                 }
-                hi = std::min(hi, floorDiv(wMax - 1 + 2 * e.ax, 2));
+                hi = std::min(hi, wMax + e.ax);
             } else {
                 // |dy|*w > -n (or >=): w >= ceil(-n/|dy|), or floor(-n/|dy|) + 1 when strict.
                 std::int64_t wMin;
@@ -147,7 +148,7 @@ void fillRows(std::vector<Colour>& pixels, const Edge (&edges)[3], std::int64_t 
                 } else {
                     wMin = e.inclusive ? ceilDiv(-e.dx * v, -e.dy) : floorDiv(-e.dx * v, -e.dy) + 1;
                 }
-                lo = std::max(lo, ceilDiv(wMin - 1 + 2 * e.ax, 2));
+                lo = std::max(lo, wMin + e.ax);
             }
         }
         if (lo > hi) {
@@ -178,7 +179,8 @@ void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)
     }
     const Edge edges[3] = {makeEdge(a, b), makeEdge(b, c), makeEdge(c, a)};
 
-    // Rows whose centre can lie inside, clipped to the frame.
+    // Rows whose point can lie inside, clipped to the frame. The bottom row can meet only a bottom
+    // edge or the bottom corner, neither of which belongs to the triangle.
     const std::int64_t top = std::min({a.y, b.y, c.y});
     const std::int64_t bottom = std::max({a.y, b.y, c.y});
     const std::int64_t yBegin = std::max<std::int64_t>(top, 0);

@@ -51,8 +51,9 @@ struct Window {
     }
 };
 
-// Fills the pixels of the frame whose centres lie inside the triangle (top-left rule on edges),
-// without recording the fill. Exposed for tests and benchmarks of the rule alone.
+// Fills the pixels of the frame whose integer points (x, y) lie inside the triangle, those on a
+// left or a top edge included, as GDI's Polygon does; collinear corners fill nothing. It does not
+// record the fill. Exposed for tests and benchmarks of the rule alone.
 void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)[3], Colour colour);
 
 }  // namespace morvane::platform

@@ -48,22 +48,23 @@ struct SmallCase {
     const char* picture;
 };
 
-// Pixels are filled when their centre lies strictly inside; centres on a slanted edge go to the
-// triangle whose left edge it is.
+// A pixel is filled when its integer point (x, y) lies strictly inside, or on a left or a top
+// edge; points on a right or a bottom edge go to the neighbour. These pictures are what GDI's
+// Polygon with a null pen fills under Wine.
 const SmallCase smallCases[] = {
-    {"right angle at the origin",
+    {"right angle at the origin: its corner and top and left edges are in",
      {0, 0},
      {4, 0},
      {0, 4},
+     "####....\n"
      "###.....\n"
      "##......\n"
      "#.......\n"
      "........\n"
      "........\n"
      "........\n"
-     "........\n"
      "........\n"},
-    {"diagonal is its right edge: centres on it are out",
+    {"diagonal is its right edge: points on it are out",
      {0, 0},
      {4, 4},
      {0, 4},
@@ -75,7 +76,7 @@ const SmallCase smallCases[] = {
      "........\n"
      "........\n"
      "........\n"},
-    {"diagonal is its left edge: centres on it are in",
+    {"diagonal is its left edge: points on it are in",
      {0, 0},
      {4, 0},
      {4, 4},
@@ -87,17 +88,29 @@ const SmallCase smallCases[] = {
      "........\n"
      "........\n"
      "........\n"},
-    {"steep sliver: the centre of row 3 lies on its right edge",
+    {"steep sliver: the point of row 3 lies on its right edge",
+     {1, 0},
+     {3, 0},
+     {1, 6},
+     ".##.....\n"
+     ".##.....\n"
+     ".##.....\n"
+     ".#......\n"
+     ".#......\n"
+     ".#......\n"
+     "........\n"
+     "........\n"},
+    {"sliver narrower than a pixel keeps its left edge down to the bottom corner",
      {1, 0},
      {2, 0},
      {1, 7},
      ".#......\n"
      ".#......\n"
      ".#......\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
+     ".#......\n"
+     ".#......\n"
+     ".#......\n"
+     ".#......\n"
      "........\n"},
     {"axis-aligned edges at integers take whole pixels",
      {2, 1},
@@ -109,6 +122,30 @@ const SmallCase smallCases[] = {
      "....##..\n"
      ".....#..\n"
      "........\n"
+     "........\n"
+     "........\n"},
+    {"a top corner between a left and a right edge is out, and so is a flat bottom edge",
+     {3, 1},
+     {0, 4},
+     {6, 4},
+     "........\n"
+     "........\n"
+     "..##....\n"
+     ".####...\n"
+     "........\n"
+     "........\n"
+     "........\n"
+     "........\n"},
+    {"three slanted edges",
+     {1, 0},
+     {5, 3},
+     {0, 6},
+     "........\n"
+     ".##.....\n"
+     ".###....\n"
+     ".####...\n"
+     ".###....\n"
+     ".#......\n"
      "........\n"
      "........\n"},
     {"collinear corners fill nothing",
@@ -153,6 +190,53 @@ TEST(RasterFill, SmallTrianglesInEveryCornerOrder) {
     }
 }
 
+// The rule pixel by pixel, the slow and obvious way: the point (x, y) against each edge.
+bool insideByEdges(const WindowPoint (&p)[3], int x, int y) {
+    auto cross = [](const WindowPoint& o, const WindowPoint& a, std::int64_t px, std::int64_t py) {
+        return (std::int64_t{a.x} - o.x) * (py - o.y) - (std::int64_t{a.y} - o.y) * (px - o.x);
+    };
+    const std::int64_t orientation = cross(p[0], p[1], p[2].x, p[2].y);
+    if (orientation == 0) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const WindowPoint& from = orientation > 0 ? p[i] : p[(i + 1) % 3];
+        const WindowPoint& to = orientation > 0 ? p[(i + 1) % 3] : p[i];
+        const std::int64_t value = cross(from, to, x, y);
+        const bool leftOrTop = to.y < from.y || (to.y == from.y && to.x > from.x);
+        if (value < 0 || (value == 0 && !leftOrTop)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(RasterFill, EveryTriangleOfSmallCornersMatchesThePixelByPixelRule) {
+    // All ordered corner triples on a 5 x 5 grid of points (2,2)..(6,6): every orientation,
+    // every edge direction, degenerate ones included.
+    auto frame = blankFrame();
+    int wrong = 0;
+    for (int i = 0; i < 25 * 25 * 25; ++i) {
+        const Corners corners = {{2 + i % 5, 2 + i / 5 % 5},
+                                 {2 + i / 25 % 5, 2 + i / 125 % 5},
+                                 {2 + i / 625 % 5, 2 + i / 3125 % 5}};
+        rasterizeTriangle(frame, corners, green);
+        bool same = true;
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                same = same && (at(frame, x, y) == green) == insideByEdges(corners, x, y);
+                frame[static_cast<std::size_t>(y) * Window::width + x] = Window::background;
+            }
+        }
+        if (!same && ++wrong <= 5) {
+            ADD_FAILURE() << "corners " << corners[0].x << "," << corners[0].y << " " << corners[1].x << ","
+                          << corners[1].y << " " << corners[2].x << "," << corners[2].y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(filledCount(frame), 0u);  // nothing outside the corners' square
+}
+
 // Adds one to the count of every pixel the triangle fills.
 void cover(std::vector<int>& counts, const Corners& corners) {
     auto frame = blankFrame();
@@ -163,7 +247,7 @@ void cover(std::vector<int>& counts, const Corners& corners) {
 }
 
 TEST(RasterFill, TwoTrianglesSharingAnEdgeCoverTheirUnionOnce) {
-    // A 6 x 6 square split along its diagonal, which passes through six pixel centres.
+    // A 6 x 6 square split along its diagonal, which passes through six pixels' points.
     std::vector<int> counts(static_cast<std::size_t>(Window::width) * Window::height, 0);
     cover(counts, {{0, 0}, {6, 0}, {6, 6}});
     cover(counts, {{6, 6}, {0, 6}, {0, 0}});
@@ -207,15 +291,16 @@ TEST(RasterFill, JitteredMeshCoversItsSquareExactlyOnce) {
 }
 
 TEST(RasterFill, ClippedToTheFrame) {
-    // The hypotenuse x + y = 800 crosses the frame; centres on it (x + y = 799) are out.
+    // The hypotenuse x + y = 800 crosses the frame; points on it are out. The 699 diagonals
+    // x + y = 800 .. 1498 hold 699, 698, ... 1 pixels of the frame.
     auto frame = blankFrame();
     rasterizeTriangle(frame, {{-100, -100}, {900, -100}, {-100, 900}}, green);
     EXPECT_EQ(at(frame, 0, 0), green);
-    EXPECT_EQ(at(frame, 749, 49), green);
-    EXPECT_EQ(at(frame, 749, 50), Window::background);
-    EXPECT_EQ(at(frame, 49, 749), green);
-    EXPECT_EQ(at(frame, 50, 749), Window::background);
-    EXPECT_EQ(filledCount(frame), 562500u - 700u * 701u / 2u);
+    EXPECT_EQ(at(frame, 749, 50), green);
+    EXPECT_EQ(at(frame, 749, 51), Window::background);
+    EXPECT_EQ(at(frame, 50, 749), green);
+    EXPECT_EQ(at(frame, 51, 749), Window::background);
+    EXPECT_EQ(filledCount(frame), 562500u - 699u * 700u / 2u);
 
     auto outside = blankFrame();
     rasterizeTriangle(outside, {{750, 0}, {900, 0}, {750, 900}}, green);
@@ -244,7 +329,7 @@ TEST(RasterFill, ExtremeCornersNeitherOverflowNorTakeLong) {
 }
 
 TEST(RasterFill, FarCornersFillLikeNearOnesAlongTheSameEdges) {
-    // Two edges leave a corner inside the frame in directions that pass through pixel centres;
+    // Two edges leave a corner inside the frame in directions that pass through pixels' points;
     // the third edge lies far beyond the frame. Moving the two far corners further out along the
     // same directions, from small coordinates to the int32 limit, must not change a pixel.
     struct Cone {
@@ -297,7 +382,7 @@ TEST(RasterWindow, PaintCycleClearsOnlyWhenInvalidated) {
     endPaint(window, first);
     EXPECT_EQ(window.pixel(0, 0), 0x00123456u);
     EXPECT_EQ(window.pixel(10, 10), green);
-    EXPECT_EQ(filledCount(window.pixels), 12u);  // text draws nothing
+    EXPECT_EQ(filledCount(window.pixels), 20u);  // text draws nothing
     ASSERT_EQ(window.fills.size(), 2u);
     EXPECT_EQ(window.fills[0].colour, 0x00123456u);
     EXPECT_EQ(window.fills[1].corners[1].x, 14);
@@ -309,7 +394,7 @@ TEST(RasterWindow, PaintCycleClearsOnlyWhenInvalidated) {
     fillTriangle(second, {{20, 20}, {24, 20}, {20, 24}}, green);
     endPaint(window, second);
     EXPECT_EQ(window.fills.size(), 3u);
-    EXPECT_EQ(filledCount(window.pixels), 18u);
+    EXPECT_EQ(filledCount(window.pixels), 30u);
 
     invalidate(window);
     pause(window, 1000);

@@ -47,19 +47,19 @@ TEST(RenderOutput, PngOfOneTriangle) {
     };
     const std::vector<int> filled{0x11, 0x22, 0x33};
     const std::vector<int> white{255, 255, 255};
-    // Rows 20..22 hold 3, 2 and 1 pixels: the hypotenuse's centres are out.
+    // Rows 20..23 hold 4, 3, 2 and 1 pixels: points on the hypotenuse are out.
     int count = 0;
     for (int y = 0; y < 750; ++y) {
         for (int x = 0; x < 750; ++x) {
             count += pixel(x, y) == filled ? 1 : 0;
         }
     }
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(count, 10);
     EXPECT_EQ(pixel(10, 20), filled);
-    EXPECT_EQ(pixel(12, 20), filled);
-    EXPECT_EQ(pixel(13, 20), white);
-    EXPECT_EQ(pixel(10, 22), filled);
-    EXPECT_EQ(pixel(10, 23), white);
+    EXPECT_EQ(pixel(13, 20), filled);
+    EXPECT_EQ(pixel(14, 20), white);
+    EXPECT_EQ(pixel(10, 23), filled);
+    EXPECT_EQ(pixel(10, 24), white);
     EXPECT_EQ(pixel(0, 0), white);
     EXPECT_EQ(pixel(749, 749), white);
 }

@@ -298,13 +298,13 @@ TEST_F(RenderTool, PngOfTheFlatTwoByTwoGrid) {
     auto at = [&pixels](int x, int y) { return pixels[static_cast<std::size_t>(y) * 750 + x]; };
 
     EXPECT_EQ(at(300, 180), green);
-    EXPECT_EQ(at(300, 160), green);  // top row: centre 160.5 is inside
+    EXPECT_EQ(at(300, 160), green);  // the top edge y = 160 is in
     EXPECT_EQ(at(300, 159), white);
     EXPECT_EQ(at(300, 207), green);
-    EXPECT_EQ(at(300, 208), white);  // centre 208.5 is below the bottom edge
-    EXPECT_EQ(at(185, 185), green);  // centre on the left edge: in
+    EXPECT_EQ(at(300, 208), white);  // the bottom edge y = 208 is out
+    EXPECT_EQ(at(185, 185), green);  // on the left edge: in
     EXPECT_EQ(at(184, 185), white);
-    EXPECT_EQ(at(374, 170), green);  // centres right of x = 375 are out
+    EXPECT_EQ(at(374, 170), green);  // the right edge x = 375 is out
     EXPECT_EQ(at(375, 170), white);
     // Row y holds x = y .. 374; the two triangles share their diagonal without a gap.
     std::size_t filled = 0;
