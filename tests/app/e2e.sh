@@ -78,12 +78,11 @@ mkdir -p "$long"
 cp "$data/surf40.dat" "$long/$(printf 's%.0s' $(seq 51)).dat"
 
 # The reference pictures: morvane-render's SVG filled by GDI itself, which must agree, and its PNG.
-# GDI gives a pixel to a triangle when the pixel's integer point (x, y) lies inside (top-left rule);
-# the raster back end tests the pixel's centre (x + 1/2, y + 1/2). Both draw the same triangles, but
-# a pixel on a slanted edge between two triangles, or under a sliver thinner than a pixel, can go
-# to the other side: about 2 to 3 % of the pixels of a 40 x 40 frame.
+# GDI's Polygon with a null pen gives a pixel to a triangle when the pixel's integer point (x, y)
+# lies inside, or on a left or a top edge; the raster back end fills by the same rule, exactly, so
+# the PNG must equal the window pixel for pixel.
 GDI_MIN=99.5  # percent of pixels equal to the SVG filled by GDI
-PNG_MIN=95    # percent equal to the PNG
+PNG_MIN=100   # percent equal to the PNG
 
 status=0
 compare_frame() {  # capture.bmp|png label render-arguments...
