@@ -80,9 +80,11 @@ cp "$data/surf40.dat" "$long/$(printf 's%.0s' $(seq 51)).dat"
 # The reference pictures: morvane-render's SVG filled by GDI itself, which must agree, and its PNG.
 # GDI's Polygon with a null pen gives a pixel to a triangle when the pixel's integer point (x, y)
 # lies inside, or on a left or a top edge; the raster back end fills by the same rule, exactly, so
-# the PNG must equal the window pixel for pixel.
+# the frames measured so far are equal pixel for pixel. The small margin is for corners that land
+# within an ulp of a whole pixel: the Windows maths library (sin, cos, atan2) may round such a corner
+# differently from glibc's, and truncation then moves it by one pixel.
 GDI_MIN=99.5  # percent of pixels equal to the SVG filled by GDI
-PNG_MIN=100   # percent equal to the PNG
+PNG_MIN=99.9  # percent equal to the PNG
 
 status=0
 compare_frame() {  # capture.bmp|png label render-arguments...
