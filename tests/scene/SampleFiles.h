@@ -4,58 +4,16 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "surface/Point3.h"
+#include "tests/support/SampleFolder.h"
 
 namespace morvane::testing {
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-// The random part keeps parallel runs of the same test (other presets, other processes) apart.
-class SampleFolder {
-public:
-    SampleFolder() {
-        std::random_device random;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::ostringstream name;
-        name << "morvane-scene-";
-        if (info != nullptr) {
-            name << info->test_suite_name() << '-' << info->name() << '-';
-        }
-        name << random() << random();
-        std::string folder = name.str();
-        for (char& c : folder) {
-            if (c == '/') {
-                c = '-';
-            }
-        }
-        path_ = std::filesystem::temp_directory_path() / folder;
-        std::filesystem::create_directories(path_);
-    }
-    ~SampleFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    SampleFolder(const SampleFolder&) = delete;
-    SampleFolder& operator=(const SampleFolder&) = delete;
-
-    // Writes the text into the folder and returns the file's full name.
-    std::string write(const std::string& fileName, const std::string& text) const {
-        const std::filesystem::path file = path_ / fileName;
-        std::ofstream out(file, std::ios::binary);
-        out << text;
-        return file.string();
-    }
-    std::string missing() const { return (path_ / "no-such-file.dat").string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using SampleFolder = morvane::test::SampleFolder;
 
 // A surface file: the light, the counts, then one line per grid row.
 inline std::string gridText(int rows, int cols, Point3 light, const std::function<double(int, int)>& height) {
