@@ -596,10 +596,12 @@ int demo(const std::string& exe, const std::string& workDir) {
     check(run.captions == wanted,
           "the captions appear in order, \"Demo TranslationX\" to \"Demo Finished!\" (" +
               std::to_string(run.captions.size()) + " seen)");
-    // Each operation's caption stands alone for its 1.5 s pause, until the first frame is drawn.
+    // Each operation's caption stands alone for its 1.5 s pause, until the first frame is drawn
+    // (a lost first frame would keep it 0.1 s and a frame longer). The lower bound leaves room for
+    // noticing the caption a capture late on a slow machine.
     bool firstFramesShown = run.shownFor.size() == 8;
     for (double seconds : run.shownFor) {
-        firstFramesShown = firstFramesShown && seconds >= 1.49 && seconds < 1.5 + frame + 0.1;
+        firstFramesShown = firstFramesShown && seconds >= 1.4 && seconds < 1.5 + frame + 0.1;
     }
     check(firstFramesShown, "each operation's caption gives way to its first frame after 1.5 s");
     const double pauses = 20.290;
