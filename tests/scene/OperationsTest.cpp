@@ -126,11 +126,9 @@ class Step : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(Step, ChangesOnlyWhatItsOperationMoves) {
     const StepCase& c = GetParam();
-    SampleFolder folder;
-    const std::string file = folder.write("example.dat", testing::exampleText);
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::exampleText);
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     ASSERT_TRUE(same(scene.surface->vertices[0][0], vertex0));
 
     scene.command(c.operation, window);
@@ -192,11 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, std::cos(-demoStep) + std::sin(-demoStep), std::cos(-demoStep) - std::sin(-demoStep)}}));
 
 TEST(StepLimits, TheObserverStopsAtFortyFiveDegreesOnEachAxisIndependently) {
-    SampleFolder folder;
-    const std::string file = folder.write("example.dat", testing::exampleText);
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::exampleText);
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
 
     scene.command(cmd::RotateObserverAzimuth, window);
     for (int i = 0; i < 9; ++i) {
@@ -224,11 +220,9 @@ TEST(StepLimits, TheObserverStopsAtFortyFiveDegreesOnEachAxisIndependently) {
 }
 
 TEST(StepLimits, LightRotationsAreNotLimitedAndLeaveTheTotalsAlone) {
-    SampleFolder folder;
-    const std::string file = folder.write("example.dat", testing::exampleText);
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::exampleText);
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
 
     scene.command(cmd::RotateLightAzimuth, window);
     for (int i = 0; i < 20; ++i) {
@@ -255,11 +249,9 @@ TEST(StepLimits, LightRotationsAreNotLimitedAndLeaveTheTotalsAlone) {
 }
 
 TEST(StepLimits, ZoomIsMultiplicativeSoTheOppositeClickDoesNotUndoIt) {
-    SampleFolder folder;
-    const std::string file = folder.write("example.dat", testing::exampleText);
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::exampleText);
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     scene.command(cmd::Zoom, window);
     scene.step(StepDown);
     scene.step(StepUp);
@@ -273,11 +265,9 @@ class Command : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(Command, StoresTheNumberAndOnlyResetRedraws) {
     const std::int32_t number = GetParam();
-    SampleFolder folder;
-    const std::string file = folder.write("example.dat", testing::exampleText);
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::exampleText);
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     scene.command(cmd::RotateObserverAzimuth, window);
     scene.step(StepUp);
     scene.command(cmd::TranslationX, window);

@@ -19,7 +19,6 @@ namespace {
 using platform::Event;
 using platform::WindowPoint;
 using testing::same;
-using testing::SampleFolder;
 using Kind = Event::Kind;
 
 // The fill the frame should hold for a triangle as stored after the frame.
@@ -59,11 +58,9 @@ void PrintTo(const FlatFile& f, std::ostream* out) {
 class SurfaceWithoutTriangles : public ::testing::TestWithParam<FlatFile> {};
 
 TEST_P(SurfaceWithoutTriangles, PaintsAnEmptyCycle) {
-    SampleFolder folder;
-    const std::string file = folder.write("flat.dat", GetParam().text);
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(GetParam().text);
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     scene.paint(window);
     ASSERT_EQ(window.events.size(), 2u) << GetParam().what;
     EXPECT_EQ(window.events[0].kind, Kind::BeginPaint);
@@ -77,11 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Files, SurfaceWithoutTriangles,
                                            FlatFile{"nothing after the light", "0 1 0\n"}));
 
 TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
-    SampleFolder folder;
-    const std::string file = folder.write("grid3.dat", testing::bumpyGrid(3, 3));
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::bumpyGrid(3, 3));
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     scene.paint(window);
 
     const auto cycles = window.paintCycles();
@@ -102,22 +97,18 @@ TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
 }
 
 TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
-    SampleFolder folder;
-    const std::string file = folder.write("grid40.dat", testing::bumpyGrid(40, 40));
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::bumpyGrid(40, 40));
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     scene.paint(window);
     EXPECT_EQ(window.count(Kind::Fill), 3042u);
     EXPECT_EQ(window.paintCycles().size(), 1u);
 }
 
 TEST(Paint, AfterAFrameEveryTriangleHoldsItsCurrentNormalAndLightCosine) {
-    SampleFolder folder;
-    const std::string file = folder.write("grid.dat", testing::bumpyGrid(4, 5));
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::bumpyGrid(4, 5));
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     scene.paint(window);
     // Moving the vertices and the light leaves the stored values stale until the next frame.
     scene.command(cmd::TranslationY, window);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/recording/RecordingWindow.h"
+#include "scene/Scene.h"
 #include "surface/Point3.h"
 #include "tests/support/SampleFolder.h"
 
@@ -40,5 +42,18 @@ inline double bumpyHeight(int i, int j) {
 inline std::string bumpyGrid(int rows, int cols) {
     return gridText(rows, cols, Point3{0.3, 1, 0.6}, bumpyHeight);
 }
+
+// A Scene with a sample surface opened from a folder of its own, and a recording window to
+// command and paint it through.
+struct OpenedScene {
+    SampleFolder folder;
+    std::string file;
+    Scene scene;
+    platform::Window window;
+
+    explicit OpenedScene(const std::string& text) : file(folder.write("sample.dat", text)) {
+        scene.openSurface(file.c_str());
+    }
+};
 
 }  // namespace morvane::testing

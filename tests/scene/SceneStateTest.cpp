@@ -21,11 +21,9 @@ TEST(SceneLifecycle, ANewSceneHasTheDefaultViewNoSurfaceAndNoOperation) {
 }
 
 TEST(SceneLifecycle, ResetUndoesRotationsZoomsTranslationsAndLightTurns) {
-    SampleFolder folder;
-    const std::string file = folder.write("bumpy.dat", testing::bumpyGrid(5, 4));
-    Scene scene;
-    platform::Window window;
-    scene.openSurface(file.c_str());
+    testing::OpenedScene opened(testing::bumpyGrid(5, 4));
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
     const std::int32_t ops[] = {cmd::RotateObserverAzimuth,
                                 cmd::RotateObserverElevation,
                                 cmd::Zoom,
@@ -47,7 +45,7 @@ TEST(SceneLifecycle, ResetUndoesRotationsZoomsTranslationsAndLightTurns) {
 
     expectDefaultView(scene);
     EXPECT_EQ(scene.operation, cmd::Reset);
-    expectAsFreshlyBuilt(*scene.surface, file);
+    expectAsFreshlyBuilt(*scene.surface, opened.file);
 }
 
 TEST(SceneLifecycle, ResetWithNoSurfaceRestoresTheViewOnly) {
