@@ -1,7 +1,7 @@
 #pragma once
 
+#include "geometry/Point3.h"
 #include "matrix/Mat.h"
-#include "surface/Point3.h"
 
 namespace morvane {
 

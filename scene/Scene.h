@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "geometry/Point3.h"
 #include "platform/Platform.h"
 #include "scene/Commands.h"
 #include "scene/StepKind.h"
-#include "surface/Point3.h"
 #include "surface/Surface.h"
 #include "surface/Triangle.h"
 

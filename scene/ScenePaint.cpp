@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "scene/Conversion.h"
+#include "geometry/Conversion.h"
 #include "scene/Scene.h"
 
 namespace morvane {

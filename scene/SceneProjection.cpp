@@ -1,5 +1,4 @@
-#include <cmath>
-
+#include "geometry/Spherical.h"
 #include "scene/Scene.h"
 
 namespace morvane {
@@ -33,17 +32,11 @@ Triangle Scene::projectTriangle(Triangle t) const {
 }
 
 Point3 Scene::toSpherical(Point3 p) {
-    const double r = std::sqrt((std::pow(p.x, 2) + std::pow(p.y, 2)) + std::pow(p.z, 2));
-    const double a = std::atan2(p.z, p.x);
-    const double e = std::atan2(p.y, std::sqrt(std::pow(p.z, 2) + std::pow(p.x, 2)));
-    return Point3{r, a, e};
+    return morvane::toSpherical(p);
 }
 
 Point3 Scene::toCartesian(Point3 s) {
-    const double r = s.x;
-    const double a = s.y;
-    const double e = s.z;
-    return Point3{std::cos(e) * (std::cos(a) * r), std::sin(e) * r, std::sin(a) * (std::cos(e) * r)};
+    return morvane::toCartesian(s);
 }
 
 }  // namespace morvane

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "geometry/Point3.h"
 #include "surface/Grid.h"
-#include "surface/Point3.h"
 #include "surface/ReadReport.h"
 #include "surface/Triangle.h"
 
@@ -65,7 +65,7 @@ public:
     Triangle getTriangle(int row, int col);
     Point3 planeNormal(Triangle t) const;
     double cosAngle(Triangle t) const;
-    static double dot(Point3 a, Point3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+    static double dot(Point3 a, Point3 b) { return morvane::dot(a, b); }
 };
 
 }  // namespace morvane

@@ -1,25 +1,9 @@
-#include <cmath>
-
+#include "geometry/Rotation.h"
 #include "surface/Surface.h"
 
 namespace morvane {
 
 namespace {
-// Both new components come from the old values.
-void azimuth(double a, Point3& p) {
-    const double x = std::cos(a) * p.x + std::sin(a) * p.z;
-    const double z = -std::sin(a) * p.x + std::cos(a) * p.z;
-    p.x = x;
-    p.z = z;
-}
-
-void elevation(double a, Point3& p) {
-    const double y = std::cos(a) * p.y + std::sin(a) * p.z;
-    const double z = -std::sin(a) * p.y + std::cos(a) * p.z;
-    p.y = y;
-    p.z = z;
-}
-
 template <class F>
 void eachVertex(Surface& s, F change) {
     if (!s.vertices) {
@@ -55,23 +39,23 @@ void Surface::translateZ(double distance) {
 }
 
 void Surface::rotateObserverAzimuth(double angle, Point3& screenPoint, Point3& observer) {
-    azimuth(angle, screenPoint);
-    azimuth(angle, observer);
+    rotateAzimuth(angle, screenPoint);
+    rotateAzimuth(angle, observer);
     buildTriangles();
 }
 
 void Surface::rotateObserverElevation(double angle, Point3& screenPoint, Point3& observer) {
-    elevation(angle, screenPoint);
-    elevation(angle, observer);
+    rotateElevation(angle, screenPoint);
+    rotateElevation(angle, observer);
     buildTriangles();
 }
 
 void Surface::rotateLightAzimuth(double angle) {
-    azimuth(angle, light);
+    rotateAzimuth(angle, light);
 }
 
 void Surface::rotateLightElevation(double angle) {
-    elevation(angle, light);
+    rotateElevation(angle, light);
 }
 
 }  // namespace morvane

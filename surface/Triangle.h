@@ -1,6 +1,6 @@
 #pragma once
 
-#include "surface/Point3.h"
+#include "geometry/Point3.h"
 
 namespace morvane {
 

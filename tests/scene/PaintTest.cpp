@@ -9,8 +9,8 @@
 
 #include "SampleFiles.h"
 #include "SceneTesting.h"
+#include "geometry/Conversion.h"
 #include "platform/recording/RecordingWindow.h"
-#include "scene/Conversion.h"
 #include "scene/Scene.h"
 
 namespace morvane {

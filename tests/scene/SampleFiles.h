@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "geometry/Point3.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
-#include "surface/Point3.h"
 #include "tests/support/SampleFolder.h"
 
 namespace morvane::testing {

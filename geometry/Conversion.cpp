@@ -1,4 +1,4 @@
-#include "scene/Conversion.h"
+#include "geometry/Conversion.h"
 
 #include <bit>
 

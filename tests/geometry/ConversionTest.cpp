@@ -5,7 +5,7 @@
 #include <limits>
 #include <ostream>
 
-#include "scene/Conversion.h"
+#include "geometry/Conversion.h"
 
 namespace morvane {
 namespace {
