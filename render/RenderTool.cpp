@@ -261,10 +261,15 @@ std::string usage() {
 }
 
 std::string svgDocument(const platform::Window& window) {
+    const std::string w = std::to_string(window.width);
+    const std::string h = std::to_string(window.height);
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"750\" height=\"750\" viewBox=\"0 0 750 750\">\n"
-        "<rect x=\"0\" y=\"0\" width=\"750\" height=\"750\" fill=\"#ffffff\"/>\n";
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
+        "\">\n"
+        "<rect x=\"0\" y=\"0\" width=\"" +
+        w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
     char line[160];
     for (const platform::Fill& fill : window.fills) {
         const auto& p = fill.corners;
@@ -283,8 +288,8 @@ std::string svgDocument(const platform::Window& window) {
 }
 
 bool writePng(std::FILE* file, const platform::Window& window, std::string& reason) {
-    const std::size_t width = platform::Window::width;
-    const std::size_t height = platform::Window::height;
+    const auto width = static_cast<std::size_t>(window.width);
+    const auto height = static_cast<std::size_t>(window.height);
     std::vector<unsigned char> rgb(width * height * 3);
     for (std::size_t i = 0; i < width * height; ++i) {
         const platform::Colour c = window.pixels[i];

@@ -26,6 +26,10 @@ public:
     double azimuthTotal = 0;
     double elevationTotal = 0;
     std::int32_t operation = noOperation;
+    // Window positions are multiplied by this before their conversion to whole pixels, for a frame
+    // drawn larger or smaller than the view (N / 750 for an N x N picture). Not part of the view:
+    // Reset keeps it. At exactly 1 every product equals its factor, so the frame is unchanged.
+    double frameScale = 1;
 
     // Lifecycle (scene/Scene.cpp).
     Scene();

@@ -39,10 +39,11 @@ void Scene::paint(platform::Window& window) {
 
 void Scene::drawTriangle(platform::DrawContext& context, Triangle t) {
     const Triangle q = projectTriangle(t);
+    const double k = frameScale;
     const platform::WindowPoint corners[3] = {
-        {toInt(q.p0.x), toInt(q.p0.y)},
-        {toInt(q.p1.x), toInt(q.p1.y)},
-        {toInt(q.p2.x), toInt(q.p2.y)},
+        {toInt(q.p0.x * k), toInt(q.p0.y * k)},
+        {toInt(q.p1.x * k), toInt(q.p1.y * k)},
+        {toInt(q.p2.x * k), toInt(q.p2.y * k)},
     };
     // The sign of the cosine does not matter: a facet facing away is shaded like one facing the light.
     const std::int32_t green = toInt(std::fabs(t.lightCos) * 255) & 0xFF;

@@ -116,11 +116,11 @@ Edge makeEdge(const WindowPoint& a, const WindowPoint& b) {
 // inclusive edge); each edge bounds x on one side, so a row costs three divisions, not one test
 // per pixel.
 template <bool wide>
-void fillRows(std::vector<Colour>& pixels, const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd,
-              Colour colour) {
+void fillRows(std::vector<Colour>& pixels, std::int64_t width, const Edge (&edges)[3], std::int64_t yBegin,
+              std::int64_t yEnd, Colour colour) {
     for (std::int64_t y = yBegin; y < yEnd; ++y) {
         std::int64_t lo = 0;
-        std::int64_t hi = Window::width - 1;
+        std::int64_t hi = width - 1;
         for (const Edge& e : edges) {
             const std::int64_t v = y - e.ay;
             if (e.dy == 0) {
@@ -154,7 +154,7 @@ void fillRows(std::vector<Colour>& pixels, const Edge (&edges)[3], std::int64_t 
         if (lo > hi) {
             continue;
         }
-        auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y * Window::width);
+        auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y * width);
         std::fill(row + static_cast<std::ptrdiff_t>(lo), row + static_cast<std::ptrdiff_t>(hi) + 1, colour);
     }
 }
@@ -165,7 +165,8 @@ bool narrow(const WindowPoint& p) {
 
 }  // namespace
 
-void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)[3], Colour colour) {
+void rasterizeTriangle(std::vector<Colour>& pixels, std::int32_t width, std::int32_t height,
+                       const WindowPoint (&corners)[3], Colour colour) {
     WindowPoint a = corners[0];
     WindowPoint b = corners[1];
     WindowPoint c = corners[2];
@@ -184,19 +185,22 @@ void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)
     const std::int64_t top = std::min({a.y, b.y, c.y});
     const std::int64_t bottom = std::max({a.y, b.y, c.y});
     const std::int64_t yBegin = std::max<std::int64_t>(top, 0);
-    const std::int64_t yEnd = std::min<std::int64_t>(bottom, Window::height);
+    const std::int64_t yEnd = std::min<std::int64_t>(bottom, height);
     if (yBegin >= yEnd) {
         return;
     }
     if (narrow(a) && narrow(b) && narrow(c)) {
-        fillRows<false>(pixels, edges, yBegin, yEnd, colour);
+        fillRows<false>(pixels, width, edges, yBegin, yEnd, colour);
     } else {
-        fillRows<true>(pixels, edges, yBegin, yEnd, colour);
+        fillRows<true>(pixels, width, edges, yBegin, yEnd, colour);
     }
 }
 
-Window::Window()
-    : pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background), context{this} {}
+Window::Window(std::int32_t width, std::int32_t height)
+    : width(width),
+      height(height),
+      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background),
+      context{this} {}
 
 void invalidate(Window& window) {
     window.invalidated = true;
@@ -219,7 +223,7 @@ void endPaint(Window& window, DrawContext&) {
 
 void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour) {
     Window& window = *context.window;
-    rasterizeTriangle(window.pixels, corners, colour);
+    rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
     window.fills.push_back(Fill{{corners[0], corners[1], corners[2]}, colour});
 }
 

@@ -6,9 +6,9 @@
 
 #include "platform/Platform.h"
 
-// The raster back end: the window is a frame of 750 x 750 32-bit pixels in memory, filled the way
-// GDI's Polygon fills with a null pen. It also keeps the list of the frame's fills, so that a tool
-// can write the same frame as vector graphics.
+// The raster back end: the window is a frame of 32-bit pixels in memory, 750 x 750 as the viewer's
+// window unless asked otherwise, filled the way GDI's Polygon fills with a null pen. It also keeps the list
+// of the frame's fills, so that a tool can write the same frame as vector graphics.
 namespace morvane::platform {
 
 struct Fill {
@@ -28,9 +28,11 @@ struct DrawContext {
 };
 
 struct Window {
-    static constexpr std::int32_t width = 750;
-    static constexpr std::int32_t height = 750;
+    static constexpr std::int32_t defaultSize = 750;
     static constexpr Colour background = 0x00FFFFFF;
+
+    std::int32_t width;
+    std::int32_t height;
 
     // Row by row from the top, each pixel 0x00BBGGRR.
     std::vector<Colour> pixels;
@@ -42,18 +44,21 @@ struct Window {
     bool painting = false;
     DrawContext context;
 
-    Window();
+    // A frame of width x height pixels, both above 0.
+    explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     Colour pixel(std::int32_t x, std::int32_t y) const {
-        return pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
     }
 };
 
-// Fills the pixels of the frame whose integer points (x, y) lie inside the triangle, those on a
-// left or a top edge included, as GDI's Polygon does; collinear corners fill nothing. It does not
-// record the fill. Exposed for tests and benchmarks of the rule alone.
-void rasterizeTriangle(std::vector<Colour>& pixels, const WindowPoint (&corners)[3], Colour colour);
+// Fills the pixels of the width x height frame whose integer points (x, y) lie inside the triangle, those on
+// a left or a top edge included, as GDI's Polygon does; collinear corners fill nothing. It does not record
+// the fill. Exposed for tests and benchmarks of the rule alone.
+void rasterizeTriangle(std::vector<Colour>& pixels, std::int32_t width, std::int32_t height,
+                       const WindowPoint (&corners)[3], Colour colour);
 
 }  // namespace morvane::platform

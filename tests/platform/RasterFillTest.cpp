@@ -14,15 +14,16 @@ namespace {
 
 using Corners = WindowPoint[3];
 constexpr Colour green = 0x0000FF00;
+constexpr std::int32_t frameSize = Window::defaultSize;
 constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 
 std::vector<Colour> blankFrame() {
-    return std::vector<Colour>(static_cast<std::size_t>(Window::width) * Window::height, Window::background);
+    return std::vector<Colour>(static_cast<std::size_t>(frameSize) * frameSize, Window::background);
 }
 
 Colour at(const std::vector<Colour>& frame, int x, int y) {
-    return frame[static_cast<std::size_t>(y) * Window::width + static_cast<std::size_t>(x)];
+    return frame[static_cast<std::size_t>(y) * frameSize + static_cast<std::size_t>(x)];
 }
 
 // The top-left 8 x 8 pixels as text, '#' where filled.
@@ -181,7 +182,7 @@ TEST(RasterFill, SmallTrianglesInEveryCornerOrder) {
         do {
             const Corners corners = {p[order[0]], p[order[1]], p[order[2]]};
             auto frame = blankFrame();
-            rasterizeTriangle(frame, corners, green);
+            rasterizeTriangle(frame, frameSize, frameSize, corners, green);
             EXPECT_EQ(corner8(frame), c.picture) << c.name << ", order " << order[0] << order[1] << order[2];
             EXPECT_EQ(filledCount(frame),
                       static_cast<std::size_t>(std::count(c.picture, c.picture + 72, '#')))
@@ -220,12 +221,12 @@ TEST(RasterFill, EveryTriangleOfSmallCornersMatchesThePixelByPixelRule) {
         const Corners corners = {{2 + i % 5, 2 + i / 5 % 5},
                                  {2 + i / 25 % 5, 2 + i / 125 % 5},
                                  {2 + i / 625 % 5, 2 + i / 3125 % 5}};
-        rasterizeTriangle(frame, corners, green);
+        rasterizeTriangle(frame, frameSize, frameSize, corners, green);
         bool same = true;
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 10; ++x) {
                 same = same && (at(frame, x, y) == green) == insideByEdges(corners, x, y);
-                frame[static_cast<std::size_t>(y) * Window::width + x] = Window::background;
+                frame[static_cast<std::size_t>(y) * frameSize + x] = Window::background;
             }
         }
         if (!same && ++wrong <= 5) {
@@ -240,7 +241,7 @@ TEST(RasterFill, EveryTriangleOfSmallCornersMatchesThePixelByPixelRule) {
 // Adds one to the count of every pixel the triangle fills.
 void cover(std::vector<int>& counts, const Corners& corners) {
     auto frame = blankFrame();
-    rasterizeTriangle(frame, corners, green);
+    rasterizeTriangle(frame, frameSize, frameSize, corners, green);
     for (std::size_t i = 0; i < frame.size(); ++i) {
         counts[i] += frame[i] == green ? 1 : 0;
     }
@@ -248,12 +249,12 @@ void cover(std::vector<int>& counts, const Corners& corners) {
 
 TEST(RasterFill, TwoTrianglesSharingAnEdgeCoverTheirUnionOnce) {
     // A 6 x 6 square split along its diagonal, which passes through six pixels' points.
-    std::vector<int> counts(static_cast<std::size_t>(Window::width) * Window::height, 0);
+    std::vector<int> counts(static_cast<std::size_t>(frameSize) * frameSize, 0);
     cover(counts, {{0, 0}, {6, 0}, {6, 6}});
     cover(counts, {{6, 6}, {0, 6}, {0, 0}});
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            EXPECT_EQ(counts[static_cast<std::size_t>(y) * Window::width + x], x < 6 && y < 6 ? 1 : 0)
+            EXPECT_EQ(counts[static_cast<std::size_t>(y) * frameSize + x], x < 6 && y < 6 ? 1 : 0)
                 << "pixel " << x << "," << y;
         }
     }
@@ -273,7 +274,7 @@ TEST(RasterFill, JitteredMeshCoversItsSquareExactlyOnce) {
                             100 + 20 * i + (inner ? jitter(random) : 0)};
         }
     }
-    std::vector<int> counts(static_cast<std::size_t>(Window::width) * Window::height, 0);
+    std::vector<int> counts(static_cast<std::size_t>(frameSize) * frameSize, 0);
     for (int i = 0; i < 10; ++i) {
         for (int j = 0; j < 10; ++j) {
             cover(counts, {points[i][j], points[i][j + 1], points[i + 1][j]});
@@ -281,10 +282,10 @@ TEST(RasterFill, JitteredMeshCoversItsSquareExactlyOnce) {
         }
     }
     int wrong = 0;
-    for (int y = 0; y < Window::height; ++y) {
-        for (int x = 0; x < Window::width; ++x) {
+    for (int y = 0; y < frameSize; ++y) {
+        for (int x = 0; x < frameSize; ++x) {
             const int expected = x >= 100 && x < 300 && y >= 100 && y < 300 ? 1 : 0;
-            wrong += counts[static_cast<std::size_t>(y) * Window::width + x] != expected ? 1 : 0;
+            wrong += counts[static_cast<std::size_t>(y) * frameSize + x] != expected ? 1 : 0;
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -294,7 +295,7 @@ TEST(RasterFill, ClippedToTheFrame) {
     // The hypotenuse x + y = 800 crosses the frame; points on it are out. The 699 diagonals
     // x + y = 800 .. 1498 hold 699, 698, ... 1 pixels of the frame.
     auto frame = blankFrame();
-    rasterizeTriangle(frame, {{-100, -100}, {900, -100}, {-100, 900}}, green);
+    rasterizeTriangle(frame, frameSize, frameSize, {{-100, -100}, {900, -100}, {-100, 900}}, green);
     EXPECT_EQ(at(frame, 0, 0), green);
     EXPECT_EQ(at(frame, 749, 50), green);
     EXPECT_EQ(at(frame, 749, 51), Window::background);
@@ -303,28 +304,51 @@ TEST(RasterFill, ClippedToTheFrame) {
     EXPECT_EQ(filledCount(frame), 562500u - 699u * 700u / 2u);
 
     auto outside = blankFrame();
-    rasterizeTriangle(outside, {{750, 0}, {900, 0}, {750, 900}}, green);
-    rasterizeTriangle(outside, {{-500, -20}, {500, -20}, {0, 0}}, green);
+    rasterizeTriangle(outside, frameSize, frameSize, {{750, 0}, {900, 0}, {750, 900}}, green);
+    rasterizeTriangle(outside, frameSize, frameSize, {{-500, -20}, {500, -20}, {0, 0}}, green);
     EXPECT_EQ(filledCount(outside), 0u);
+}
+
+TEST(RasterFill, AFrameOfAnotherSizeClipsToItsOwnEdges) {
+    // Wider than high, so a swapped width and height would show. The whole-range triangle covers
+    // every pixel; a triangle over the bottom-right corner fills up to the last row and column.
+    Window window(1200, 300);
+    ASSERT_EQ(window.pixels.size(), 360000u);
+    DrawContext& context = beginPaint(window);
+    fillTriangle(context, {{1100, 250}, {1300, 250}, {1100, 400}}, green);
+    endPaint(window, context);
+    EXPECT_EQ(window.pixel(1100, 250), green);
+    EXPECT_EQ(window.pixel(1199, 299), green);
+    EXPECT_EQ(window.pixel(1099, 299), Window::background);
+    EXPECT_EQ(window.pixel(1199, 249), Window::background);
+    // Rows 250..299 each hold columns 1100..1199: the hypotenuse passes beyond the frame.
+    EXPECT_EQ(std::count(window.pixels.begin(), window.pixels.end(), green), 50 * 100);
+
+    std::vector<Colour> whole(360000, Window::background);
+    rasterizeTriangle(whole, 1200, 300, {{int32Min, int32Min}, {int32Max, int32Min}, {0, int32Max}}, green);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), green), 360000);
 }
 
 TEST(RasterFill, ExtremeCornersNeitherOverflowNorTakeLong) {
     // A triangle spanning the whole int32 range covers the frame.
     auto frame = blankFrame();
-    rasterizeTriangle(frame, {{int32Min, int32Min}, {int32Max, int32Min}, {0, int32Max}}, green);
+    rasterizeTriangle(frame, frameSize, frameSize,
+                      {{int32Min, int32Min}, {int32Max, int32Min}, {0, int32Max}}, green);
     EXPECT_EQ(filledCount(frame), 562500u);
 
     // A sliver one pixel high and four billion wide fills exactly row 10 of the frame.
     auto sliver = blankFrame();
-    rasterizeTriangle(sliver, {{int32Min, 10}, {int32Max, 10}, {0, 11}}, green);
+    rasterizeTriangle(sliver, frameSize, frameSize, {{int32Min, 10}, {int32Max, 10}, {0, 11}}, green);
     EXPECT_EQ(filledCount(sliver), 750u);
     EXPECT_EQ(at(sliver, 0, 10), green);
     EXPECT_EQ(at(sliver, 749, 10), green);
 
     // Collinear far-apart corners, and corners far away on one side.
     auto none = blankFrame();
-    rasterizeTriangle(none, {{int32Min, int32Min}, {0, 0}, {int32Max, int32Max}}, green);
-    rasterizeTriangle(none, {{int32Max, int32Max}, {int32Max - 1, int32Max}, {int32Max, int32Min}}, green);
+    rasterizeTriangle(none, frameSize, frameSize, {{int32Min, int32Min}, {0, 0}, {int32Max, int32Max}},
+                      green);
+    rasterizeTriangle(none, frameSize, frameSize,
+                      {{int32Max, int32Max}, {int32Max - 1, int32Max}, {int32Max, int32Min}}, green);
     EXPECT_EQ(filledCount(none), 0u);
 }
 
@@ -354,9 +378,9 @@ TEST(RasterFill, FarCornersFillLikeNearOnesAlongTheSameEdges) {
         auto frameOf = [](const std::vector<WindowPoint>& p, bool reversed) {
             auto frame = blankFrame();
             if (reversed) {
-                rasterizeTriangle(frame, {p[2], p[1], p[0]}, green);
+                rasterizeTriangle(frame, frameSize, frameSize, {p[2], p[1], p[0]}, green);
             } else {
-                rasterizeTriangle(frame, {p[0], p[1], p[2]}, green);
+                rasterizeTriangle(frame, frameSize, frameSize, {p[0], p[1], p[2]}, green);
             }
             return frame;
         };

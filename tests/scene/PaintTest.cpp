@@ -203,5 +203,48 @@ TEST_F(DrawTriangle, ACornerLevelWithTheObserverDrawsAtZero) {
     EXPECT_EQ(fill.colour, 0x0000FF00u);
 }
 
+// A frame of another size: the window positions are scaled before they are truncated, so a corner
+// at -0.9 lands at -1 when doubled, not at 0.
+struct ScaleCase {
+    const char* what;
+    double scale;
+    WindowPoint corners[3];
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class Scaled : public DrawTriangle, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(Scaled, CornersAreScaledThenTruncated) {
+    // In the default view, at z = 0: (392.857, 357.143), (-0.9, 366.071), (380.357, 553.571).
+    Triangle t;
+    t.p0 = {100, 100, 0};
+    t.p1 = {-2105.04, 50, 0};
+    t.p2 = {30, -1000, 0};
+    t.lightCos = 1;
+    scene.frameScale = GetParam().scale;
+    const Event fill = draw(t);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fill.corners[i], GetParam().corners[i]) << "corner " << i;
+    }
+    EXPECT_EQ(fill.colour, 0x0000FF00u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, Scaled,
+    ::testing::Values(ScaleCase{"1", 1, {{392, 357}, {0, 366}, {380, 553}}},
+                      ScaleCase{"1500 / 750", 1500 / 750.0, {{785, 714}, {-1, 732}, {760, 1107}}},
+                      ScaleCase{"1000 / 750", 1000 / 750.0, {{523, 476}, {-1, 488}, {507, 738}}},
+                      ScaleCase{"375 / 750", 375 / 750.0, {{196, 178}, {0, 183}, {190, 276}}}));
+
+TEST(Paint, ResetKeepsTheFrameScale) {
+    Scene scene;
+    scene.frameScale = 2;
+    scene.reset();
+    EXPECT_EQ(scene.frameScale, 2.0);
+}
+
 }  // namespace
 }  // namespace morvane
