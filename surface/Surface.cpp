@@ -17,18 +17,29 @@ void discardAll(Surface& s) {
     s.readReport.status = ReadReport::Status::TooLarge;
 }
 
+double largestMagnitude(const Surface& s) {
+    double largest = 0;
+    for (int i = 0; i < s.rows; ++i) {
+        for (int j = 0; j < s.cols; ++j) {
+            if (std::fabs(s.heights[i][j]) > largest) {
+                largest = std::fabs(s.heights[i][j]);
+            }
+        }
+    }
+    return largest;
+}
+
 template <class T>
 Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount) {
-    // No rows: no grid. No columns: the row references only, each left empty.
+    // No rows or no columns: no grid at all, since nothing would ever be stored in it (4194304
+    // rows of no column would otherwise cost tens of megabytes of empty row references).
     Grid<T> grid;
-    if (rowCount <= 0) {
+    if (rowCount <= 0 || colCount <= 0) {
         return grid;
     }
     grid = std::make_unique<std::unique_ptr<T[]>[]>(static_cast<std::size_t>(rowCount));
-    if (colCount > 0) {
-        for (std::int64_t i = 0; i < rowCount; ++i) {
-            grid[i] = std::make_unique<T[]>(static_cast<std::size_t>(colCount));
-        }
+    for (std::int64_t i = 0; i < rowCount; ++i) {
+        grid[i] = std::make_unique<T[]>(static_cast<std::size_t>(colCount));
     }
     return grid;
 }
@@ -82,21 +93,28 @@ void Surface::buildVertices() {
             // No height above 0 gives the formula no divisor. Scaling by the largest magnitude
             // instead keeps the shape: the deepest point maps to -1.6 * modelHeight. A surface of
             // zeros keeps k = 0, so every y is 0.
-            double deepest = 0;
-            for (int i = 0; i < rows; ++i) {
-                for (int j = 0; j < cols; ++j) {
-                    if (std::fabs(heights[i][j]) > deepest) {
-                        deepest = std::fabs(heights[i][j]);
-                    }
-                }
-            }
+            const double deepest = largestMagnitude(*this);
             if (deepest > 0) {
                 k = modelHeight * 1.6 / deepest;
             }
         }
+        bool finite = std::isfinite(k);
         for (int i = 0; i < rows; ++i) {
             for (int j = 0; j < cols; ++j) {
                 vertices[i][j].y = k * heights[i][j];
+                finite = finite && std::isfinite(vertices[i][j].y);
+            }
+        }
+        if (!finite) {
+            // A subnormal largest height, or a tiny one beside huge negative heights, overflows k or
+            // some k * h. Then each height is scaled by its ratio to the largest magnitude instead,
+            // which is at most 1 in size, so no y can overflow: the extreme point maps to
+            // +-1.6 * modelHeight and the shape is kept. Ordinary files never come here.
+            const double largest = largestMagnitude(*this);
+            for (int i = 0; i < rows; ++i) {
+                for (int j = 0; j < cols; ++j) {
+                    vertices[i][j].y = heights[i][j] / largest * 1.6 * modelHeight;
+                }
             }
         }
     }

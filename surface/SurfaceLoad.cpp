@@ -88,20 +88,19 @@ bool Surface::load(const char* fileName) {
     if (rows > maxGridPoints || cols > maxGridPoints || (rows > 0 && cols > 0 && points > maxGridPoints)) {
         return tooLarge();
     }
-    // A count of 0 or less allocates nothing in its direction and reads no height.
-    if (rows > 0) {
+    // A count of 0 or less holds no height, so nothing is allocated at all: not even the row
+    // references, which nothing would read.
+    if (rows > 0 && cols > 0) {
         try {
             heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
-            if (cols > 0) {
-                for (int i = 0; i < rows; ++i) {
-                    heights[i] = std::make_unique<double[]>(cols);
-                }
+            for (int i = 0; i < rows; ++i) {
+                heights[i] = std::make_unique<double[]>(cols);
             }
         } catch (const std::bad_alloc&) {
             return tooLarge();
         }
     }
-    for (int i = 0; i < rows && !reader.failed(); ++i) {
+    for (int i = 0; heights && i < rows && !reader.failed(); ++i) {
         for (int j = 0; j < cols; ++j) {
             if (!reader.readReal(heights[i][j])) {
                 stop(heightPhrase(i, j));

@@ -38,16 +38,24 @@ void Surface::translateZ(double distance) {
     eachVertex(*this, [distance](Point3& p) { p.z = p.z + distance; });
 }
 
+// A turn of exactly 0 (every click beyond the +-45 degree limit) skips refilling the triangles: an
+// observer turn moves no vertex, so the copy would change nothing, and on a large grid it is the
+// whole cost of such a click. The two points are still turned: by 0 that is not always the identity
+// (cos 0 * -0.0 + sin 0 * z gives +0.0), and they keep exactly the values the turn gives.
 void Surface::rotateObserverAzimuth(double angle, Point3& screenPoint, Point3& observer) {
     rotateAzimuth(angle, screenPoint);
     rotateAzimuth(angle, observer);
-    buildTriangles();
+    if (angle != 0) {
+        buildTriangles();
+    }
 }
 
 void Surface::rotateObserverElevation(double angle, Point3& screenPoint, Point3& observer) {
     rotateElevation(angle, screenPoint);
     rotateElevation(angle, observer);
-    buildTriangles();
+    if (angle != 0) {
+        buildTriangles();
+    }
 }
 
 void Surface::rotateLightAzimuth(double angle) {

@@ -219,6 +219,42 @@ TEST(StepLimits, TheObserverStopsAtFortyFiveDegreesOnEachAxisIndependently) {
     EXPECT_EQ(scene.azimuthTotal, azimuth);
 }
 
+// Clicks beyond the limit apply 0: the observer turns by 0 and the triangles are not copied
+// again, and the frame stays exactly as it was.
+TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
+    for (const std::int32_t operation : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
+        testing::OpenedScene opened(testing::bumpyGrid(4, 5));
+        Scene& scene = opened.scene;
+        platform::Window& window = opened.window;
+        scene.command(operation, window);
+        for (int i = 0; i < 5; ++i) {
+            scene.step(DemoStepUp);
+        }
+        scene.paint(window);
+        const auto atLimit = window.frames();
+        const Point3 observer = scene.observer;
+        const Point3 screen = scene.screenPoint;
+        // A corner that only a refill would put back.
+        Triangle& marked = scene.surface->triangles[2][3];
+        const Triangle kept = marked;
+        marked.p2 = Point3{-1, -2, -3};
+        for (int i = 0; i < 3; ++i) {
+            scene.step(StepUp);
+            scene.step(DemoStepUp);
+        }
+        EXPECT_TRUE(same(marked.p2, Point3{-1, -2, -3})) << operation << ": the triangles were refilled";
+        EXPECT_TRUE(same(scene.observer, observer) && same(scene.screenPoint, screen)) << operation;
+        marked = kept;
+        window.clearLog();
+        scene.paint(window);
+        EXPECT_EQ(window.frames()[0].fills, atLimit[0].fills) << operation;
+        // A click back applies in full and refills.
+        marked.p2 = Point3{-1, -2, -3};
+        scene.step(StepDown);
+        EXPECT_TRUE(same(marked.p2, kept.p2)) << operation;
+    }
+}
+
 TEST(StepLimits, LightRotationsAreNotLimitedAndLeaveTheTotalsAlone) {
     testing::OpenedScene opened(testing::exampleText);
     Scene& scene = opened.scene;

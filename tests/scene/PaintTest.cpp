@@ -96,6 +96,25 @@ TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
     }
 }
 
+// A largest height that is subnormal overflows the height scale; the picture must still be the
+// surface's shape, not every corner at (0, 0). 1e-320 is 2024 times the smallest
+// subnormal, so the same shape in ordinary numbers is 1 0 0 2024.
+TEST(Paint, ASubnormalSurfaceDrawsItsShape) {
+    testing::OpenedScene tiny("0 1 1 2 2 5e-324 0 0 1e-320");
+    testing::OpenedScene ordinary("0 1 1 2 2 1 0 0 2024");
+    tiny.scene.paint(tiny.window);
+    ordinary.scene.paint(ordinary.window);
+    const auto drawn = tiny.window.frames();
+    const auto expected = ordinary.window.frames();
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(expected.size(), 1u);
+    ASSERT_EQ(drawn[0].fills.size(), 2u);
+    EXPECT_EQ(drawn[0].fills, expected[0].fills);
+    for (const Event& fill : drawn[0].fills) {
+        EXPECT_FALSE(fill.corners[0] == fill.corners[1] && fill.corners[1] == fill.corners[2]) << fill;
+    }
+}
+
 TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
     testing::OpenedScene opened(testing::bumpyGrid(40, 40));
     Scene& scene = opened.scene;

@@ -44,13 +44,16 @@ void expectConsistent(const Surface& s) {
     if (s.rows > 0 && s.cols > 0) {
         EXPECT_LE(std::int64_t{s.rows} * s.cols, Surface::maxGridPoints);
     }
-    ASSERT_EQ(s.heights == nullptr, s.rows <= 0);
-    ASSERT_EQ(s.vertices == nullptr, s.rows <= 0);
-    ASSERT_EQ(s.triangles == nullptr, s.triangleRows() == 0);
+    // A grid is allocated only when something is stored in it: a count of 0 or less in either
+    // direction leaves even the row references out.
+    const bool points = s.rows > 0 && s.cols > 0;
+    ASSERT_EQ(s.heights == nullptr, !points);
+    ASSERT_EQ(s.vertices == nullptr, !points);
+    ASSERT_EQ(s.triangles == nullptr, s.triangleRows() == 0 || s.triangleCols() == 0);
     std::int64_t badRows = 0;
     std::int64_t badVertices = 0;
-    for (int i = 0; i < s.rows; ++i) {
-        if ((s.heights[i] == nullptr) != (s.cols <= 0) || (s.vertices[i] == nullptr) != (s.cols <= 0)) {
+    for (int i = 0; points && i < s.rows; ++i) {
+        if (s.heights[i] == nullptr || s.vertices[i] == nullptr) {
             ++badRows;
             continue;
         }
@@ -59,8 +62,8 @@ void expectConsistent(const Surface& s) {
             badVertices += !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
         }
     }
-    for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
-        badRows += (s.triangles[r] == nullptr) != (s.triangleCols() == 0);
+    for (std::int64_t r = 0; s.triangles && r < s.triangleRows(); ++r) {
+        badRows += s.triangles[r] == nullptr;
     }
     EXPECT_EQ(badRows, 0) << "rows allocated against the counts";
     EXPECT_EQ(badVertices, 0) << "vertices that are not finite";

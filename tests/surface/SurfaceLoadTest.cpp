@@ -394,11 +394,8 @@ TEST_P(ReadRuleTest, LeavesTheDefinedState) {
             }
         }
     } else {
-        // Nothing allocated in a direction whose count is 0 or less.
-        EXPECT_EQ(s.heights == nullptr, c.rows <= 0);
-        for (int i = 0; i < c.rows; ++i) {
-            EXPECT_EQ(s.heights[i], nullptr);
-        }
+        // A count of 0 or less in either direction: no height, so no grid, not even row references.
+        EXPECT_EQ(s.heights, nullptr);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "surface/Surface.h"
 #include "tests/surface/SampleFiles.h"
@@ -206,6 +207,55 @@ TEST_P(HeightScaleTest, EveryYIsFiniteAndKeepsItsSign) {
 INSTANTIATE_TEST_SUITE_P(Mesh, HeightScaleTest, ::testing::ValuesIn(heightScaleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OverflowCase {
+    const char* name;
+    const char* file;
+    std::vector<double> y;  // row by row
+};
+void PrintTo(const OverflowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Where k = 1.6 * modelHeight / m, or some k * h, would not be finite, every height is scaled by
+// its ratio to the largest magnitude instead: y = h / max|h| * 1.6 * modelHeight. A k * h that
+// is still finite, however large, keeps the ordinary formula.
+const OverflowCase overflowCases[] = {
+    {"SubnormalLargestHeight", "0 1 1 2 2 5e-324 0 0 1e-320", {5e-324 / 1e-320 * 1.6 * 750, 0, 0, 1200}},
+    {"SubnormalDeepestHeight", "0 1 1 2 2 -5e-324 0 0 -1e-320", {-5e-324 / 1e-320 * 1.6 * 750, 0, 0, -1200}},
+    {"TinyBesideHugeNegative", "0 1 1 1 2 1e-300 -1e300", {0, -1200}},
+    {"TinyBesideNegativeJustOverflowing", "0 1 1 1 2 1e-300 -1e6", {1e-300 / 1e6 * 1.6 * 750, -1200}},
+    {"TinyBesideNegativeStillFinite", "0 1 1 1 2 1e-300 -1e5", {1200, 750 * 1.6 / 1e-300 * -1e5}},
+    {"LargestDouble", "0 1 1 1 2 1.7976931348623157e308 -1.7976931348623157e308", {1200, -1200}},
+};
+
+class OverflowTest : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(OverflowTest, VerticesStayFinite) {
+    const OverflowCase& c = GetParam();
+    test::SampleFiles files;
+    Surface s(files.write("overflow.dat", c.file).c_str());
+    ASSERT_EQ(static_cast<std::size_t>(s.rows) * s.cols, c.y.size());
+    for (int i = 0; i < s.rows; ++i) {
+        for (int j = 0; j < s.cols; ++j) {
+            const Point3 v = s.vertices[i][j];
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << i << "," << j;
+            EXPECT_PRED2(test::same, v.y, c.y[static_cast<std::size_t>(i * s.cols + j)]) << i << "," << j;
+        }
+    }
+    expectTrianglesFollowVertices(s);
+    // A rebuild gives the same vertices again.
+    s.zoom(2);
+    s.rebuild();
+    for (int i = 0; i < s.rows; ++i) {
+        for (int j = 0; j < s.cols; ++j) {
+            EXPECT_PRED2(test::same, s.vertices[i][j].y, c.y[static_cast<std::size_t>(i * s.cols + j)]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, OverflowTest, ::testing::ValuesIn(overflowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ThinCase {
     const char* name;
     const char* content;
@@ -236,16 +286,15 @@ TEST_P(ThinTest, BuildsNoTriangleAndSurvivesEverything) {
     EXPECT_EQ(s->colCount(), c.cols);
     EXPECT_EQ(s->triangleRows(), c.rows >= 2 ? 2 * c.rows - 2 : 0);
     EXPECT_EQ(s->triangleCols(), 0 + (c.cols >= 2 ? c.cols - 1 : 0));
-    EXPECT_EQ(s->vertices == nullptr, c.rows <= 0);
-    for (int i = 0; i < c.rows; ++i) {
-        EXPECT_EQ(s->vertices[i] == nullptr, c.cols <= 0);
+    // Without a point there is no vertex grid, and without a cell no triangle grid: nothing is
+    // allocated that would never be used.
+    ASSERT_EQ(s->vertices == nullptr, c.rows <= 0 || c.cols <= 0);
+    for (int i = 0; s->vertices && i < c.rows; ++i) {
         for (int j = 0; j < c.cols; ++j) {
             EXPECT_EQ(s->vertices[i][j].y, c.rows == 1 ? 400.0 * (j + 1) : 400.0 * (i + 1));
         }
     }
-    for (std::int64_t r = 0; r < s->triangleRows(); ++r) {
-        EXPECT_EQ(s->triangles[r], nullptr);
-    }
+    EXPECT_EQ(s->triangles, nullptr);
     s->zoom(2);
     s->translateX(1);
     s->rebuild();

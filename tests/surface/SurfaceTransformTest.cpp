@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -64,6 +65,58 @@ TEST_F(TransformTest, ObserverRotationsRewriteTheSameCorners) {
     EXPECT_TRUE(samePoint(s->triangles[3][0].p1, before.p1));
     EXPECT_TRUE(samePoint(s->triangles[3][0].p2, before.p2));
 }
+
+// Turning by exactly 0 (a click beyond the 45 degree limit) skips the refill of the triangles, but
+// still turns the two points: by 0 that is not the identity for -0.0 or for an infinite partner.
+struct ZeroTurnCase {
+    const char* name;
+    Point3 start;
+    Point3 afterAzimuth;
+    Point3 afterElevation;
+};
+void PrintTo(const ZeroTurnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+const ZeroTurnCase zeroTurnCases[] = {
+    {"Ordinary", {366.5, -2, 4184.25}, {366.5, -2, 4184.25}, {366.5, -2, 4184.25}},
+    {"NegativeZeros", {-0.0, -0.0, -0.0}, {-0.0, -0.0, 0.0}, {-0.0, -0.0, 0.0}},
+    {"NegativeZeroBesideNegative", {-3, -3, -0.0}, {-3, -3, 0.0}, {-3, -3, 0.0}},
+    {"InfinitePartner", {1, 2, inf}, {nan, 2, inf}, {1, nan, inf}},
+};
+
+class ZeroTurnTest : public ::testing::TestWithParam<ZeroTurnCase> {};
+
+TEST_P(ZeroTurnTest, TurnsThePointsButRefillsNoTriangle) {
+    const ZeroTurnCase& c = GetParam();
+    test::SampleFiles files;
+    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    // A corner no refill would leave alone shows whether the triangles were copied again.
+    const Point3 marker{-7, -7, -7};
+    s.triangles[1][0].p1 = marker;
+    // +0 is what the limit applies (pi/4 - pi/4).
+    Point3 screen = c.start;
+    Point3 observer = c.start;
+    s.rotateObserverAzimuth(0.0, screen, observer);
+    EXPECT_TRUE(samePoint(screen, c.afterAzimuth) && samePoint(observer, c.afterAzimuth));
+    screen = c.start;
+    observer = c.start;
+    s.rotateObserverElevation(0.0, screen, observer);
+    EXPECT_TRUE(samePoint(screen, c.afterElevation) && samePoint(observer, c.afterElevation));
+    s.rotateObserverAzimuth(-0.0, screen, observer);
+    s.rotateObserverElevation(-0.0, screen, observer);
+    EXPECT_TRUE(samePoint(s.triangles[1][0].p1, marker)) << "refilled after a turn of 0";
+    screen = c.start;
+    observer = c.start;
+    s.rotateObserverAzimuth(1e-300, screen, observer);
+    EXPECT_TRUE(samePoint(s.triangles[1][0].p1, s.vertices[1][1])) << "any other turn refills";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, ZeroTurnTest, ::testing::ValuesIn(zeroTurnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LightCase {
     const char* name;
