@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/raster/RasterWindow.h"
-#include "render/RenderTool.h"
+#include "render/PngWriter.h"
+#include "render/SvgWriter.h"
 
 namespace morvane::render {
 namespace {
@@ -24,22 +25,19 @@ void paintOneTriangle(platform::Window& window) {
 TEST(RenderOutput, PngOfOneTriangle) {
     platform::Window window;
     paintOneTriangle(window);
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
+    std::vector<unsigned char> png;
     std::string reason;
-    ASSERT_TRUE(writePng(file, window, reason)) << reason;
-    std::rewind(file);
+    ASSERT_TRUE(encodePng(window, png, reason)) << reason;
 
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_stdio(&image, file), 0) << image.message;
+    ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << image.message;
     EXPECT_EQ(image.width, 750u);
     EXPECT_EQ(image.height, 750u);
     image.format = PNG_FORMAT_RGB;
     std::vector<unsigned char> rgb(750 * 750 * 3);
     ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 750 * 3, nullptr), 0) << image.message;
-    std::fclose(file);
 
     auto pixel = [&rgb](int x, int y) {
         const std::size_t i = (static_cast<std::size_t>(y) * 750 + static_cast<std::size_t>(x)) * 3;

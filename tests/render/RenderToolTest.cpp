@@ -17,6 +17,7 @@
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "tests/render/ToolProcess.h"
 
 namespace morvane {
 namespace {
@@ -25,64 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string tool = MORVANE_RENDER;
 const std::string dataFolder = MORVANE_DATA;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs a program in the folder, with its standard output and error caught in files there.
-Outcome runIn(const fs::path& folder, const std::string& program, const std::vector<std::string>& arguments) {
-    const fs::path outPath = folder.parent_path() / (folder.filename().string() + ".out");
-    const fs::path errPath = folder.parent_path() / (folder.filename().string() + ".err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::FILE* out = std::freopen(outPath.c_str(), "w", stdout);
-        std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
-        if (out == nullptr || err == nullptr || chdir(folder.c_str()) != 0) {
-            _exit(127);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        outcome.status = WEXITSTATUS(status);
-    }
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return outcome;
-}
-
-std::vector<std::string> entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct Polygon {
     platform::WindowPoint corners[3];
@@ -370,10 +313,10 @@ TEST_F(RenderTool, UsageErrorsExitTwoAndListTheOperations) {
         {{sample, "-o", "a.png", "--step", "Zoom= 2"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom=3000000000"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom"}, "--step needs OPERATION=N"},
-        {{sample, "-o", "a.png", "--step"}, "--step needs OPERATION=N"},
+        {{sample, "-o", "a.png", "--step"}, "--step: 1 required OPERATION=N missing"},
         {{sample, "-o", "a.png", "--zoom"}, "unknown option '--zoom'"},
-        {{sample, "-o"}, "-o needs the name"},
-        {{sample, "-o", "a.png", "-o", "b.png"}, "-o given twice"},
+        {{sample, "-o"}, "-o: 1 required OUT missing"},
+        {{sample, "-o", "a.png", "-o", "b.png"}, "-o: At Most 1 required but received 2"},
         {{sample}, "no output given"},
         {{"-o", "a.png"}, "no surface file given"},
         {{sample, sample, "-o", "a.png"}, "one surface file only"},
@@ -385,7 +328,7 @@ TEST_F(RenderTool, UsageErrorsExitTwoAndListTheOperations) {
         const Outcome outcome = render(c.arguments);
         EXPECT_EQ(outcome.status, 2) << c.message;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-        EXPECT_NE(outcome.err.find("usage: morvane-render FILE -o OUT.png|OUT.svg"), std::string::npos);
+        EXPECT_NE(outcome.err.find("Usage: morvane-render [OPTIONS]"), std::string::npos);
         for (const OperationName& operation : operations) {
             EXPECT_NE(outcome.err.find(std::string(" ") + operation.menuText), std::string::npos)
                 << operation.menuText;
@@ -398,7 +341,7 @@ TEST_F(RenderTool, UsageErrorsExitTwoAndListTheOperations) {
 TEST_F(RenderTool, HelpPrintsUsageOnStandardOutput) {
     const Outcome outcome = render({"--help"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("usage: morvane-render"), std::string::npos);
+    EXPECT_NE(outcome.out.find("Usage: morvane-render [OPTIONS]"), std::string::npos);
     EXPECT_NE(outcome.out.find("RotateObserverElevation"), std::string::npos);
     EXPECT_TRUE(outcome.err.empty());
 }

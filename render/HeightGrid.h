@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "geometry/Point3.h"
+
+namespace morvane::render {
+
+// A grid of heights as one of the readers gives it, before the model is built from it.
+struct HeightGrid {
+    // As the input states them; a count of 0 or less leaves the grid without heights.
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+    // Row by row, rows x cols of them when both counts are above 0.
+    std::vector<double> heights;
+    // The light vector the input carries; inputs without one leave it empty.
+    std::optional<Point3> light;
+
+    bool empty() const { return rows <= 0 || cols <= 0; }
+    double& at(std::int64_t row, std::int64_t col) {
+        return heights[static_cast<std::size_t>(row * cols + col)];
+    }
+    double at(std::int64_t row, std::int64_t col) const {
+        return heights[static_cast<std::size_t>(row * cols + col)];
+    }
+};
+
+}  // namespace morvane::render

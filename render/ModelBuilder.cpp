@@ -1,0 +1,39 @@
+#include "render/ModelBuilder.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace morvane::render {
+
+bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error) {
+    scene.surface.reset();
+    // A name that opens no file gives the empty Surface; its members are then filled as the
+    // viewer's reader fills them, and built as the viewer builds them.
+    auto surface = std::make_unique<Surface>("");
+    surface->lightInit = light;
+    if (!grid.empty()) {
+        const auto rows = static_cast<std::size_t>(grid.rows);
+        const auto cols = static_cast<std::size_t>(grid.cols);
+        surface->heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            surface->heights[i] = std::make_unique<double[]>(cols);
+            std::copy_n(grid.heights.begin() + static_cast<std::ptrdiff_t>(i * cols), cols,
+                        surface->heights[i].get());
+        }
+        surface->rows = static_cast<int>(grid.rows);
+        surface->cols = static_cast<int>(grid.cols);
+    }
+    grid.heights = {};
+    surface->release(true, true);
+    surface->build();
+    if (!grid.empty() && (surface->rows != grid.rows || surface->cols != grid.cols)) {
+        error = "not enough memory for the model of " + std::to_string(grid.rows) + " x " +
+                std::to_string(grid.cols) + " points";
+        return false;
+    }
+    scene.surface = std::move(surface);
+    scene.surface->setModelSize(scene.viewWidth, scene.viewHeight);
+    return true;
+}
+
+}  // namespace morvane::render

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry/Point3.h"
+
+// What one run of morvane-render is asked to do, as read from its command line.
+namespace morvane::render {
+
+// The kinds of input the tool reads; Automatic chooses by the file's content and extension.
+enum class InputFormat { Automatic, SurfaceFile, MatrixText, Csv, Raster };
+
+// The kinds of picture the tool writes, chosen by the output's extension.
+enum class OutputKind { Png, Svg };
+
+// One item of the command line's sequence: N clicks of an operation, or the Reset command.
+struct Action {
+    bool reset = false;
+    std::int32_t command = 0;  // the operation's command number
+    std::int64_t clicks = 0;   // > 0: right clicks (step up); < 0: left clicks (step down)
+};
+
+// At most this many rows and columns: the grid is reduced to fit before the model is built.
+struct GridLimit {
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+};
+
+struct Options {
+    std::string input;
+    InputFormat inputFormat = InputFormat::Automatic;
+    int band = 1;                      // the raster band, counted from 1
+    std::optional<Point3> light;       // for inputs that carry no light vector
+    std::optional<GridLimit> maxGrid;  // --max-grid
+    std::string output;
+    OutputKind outputKind = OutputKind::Png;
+    std::string writeDat;  // --write-dat, empty when not asked for
+    std::vector<Action> actions;
+};
+
+}  // namespace morvane::render

@@ -1,0 +1,81 @@
+#include "render/SurfaceFileReader.h"
+
+#include <cstring>
+
+#include "surface/NumberReader.h"
+#include "surface/Surface.h"
+
+namespace morvane::render {
+
+namespace {
+
+// FILE:LINE:COLUMN, the place where the failed read began.
+std::string where(const std::string& name, std::int64_t line, std::int64_t column) {
+    return name + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+}  // namespace
+
+bool readSurfaceFile(InputFile& input, HeightGrid& grid, std::string& error) {
+    grid = HeightGrid{};
+    NumberReader reader(input.get());
+    auto stopped = [&](const std::string& expected) {
+        error = where(input.name(), reader.startLine(), reader.startColumn()) +
+                ": reading stopped: expected " + expected;
+        if (reader.systemError() != 0) {
+            error += std::string(" (") + std::strerror(reader.systemError()) + ")";
+        }
+        return false;
+    };
+
+    Point3 light;
+    if (!reader.readReal(light.x)) {
+        return stopped("a real number for light x");
+    }
+    if (!reader.readReal(light.y)) {
+        return stopped("a real number for light y");
+    }
+    if (!reader.readReal(light.z)) {
+        return stopped("a real number for light z");
+    }
+    std::int32_t rows = 0;
+    std::int32_t cols = 0;
+    if (!reader.readInt(rows)) {
+        return stopped("an integer for the row count");
+    }
+    const std::int64_t countLine = reader.startLine();
+    const std::int64_t countColumn = reader.startColumn();
+    if (!reader.readInt(cols)) {
+        return stopped("an integer for the column count");
+    }
+    const std::int64_t points = std::int64_t{rows} * cols;
+    if (rows > Surface::maxGridPoints || cols > Surface::maxGridPoints ||
+        (rows > 0 && cols > 0 && points > Surface::maxGridPoints)) {
+        error = where(input.name(), countLine, countColumn) + ": the grid is too large: at most " +
+                std::to_string(Surface::maxGridPoints) + " points (rows x columns)";
+        return false;
+    }
+    grid.rows = rows;
+    grid.cols = cols;
+    grid.light = light;
+    if (grid.empty()) {
+        return true;  // no height to read: the viewer draws nothing, and so does the tool
+    }
+    // Every height but the last takes at least two bytes of the file, a digit and a separator.
+    const std::int64_t fit = input.size() / 2 + 1;
+    grid.heights.reserve(static_cast<std::size_t>(points < fit ? points : fit));
+    for (std::int64_t i = 0; i < rows; ++i) {
+        for (std::int64_t j = 0; j < cols; ++j) {
+            double height = 0;
+            if (!reader.readReal(height)) {
+                // Rows and columns are counted from 1 for the user, like the line and column.
+                return stopped("a real number for height row " + std::to_string(i + 1) + ", column " +
+                               std::to_string(j + 1));
+            }
+            grid.heights.push_back(height);
+        }
+    }
+    return true;
+}
+
+}  // namespace morvane::render

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Running the render tool as a user runs it: a subprocess in a folder of its own.
+namespace morvane {
+
+struct Outcome {
+    int status = -1;  // the exit status; -1 when the process did not exit by itself (a signal)
+    std::string out;
+    std::string err;
+    long maxResidentKb = 0;  // the largest resident set the process had
+};
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs a program in the folder, with its standard output and error caught in files beside it.
+// `inChild` runs in the child just before the program starts (limits, signal settings).
+inline Outcome runIn(const std::filesystem::path& folder, const std::string& program,
+                     const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
+    const std::filesystem::path outPath = folder.parent_path() / (folder.filename().string() + ".out");
+    const std::filesystem::path errPath = folder.parent_path() / (folder.filename().string() + ".err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::FILE* out = std::freopen(outPath.c_str(), "w", stdout);
+        std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
+        if (out == nullptr || err == nullptr || chdir(folder.c_str()) != 0) {
+            _exit(127);
+        }
+        if (inChild) {
+            inChild();
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : arguments) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    struct rusage usage {};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        if (WIFEXITED(status)) {
+            outcome.status = WEXITSTATUS(status);
+        }
+        outcome.maxResidentKb = usage.ru_maxrss;
+    }
+    outcome.out = readFile(outPath);
+    outcome.err = readFile(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return outcome;
+}
+
+inline std::vector<std::string> entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A new empty folder under the system's temporary folder, named from the prefix.
+inline std::filesystem::path makeTemporaryFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return {};
+    }
+    return pattern;
+}
+
+}  // namespace morvane
