@@ -1,3 +1,4 @@
+#include "app/Failure.h"
 #include "app/Shell.h"
 #include "app/resource.h"
 
@@ -5,7 +6,9 @@ namespace morvane {
 
 char fileNameBuffer[256] = "surf40.dat";
 
-INT_PTR CALLBACK fileOpenDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+namespace {
+
+INT_PTR fileOpenMessage(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
         case WM_INITDIALOG:
             SetDlgItemTextA(dialog, IDC_FILENAME, fileNameBuffer);
@@ -32,7 +35,7 @@ INT_PTR CALLBACK fileOpenDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     }
 }
 
-INT_PTR CALLBACK infoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR infoMessage(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
         case WM_INITDIALOG:
             return TRUE;
@@ -45,6 +48,27 @@ INT_PTR CALLBACK infoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         default:
             return FALSE;
     }
+}
+
+// After a failure, here or in the main window, the dialog ends at once as if cancelled (-1), and
+// the system's dialog processing handles what remains.
+template <class Body>
+INT_PTR guardedDialog(HWND dialog, Body body) {
+    const INT_PTR result = failed() ? FALSE : guarded(INT_PTR{TRUE}, body);
+    if (failed()) {
+        EndDialog(dialog, -1);
+    }
+    return result;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK fileOpenDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    return guardedDialog(dialog, [&] { return fileOpenMessage(dialog, message, wParam); });
+}
+
+INT_PTR CALLBACK infoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    return guardedDialog(dialog, [&] { return infoMessage(dialog, message, wParam); });
 }
 
 }  // namespace morvane

@@ -1,5 +1,6 @@
 #include <new>
 
+#include "app/Failure.h"
 #include "app/Shell.h"
 #include "app/resource.h"
 
@@ -18,7 +19,9 @@ void onCommand(HWND hwnd, std::int32_t number) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     switch (number) {
         case cmd::Open:
-            if (DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_FILEOPEN), hwnd, fileOpenDialogProc, 0) == 0) {
+            // A failure while the dialog was open ends it too; then nothing is opened.
+            if (DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_FILEOPEN), hwnd, fileOpenDialogProc, 0) == 0 &&
+                !failed()) {
                 mainScene->openSurface(fileNameBuffer);
             }
             invalidateAll(hwnd);
@@ -39,9 +42,7 @@ void onCommand(HWND hwnd, std::int32_t number) {
     }
 }
 
-}  // namespace
-
-LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             mainWindow.hwnd = hwnd;
@@ -80,6 +81,17 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         default:
             return DefWindowProcA(hwnd, message, wParam, lParam);
     }
+}
+
+}  // namespace
+
+LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (failed()) {
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    // A failure in WM_CREATE fails the window's creation, as a Scene that cannot be had does.
+    const LRESULT onFailure = message == WM_CREATE ? -1 : 0;
+    return guarded(onFailure, [&] { return handleMessage(hwnd, message, wParam, lParam); });
 }
 
 }  // namespace morvane

@@ -1,11 +1,11 @@
+#include "app/Failure.h"
 #include "app/Shell.h"
 #include "app/resource.h"
 
 namespace {
 constexpr char className[] = "Morvane by Torlan";
-}
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int showState) {
+int run(HINSTANCE instance, int showState) {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -29,11 +29,32 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     ShowWindow(hwnd, showState);
     UpdateWindow(hwnd);
 
-    // GetMessageA gives -1 on error: stop then too rather than spin.
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    MSG message{};
+    BOOL got = 0;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    // GetMessageA gives -1 on error: stop then too rather than spin, and say it did not go well.
+    if (got < 0) {
+        return 1;
+    }
     return static_cast<int>(message.wParam);
+}
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int showState) {
+    // The demonstration holds up the message loop for about 22 s; the system would otherwise put a
+    // frozen ghost in place of a window that has not answered for 5 s, and its frames would not be seen.
+    DisableProcessWindowsGhosting();
+    const int code = morvane::guarded(morvane::failureExitCode, [&] { return run(instance, showState); });
+    if (morvane::failed()) {
+        // The procedures hand every message to the system now, so nothing of ours runs meanwhile.
+        if (morvane::mainWindow.hwnd != nullptr && IsWindow(morvane::mainWindow.hwnd)) {
+            DestroyWindow(morvane::mainWindow.hwnd);
+        }
+        MessageBoxA(nullptr, morvane::failureText(), className, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        return morvane::failureExitCode;
+    }
+    return code;
 }
