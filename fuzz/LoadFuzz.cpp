@@ -1,0 +1,67 @@
+// Loading and building a Surface from any bytes: grids exactly as large as the counts say, within
+// the bound, every vertex finite, the triangles copies of the vertices; then a rebuild.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/FuzzInput.h"
+#include "surface/Surface.h"
+
+namespace {
+
+// Beyond this the cost is the declared size's, by design; the reading itself is all exercised below it.
+constexpr std::int64_t maxPoints = 1 << 16;
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void checkSurface(const morvane::Surface& s) {
+    const bool points = s.rows > 0 && s.cols > 0;
+    if (points && std::int64_t{s.rows} * s.cols > morvane::Surface::maxGridPoints) {
+        fault("a grid beyond the bound");
+    }
+    if ((s.heights == nullptr) == points || (s.vertices == nullptr) == points) {
+        fault("a grid allocated against the counts");
+    }
+    for (int i = 0; points && i < s.rows; ++i) {
+        for (int j = 0; j < s.cols; ++j) {
+            const morvane::Point3 v = s.vertices[i][j];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                fault("a vertex that is not finite");
+            }
+        }
+    }
+    if ((s.triangles == nullptr) != (s.triangleRows() == 0 || s.triangleCols() == 0)) {
+        fault("a triangle grid against the counts");
+    }
+    for (int i = 0; s.triangles && i + 1 < s.rows; ++i) {
+        for (int j = 0; j + 1 < s.cols; ++j) {
+            const morvane::Triangle& t = s.triangles[2 * i + 1][j];
+            if (std::memcmp(&t.p1, &s.vertices[i + 1][j + 1], sizeof t.p1) != 0) {
+                fault("a triangle corner that is not its vertex");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (morvane::fuzz::declaredPoints(data, size) > maxPoints) {
+        return -1;
+    }
+    morvane::fuzz::InputFile file(data, size);
+    morvane::Surface s(file.path());
+    if (s.readReport.status == morvane::ReadReport::Status::NotOpened) {
+        fault("the input did not open");
+    }
+    checkSurface(s);
+    s.zoom(1.1);
+    s.rebuild();
+    checkSurface(s);
+    return 0;
+}
