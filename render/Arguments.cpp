@@ -2,10 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <sstream>
 #include <string_view>
 
+#include "render/InputFormat.h"
 #include "render/OutputKind.h"
 #include "scene/Commands.h"
+#include "surface/Surface.h"
 
 namespace morvane::render {
 
@@ -13,14 +19,8 @@ namespace {
 
 constexpr const char* program = "morvane-render";
 
-// N of OPERATION=N: an optional sign and decimal digits (leading zeros allowed), not zero, at most
-// the cap of one step.
-bool parseClicks(std::string_view text, std::int64_t& clicks) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+// A whole number from 1 to `largest`, digits only.
+bool parseCount(std::string_view text, std::int64_t largest, std::int64_t& count) {
     if (text.empty()) {
         return false;
     }
@@ -30,11 +30,24 @@ bool parseClicks(std::string_view text, std::int64_t& clicks) {
             return false;
         }
         value = value * 10 + (c - '0');
-        if (value > maxClicksPerStep) {
+        if (value > largest) {
             return false;
         }
     }
-    if (value == 0) {
+    count = value;
+    return value >= 1;
+}
+
+// N of OPERATION=N: an optional sign and decimal digits (leading zeros allowed), not zero, at most
+// the cap of one step.
+bool parseClicks(std::string_view text, std::int64_t& clicks) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    if (!parseCount(text, maxClicksPerStep, value)) {
         return false;
     }
     clicks = negative ? -value : value;
@@ -80,11 +93,31 @@ std::string footer() {
         std::to_string(maxClicksInAll) +
         ".\n"
         "\n"
-        "FILE is the surface data file. A FILE that starts with '-' is still read as the file; put\n"
-        "'--' before one that starts with '--'.\n"
+        "FILE is read by --input-format, else by its extension (.dat, .csv, .txt), else by its content:\n"
+        "  dat     the viewer's surface data file: light vector, row and column counts, heights\n"
+        "  text    matrix text: one grid row per line, numbers separated by blanks, tabs or commas;\n"
+        "          '#' starts a comment, blank lines are skipped\n"
+        "  csv     the same, and the first line may be a header\n"
+        "  raster  a raster GDAL reads from a local file (GeoTIFF, ESRI ASCII grid, ...), one band,\n"
+        "          its scale and offset applied\n"
+        "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"
+        "the lowest valid height of the grid, so they lie flat at the surface's floor; an input\n"
+        "without any valid height is an error. Inputs other than dat are lit by --light.\n"
+        "A grid of more than " +
+        std::to_string(Surface::maxGridPoints) +
+        " points, or beyond --max-grid, is reduced before the model is\n"
+        "built: each block of cells becomes the mean of its valid heights (blocks of the same size\n"
+        "on both sides for the bound on points); standard error says so. A dat file whose counts\n"
+        "pass the bound is refused, as the viewer refuses it.\n"
+        "A FILE that starts with '-' is still read as the file; put '--' before one that starts\n"
+        "with '--'.\n"
         "\n"
-        "Exit status: 0 when the picture was written, 1 when an input or output failed, 2 for a wrong\n"
-        "option.\n";
+        "A progress line appears on standard error, when it is a terminal, for a step that takes\n"
+        "more than a second. Every output is written to a temporary file beside it and renamed over\n"
+        "it when complete.\n"
+        "\n"
+        "Exit status: 0 when the outputs were written, 1 when an input or output failed, 2 for a\n"
+        "wrong option.\n";
     return text;
 }
 
@@ -93,7 +126,43 @@ struct Raw {
     std::string file;
     std::string output;
     std::vector<std::string> steps;
+    std::string inputFormat;
+    std::string band;
+    std::string light;
+    std::string maxGrid;
+    std::string writeDat;
 };
+
+constexpr InputFormat inputFormats[] = {InputFormat::Automatic, InputFormat::SurfaceFile,
+                                        InputFormat::MatrixText, InputFormat::Csv, InputFormat::Raster};
+
+// X,Y,Z: three finite reals, not all zero.
+bool parseLight(std::string_view text, Point3& light) {
+    double* const parts[3] = {&light.x, &light.y, &light.z};
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t comma = k < 2 ? text.find(',') : text.size();
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        std::string_view part = text.substr(0, comma);
+        if (!part.empty() && part.front() == '+') {
+            part.remove_prefix(1);
+        }
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), *parts[k]);
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size() ||
+            !std::isfinite(*parts[k])) {
+            return false;
+        }
+        text = k < 2 ? text.substr(comma + 1) : std::string_view();
+    }
+    return light.x != 0 || light.y != 0 || light.z != 0;
+}
+
+std::string lightText(Point3 light) {
+    std::ostringstream text;
+    text << light.x << "," << light.y << "," << light.z;
+    return text.str();
+}
 
 void describe(CLI::App& app, Raw& raw) {
     app.description(
@@ -101,6 +170,19 @@ void describe(CLI::App& app, Raw& raw) {
         "order given, and writes the 750 x 750 frame as a picture chosen by OUT's extension.");
     app.add_option("FILE", raw.file, "the surface to draw")->type_name("");
     app.add_option("-o", raw.output, "the picture to write: OUT.png or OUT.svg")->type_name("OUT");
+    app.add_option("--input-format", raw.inputFormat,
+                   "how to read FILE: auto (the default), dat, text, csv or raster (see below)")
+        ->type_name("FORMAT");
+    app.add_option("--band", raw.band, "the band of a raster to read, from 1 (default 1)")->type_name("N");
+    app.add_option("--light", raw.light,
+                   "the light vector for inputs that carry none (default " + lightText(defaultLight) + ")")
+        ->type_name("X,Y,Z");
+    app.add_option("--max-grid", raw.maxGrid, "reduce the grid to at most ROWS x COLS points")
+        ->type_name("ROWSxCOLS");
+    app.add_option("--write-dat", raw.writeDat,
+                   "also write the grid that was read (after any reduction) and its light as a surface "
+                   "data file")
+        ->type_name("FILE");
     app.add_option("--step", raw.steps, "choose OPERATION, then click N times (see below)")
         ->type_name("OPERATION=N")
         ->allow_extra_args(false);
@@ -168,12 +250,57 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
         return wrong("one surface file only, got '" + files[0] + "' and '" + files[1] + "'");
     }
     options.input = files[0];
-    if (app.count("-o") == 0) {
+    if (app.count("-o") == 0 && app.count("--write-dat") == 0) {
         return wrong("no output given (-o OUT.png or -o OUT.svg)");
     }
-    options.output = raw.output;
-    if (!outputKindOf(options.output, options.outputKind)) {
-        return wrong("the output '" + options.output + "' must end in " + outputExtensions());
+    if (app.count("-o") > 0) {
+        options.output = raw.output;
+        if (!outputKindOf(options.output, options.outputKind)) {
+            return wrong("the output '" + options.output + "' must end in " + outputExtensions());
+        }
+    }
+    if (app.count("--write-dat") > 0) {
+        if (raw.writeDat.empty()) {
+            return wrong("--write-dat needs the name of the file to write");
+        }
+        options.writeDat = raw.writeDat;
+    }
+    if (app.count("--input-format") > 0) {
+        bool known = false;
+        for (const InputFormat format : inputFormats) {
+            if (raw.inputFormat == inputFormatName(format)) {
+                options.inputFormat = format;
+                known = true;
+            }
+        }
+        if (!known) {
+            return wrong("unknown input format '" + raw.inputFormat + "': auto, dat, text, csv or raster");
+        }
+    }
+    if (app.count("--band") > 0) {
+        std::int64_t band = 0;
+        if (!parseCount(raw.band, std::numeric_limits<int>::max(), band)) {
+            return wrong("--band needs a band number from 1, got '" + raw.band + "'");
+        }
+        options.band = static_cast<int>(band);
+    }
+    if (app.count("--light") > 0) {
+        Point3 light;
+        if (!parseLight(raw.light, light)) {
+            return wrong("--light needs X,Y,Z: three finite numbers, not all 0, got '" + raw.light + "'");
+        }
+        options.light = light;
+    }
+    if (app.count("--max-grid") > 0) {
+        const std::size_t x = raw.maxGrid.find('x');
+        GridLimit limit;
+        if (x == std::string::npos ||
+            !parseCount(std::string_view(raw.maxGrid).substr(0, x), Surface::maxGridPoints, limit.rows) ||
+            !parseCount(std::string_view(raw.maxGrid).substr(x + 1), Surface::maxGridPoints, limit.cols)) {
+            return wrong("--max-grid needs ROWSxCOLS, each from 1 to " +
+                         std::to_string(Surface::maxGridPoints) + ", got '" + raw.maxGrid + "'");
+        }
+        options.maxGrid = limit;
     }
 
     // --step and --reset in the order given.

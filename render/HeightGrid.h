@@ -17,6 +17,12 @@ struct HeightGrid {
     std::vector<double> heights;
     // The light vector the input carries; inputs without one leave it empty.
     std::optional<Point3> light;
+    // The size of the grid in the input, before any reduction.
+    std::int64_t sourceRows = 0;
+    std::int64_t sourceCols = 0;
+    // The blocks of source cells averaged into one cell; 1 x 1 when the grid was not reduced.
+    std::int64_t rowFactor = 1;
+    std::int64_t colFactor = 1;
 
     bool empty() const { return rows <= 0 || cols <= 0; }
     double& at(std::int64_t row, std::int64_t col) {

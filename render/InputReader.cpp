@@ -1,16 +1,45 @@
 #include "render/InputReader.h"
 
+#include "render/GridReduction.h"
 #include "render/InputFile.h"
+#include "render/InputFormat.h"
+#include "render/MatrixTextReader.h"
+#include "render/RasterReader.h"
 #include "render/SurfaceFileReader.h"
 
 namespace morvane::render {
 
-bool readInput(const Options& options, HeightGrid& grid, std::string& error) {
+bool readInput(const Options& options, const ReadSettings& settings, HeightGrid& grid, std::string& error) {
     InputFile input;
     if (!input.open(options.input, error)) {
         return false;
     }
-    return readSurfaceFile(input, grid, error);
+    switch (chooseInputFormat(options.inputFormat, input)) {
+        case InputFormat::SurfaceFile:
+            if (!readSurfaceFile(input, grid, error)) {
+                return false;
+            }
+            grid.sourceRows = grid.rows;
+            grid.sourceCols = grid.cols;
+            reduceGrid(grid, settings.maxGrid);
+            return true;
+        case InputFormat::MatrixText:
+            return readMatrixText(input, false, settings, grid, error);
+        case InputFormat::Csv:
+            return readMatrixText(input, true, settings, grid, error);
+        case InputFormat::Raster:
+        case InputFormat::Automatic:
+            break;
+    }
+    if (readRaster(input, settings, grid, error)) {
+        return true;
+    }
+    if (options.inputFormat == InputFormat::Automatic && !rasterIdentified(options.input)) {
+        error = options.input +
+                ": unknown format: not a surface data file, matrix text or CSV, nor a raster that GDAL "
+                "reads (--input-format chooses one)";
+    }
+    return false;
 }
 
 }  // namespace morvane::render

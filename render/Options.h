@@ -29,6 +29,10 @@ struct GridLimit {
     std::int64_t cols = 0;
 };
 
+// The light for inputs that carry none: from the left, above and in front of the default view, as
+// the bundled sample surf40.dat has it, so that slopes facing different ways differ in shade.
+inline constexpr Point3 defaultLight{-0.8, 1, 0.5};
+
 struct Options {
     std::string input;
     InputFormat inputFormat = InputFormat::Automatic;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "render/FileName.h"
+
 namespace morvane::render {
 
 namespace {
@@ -15,20 +17,6 @@ constexpr Extension extensions[] = {
     {".png", OutputKind::Png},
     {".svg", OutputKind::Svg},
 };
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) {
-        return false;
-    }
-    const std::string_view tail = text.substr(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-        if (c != suffix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

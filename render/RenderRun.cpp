@@ -8,7 +8,11 @@
 #include "render/InputReader.h"
 #include "render/ModelBuilder.h"
 #include "render/PngWriter.h"
+#include "render/Progress.h"
+#include "render/ReadSettings.h"
+#include "render/SurfaceFileWriter.h"
 #include "render/SvgWriter.h"
+#include "render/VoidCells.h"
 #include "scene/Scene.h"
 
 namespace morvane::render {
@@ -19,7 +23,9 @@ constexpr const char* program = "morvane-render";
 
 // The same calls as the viewer's window procedure: a menu command, then one step per click, each
 // click followed by a repaint request.
-void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Window& window) {
+void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
+                  Progress& progress) {
+    double done = 0;
     for (const Action& action : actions) {
         scene.command(action.command, window);
         if (action.reset) {
@@ -30,6 +36,7 @@ void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Wi
         for (std::int64_t i = 0; i < clicks; ++i) {
             scene.step(kind);
             platform::invalidate(window);
+            progress.update(++done);
         }
     }
 }
@@ -67,25 +74,60 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     const Options& options = parsed.options;
 
+    const bool terminal = Progress::standardErrorIsTerminal();
+    const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
     HeightGrid grid;
     std::string error;
-    if (!readInput(options, grid, error)) {
+    if (!readInput(options, settings, grid, error)) {
         err << program << ": " << error << "\n";
         return 1;
     }
+    if (grid.rowFactor > 1 || grid.colFactor > 1) {
+        err << program << ": " << options.input << ": reduced " << grid.sourceRows << " x " << grid.sourceCols
+            << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of " << grid.rowFactor
+            << " x " << grid.colFactor << " cells\n";
+    }
+    if (!fillVoidCells(grid, error)) {
+        err << program << ": " << options.input << ": " << error << "\n";
+        return 1;
+    }
+    Point3 light = options.light.value_or(defaultLight);
+    if (grid.light) {
+        if (options.light) {
+            err << program << ": --light is not used: " << options.input << " carries its own light vector\n";
+        }
+        light = *grid.light;
+    }
+
+    std::string reason;
+    if (!options.writeDat.empty()) {
+        const std::string text = surfaceFileText(grid, light);
+        if (!writeFileAtomically(options.writeDat, text.data(), text.size(), reason)) {
+            err << program << ": cannot write '" << options.writeDat << "': " << reason << "\n";
+            return 1;
+        }
+    }
+    if (options.output.empty()) {
+        return 0;
+    }
+
     Scene scene;
-    const Point3 light = grid.light.value_or(Point3{});
     if (!buildModel(grid, light, scene, error)) {
         err << program << ": " << options.input << ": " << error << "\n";
         return 1;
     }
-
     platform::Window window;
-    applyActions(options.actions, scene, window);
+    {
+        double clicks = 0;
+        for (const Action& action : options.actions) {
+            clicks += static_cast<double>(action.clicks > 0 ? action.clicks : -action.clicks);
+        }
+        Progress progress(err, terminal, "applying the steps", clicks);
+        applyActions(options.actions, scene, window, progress);
+    }
     platform::invalidate(window);
     scene.paint(window);
 
-    std::string reason;
     if (!writePicture(options, window, reason)) {
         err << program << ": cannot write '" << options.output << "': " << reason << "\n";
         return 1;

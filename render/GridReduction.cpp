@@ -1,0 +1,108 @@
+#include "render/GridReduction.h"
+
+#include <cmath>
+#include <limits>
+
+#include "surface/Surface.h"
+
+namespace morvane::render {
+
+namespace {
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+Reduction reductionFor(std::int64_t rows, std::int64_t cols, const std::optional<GridLimit>& limit) {
+    Reduction r;
+    if (rows <= 0 || cols <= 0) {
+        return r;
+    }
+    if (limit) {
+        r.rowFactor = ceilDiv(rows, limit->rows);
+        r.colFactor = ceilDiv(cols, limit->cols);
+    }
+    // The common factor that brings the points within the bound; the reduced counts shrink as it
+    // grows, so the first one found is the smallest.
+    std::int64_t f = 1;
+    while (ceilDiv(rows, std::max(f, r.rowFactor)) * ceilDiv(cols, std::max(f, r.colFactor)) >
+           Surface::maxGridPoints) {
+        ++f;
+    }
+    r.rowFactor = std::max(f, r.rowFactor);
+    r.colFactor = std::max(f, r.colFactor);
+    return r;
+}
+
+BlockAverager::BlockAverager(std::int64_t rows, std::int64_t cols, Reduction reduction)
+    : cols_(cols),
+      reduction_(reduction),
+      outRows_(ceilDiv(rows, reduction.rowFactor)),
+      outCols_(ceilDiv(cols, reduction.colFactor)) {
+    const auto cells = static_cast<std::size_t>(outRows_ * outCols_);
+    if (reduction_.reduces()) {
+        sums_.assign(cells, 0.0);
+        counts_.assign(cells, 0);
+    } else {
+        sums_.reserve(cells);
+    }
+}
+
+void BlockAverager::addRow(const double* row) {
+    if (!reduction_.reduces()) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (std::int64_t j = 0; j < cols_; ++j) {
+            sums_.push_back(std::isfinite(row[j]) ? row[j] : nan);
+        }
+        ++row_;
+        return;
+    }
+    const std::int64_t out = row_ / reduction_.rowFactor * outCols_;
+    for (std::int64_t j = 0; j < cols_; ++j) {
+        if (std::isfinite(row[j])) {
+            const auto cell = static_cast<std::size_t>(out + j / reduction_.colFactor);
+            sums_[cell] += row[j];
+            ++counts_[cell];
+        }
+    }
+    ++row_;
+}
+
+void BlockAverager::finish(HeightGrid& grid) {
+    grid.rows = outRows_;
+    grid.cols = outCols_;
+    grid.rowFactor = reduction_.rowFactor;
+    grid.colFactor = reduction_.colFactor;
+    if (reduction_.reduces()) {
+        for (std::size_t i = 0; i < sums_.size(); ++i) {
+            sums_[i] = counts_[i] > 0 ? sums_[i] / static_cast<double>(counts_[i])
+                                      : std::numeric_limits<double>::quiet_NaN();
+        }
+        counts_ = {};
+    }
+    grid.heights = std::move(sums_);
+    sums_ = {};
+}
+
+}  // namespace morvane::render
+
+namespace morvane::render {
+
+void reduceGrid(HeightGrid& grid, const std::optional<GridLimit>& limit) {
+    if (grid.empty()) {
+        return;
+    }
+    const Reduction reduction = reductionFor(grid.rows, grid.cols, limit);
+    if (!reduction.reduces()) {
+        return;
+    }
+    BlockAverager averager(grid.rows, grid.cols, reduction);
+    for (std::int64_t i = 0; i < grid.rows; ++i) {
+        averager.addRow(&grid.at(i, 0));
+    }
+    averager.finish(grid);
+}
+
+}  // namespace morvane::render

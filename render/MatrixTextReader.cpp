@@ -1,0 +1,248 @@
+#include "render/MatrixTextReader.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "render/GridReduction.h"
+#include "render/Progress.h"
+
+namespace morvane::render {
+
+namespace {
+
+constexpr std::size_t maxFieldLength = 1000;  // far beyond any number a program writes
+
+bool isBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Reads a text file line by line and splits each line into fields.
+class LineScanner {
+public:
+    explicit LineScanner(std::FILE* file) : file_(file) {}
+
+    // The next line's fields (none for a blank or comment line; an empty one for nothing between
+    // two commas); false at the end of the file. `tooLong` tells that a field was cut short.
+    bool next(std::vector<std::string>& fields, std::int64_t& line, bool& tooLong) {
+        fields.clear();
+        tooLong = false;
+        int c = get();
+        if (c < 0) {
+            return false;
+        }
+        line = ++line_;
+        std::string field;
+        bool inField = false;
+        bool afterComma = false;  // a comma was the last separator, so a field is due
+        bool comment = false;
+        for (; c >= 0 && c != '\n'; c = get()) {
+            if (comment) {
+                continue;
+            }
+            if (c == '#') {
+                comment = true;
+            } else if (c == ',') {
+                if (inField) {
+                    fields.push_back(field);
+                    field.clear();
+                    inField = false;
+                } else if (afterComma || fields.empty()) {
+                    fields.emplace_back();  // nothing between two commas, or before the first
+                }
+                afterComma = true;
+            } else if (isBlank(c)) {
+                if (inField) {
+                    fields.push_back(field);
+                    field.clear();
+                    inField = false;
+                    afterComma = false;
+                }
+            } else {
+                if (field.size() < maxFieldLength) {
+                    field += static_cast<char>(c);
+                } else {
+                    tooLong = true;
+                }
+                inField = true;
+            }
+        }
+        if (inField) {
+            fields.push_back(field);
+        } else if (afterComma) {
+            fields.emplace_back();  // a comma that ends the line leaves an empty last field
+        }
+        return true;
+    }
+
+    std::int64_t offset() const { return offset_; }
+    // errno of a failed read, 0 when the file was read to its end.
+    int readError() const { return readError_; }
+
+private:
+    int get() {
+        if (pos_ == end_) {
+            errno = 0;
+            end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+            pos_ = 0;
+            if (end_ == 0) {
+                if (readError_ == 0 && std::ferror(file_) != 0) {
+                    readError_ = errno != 0 ? errno : EIO;
+                }
+                return -1;
+            }
+        }
+        ++offset_;
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+
+    std::FILE* file_;
+    std::array<char, 1 << 16> buffer_{};
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::int64_t line_ = 0;
+    std::int64_t offset_ = 0;
+    int readError_ = 0;
+};
+
+// A field as a height: empty, nan and the infinities are void (NaN); false when it is no number.
+bool parseField(const std::string& field, double& value) {
+    if (field.empty()) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    if (*first == '+') {
+        ++first;  // from_chars takes no plus sign
+        if (first != last && (*first == '+' || *first == '-')) {
+            return false;
+        }
+    }
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (end != last) {
+        return false;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // Too large is no height; too small is the nearest double, as the surface file reads it.
+        const double v = std::strtod(std::string(first, last).c_str(), nullptr);
+        if (std::isinf(v)) {
+            return false;
+        }
+        value = v;
+        return true;
+    }
+    if (ec != std::errc()) {
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        value = std::numeric_limits<double>::quiet_NaN();
+    }
+    return true;
+}
+
+// One pass over the file: every row of heights, in order, goes to `row`.
+bool scan(InputFile& input, bool csv, const std::function<void(const std::vector<double>&)>& row,
+          const std::function<void(std::int64_t)>& progress, std::int64_t& cols, std::string& error) {
+    LineScanner scanner(input.get());
+    std::vector<std::string> fields;
+    std::vector<double> values;
+    std::int64_t line = 0;
+    std::int64_t rows = 0;
+    std::int64_t rowsLine = 0;  // the line of the first row, for the message on ragged rows
+    bool tooLong = false;
+    cols = 0;
+    while (scanner.next(fields, line, tooLong)) {
+        progress(scanner.offset());
+        if (fields.empty()) {
+            continue;  // blank or comment only
+        }
+        const std::string where = input.name() + ":" + std::to_string(line) + ": ";
+        if (tooLong) {
+            error = where + "a value longer than " + std::to_string(maxFieldLength) + " characters";
+            return false;
+        }
+        values.resize(fields.size());
+        std::size_t bad = fields.size();
+        for (std::size_t k = 0; k < fields.size() && bad == fields.size(); ++k) {
+            if (!parseField(fields[k], values[k])) {
+                bad = k;
+            }
+        }
+        if (bad < fields.size()) {
+            if (csv && rows == 0 && rowsLine == 0) {
+                rowsLine = -1;  // the header: only before the first row, and only once
+                continue;
+            }
+            error = where + "'" + fields[bad] + "' is not a number (value " + std::to_string(bad + 1) + ")";
+            return false;
+        }
+        if (rows == 0) {
+            cols = static_cast<std::int64_t>(values.size());
+            rowsLine = line;
+        } else if (static_cast<std::int64_t>(values.size()) != cols) {
+            error = where + "a row of " + std::to_string(values.size()) + " values, but the row on line " +
+                    std::to_string(rowsLine) + " has " + std::to_string(cols) +
+                    " (every row must have as many)";
+            return false;
+        }
+        row(values);
+        ++rows;
+    }
+    if (scanner.readError() != 0) {
+        error = "cannot read '" + input.name() + "': " + std::strerror(scanner.readError());
+        return false;
+    }
+    if (rows == 0) {
+        error = input.name() + ": no row of numbers";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, HeightGrid& grid,
+                    std::string& error) {
+    grid = HeightGrid{};
+    Progress progress(*settings.err, settings.showProgress, "reading " + input.name(),
+                      2 * static_cast<double>(input.size()));
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+    if (!scan(
+            input, csv, [&rows](const std::vector<double>&) { ++rows; },
+            [&progress](std::int64_t offset) { progress.update(static_cast<double>(offset)); }, cols,
+            error)) {
+        return false;
+    }
+    std::rewind(input.get());
+    BlockAverager averager(rows, cols, reductionFor(rows, cols, settings.maxGrid));
+    std::int64_t taken = 0;
+    std::int64_t colsAgain = 0;
+    const double half = static_cast<double>(input.size());
+    const bool same = scan(
+        input, csv,
+        [&](const std::vector<double>& values) {
+            if (taken < rows && static_cast<std::int64_t>(values.size()) == cols) {
+                averager.addRow(values.data());
+            }
+            ++taken;
+        },
+        [&](std::int64_t offset) { progress.update(half + static_cast<double>(offset)); }, colsAgain, error);
+    if (!same || taken != rows || colsAgain != cols) {
+        error = input.name() + ": the file changed while it was read";
+        return false;
+    }
+    averager.finish(grid);
+    grid.sourceRows = rows;
+    grid.sourceCols = cols;
+    return true;
+}
+
+}  // namespace morvane::render

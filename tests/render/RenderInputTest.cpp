@@ -1,0 +1,379 @@
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "surface/Surface.h"
+#include "tests/render/ToolProcess.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tool = MORVANE_RENDER;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A GeoTIFF written by GDAL: one or more bands of rows x cols values, row by row, with a
+// georeference (UTM zone 33 north, 30 m cells) and, when given, a nodata value.
+void writeGeoTiff(const fs::path& path, int rows, int cols, const std::vector<double>& values,
+                  GDALDataType type = GDT_Float64, const double* nodata = nullptr, int bands = 1) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetH dataset = GDALCreate(driver, path.c_str(), cols, rows, bands, type, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    double transform[6] = {500000, 30, 0, 4500000, 0, -30};
+    EXPECT_EQ(GDALSetGeoTransform(dataset, transform), CE_None);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    EXPECT_EQ(OSRImportFromEPSG(srs, 32633), OGRERR_NONE);
+    EXPECT_EQ(GDALSetSpatialRef(dataset, srs), CE_None);
+    OSRDestroySpatialReference(srs);
+    for (int b = 1; b <= bands; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(dataset, b);
+        if (nodata != nullptr) {
+            EXPECT_EQ(GDALSetRasterNoDataValue(band, *nodata), CE_None);
+        }
+        std::vector<double> copy(values);
+        EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, copy.data(), cols, rows, GDT_Float64, 0, 0),
+                  CE_None);
+    }
+    GDALClose(dataset);
+}
+
+std::string csvOf(int cols, const std::vector<double>& values, const char* separator) {
+    std::ostringstream text;
+    text.precision(17);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text << values[i] << ((i + 1) % static_cast<std::size_t>(cols) == 0 ? "\n" : separator);
+    }
+    return text.str();
+}
+
+class RenderInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTemporaryFolder("morvane-render-input");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    Outcome render(const std::vector<std::string>& arguments) { return runIn(folder, tool, arguments); }
+
+    fs::path folder;
+};
+
+TEST_F(RenderInput, EveryKindOfInputRendersAndGivesItsGrid) {
+    const double nodata = -9999;
+    // Row 1, column 2 is nodata; 2 is the lowest valid height, so that cell becomes 2.
+    writeGeoTiff(folder / "terrain.tif", 2, 3, {5, 2, 7, 4, nodata, 6}, GDT_Float32, &nodata);
+    writeFile(folder / "terrain.asc",
+              "ncols 3\nnrows 2\nxllcorner 500000\nyllcorner 4499940\ncellsize 30\nNODATA_value -9999\n"
+              "5 2 7\n4 -9999 6\n");
+    writeFile(folder / "header.csv", "west,middle,east\n5,2,7\n4,,6\n");
+    writeFile(folder / "plain.csv", "5, 2, 7\r\n4, nan, 6\r\n");
+    writeFile(folder / "matrix.txt",
+              "# written by hand\n\n5\t2   7   # first row\n   \n# the second row\n4 NaN 6\n");
+    writeFile(folder / "tabs", "5\t2\t7\n4\t-inf\t6\n");  // no extension: chosen by content
+    const std::string expected = "-0.8 1 0.5\n2 3\n5 2 7\n4 2 6\n";
+    for (const char* input :
+         {"terrain.tif", "terrain.asc", "header.csv", "plain.csv", "matrix.txt", "tabs"}) {
+        const Outcome outcome = render({input, "-o", "out.png", "--write-dat", "out.dat"});
+        ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, "") << input;
+        EXPECT_EQ(readFile(folder / "out.dat"), expected) << input;
+        EXPECT_EQ(readFile(folder / "out.png").substr(1, 3), "PNG") << input;
+        fs::remove(folder / "out.png");
+        fs::remove(folder / "out.dat");
+    }
+}
+
+TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
+    // Heights whose decimal forms are long, so that any rounding on the way would show.
+    const std::vector<double> heights{0.1, 1.0 / 3, -2.5e-3, 7.25, 1e-7, 12.0 / 7, 3.3,  -0.0, 0.7,  2.0 / 9,
+                                      5.5, 1.125,   4e-5,    0.3,  9.1,  2.2,      6.02, 1.7,  0.45, -1.9};
+    const int rows = 4;
+    const int cols = 5;
+    writeFile(folder / "grid.dat", "0.3 1 -0.45\n4 5\n" + csvOf(cols, heights, " "));
+    writeFile(folder / "grid.csv", csvOf(cols, heights, ","));
+    writeFile(folder / "grid.txt", "# the same grid\n" + csvOf(cols, heights, "\t"));
+    writeGeoTiff(folder / "grid.tif", rows, cols, heights);
+    for (const char* picture : {"png", "svg"}) {
+        const std::string reference = std::string("dat.") + picture;
+        ASSERT_EQ(render({"grid.dat", "-o", reference, "--step", "RotateObserverElevation=-2"}).status, 0);
+        for (const char* input : {"grid.csv", "grid.txt", "grid.tif"}) {
+            const std::string output = std::string("other.") + picture;
+            const Outcome outcome = render(
+                {input, "--light", "0.3,1,-0.45", "-o", output, "--step", "RotateObserverElevation=-2"});
+            ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
+            EXPECT_EQ(readFile(folder / output), readFile(folder / reference)) << input << " to " << picture;
+        }
+    }
+    // A surface data file keeps its own light; --light is said to be unused.
+    const Outcome own =
+        render({"grid.dat", "--light", "1,0,0", "-o", "own.svg", "--step", "RotateObserverElevation=-2"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.err, "morvane-render: --light is not used: grid.dat carries its own light vector\n");
+    EXPECT_EQ(readFile(folder / "own.svg"), readFile(folder / "dat.svg"));
+}
+
+TEST_F(RenderInput, WrittenSurfaceFileReadsBackToTheSameDoublesAndFrame) {
+    const std::vector<double> heights{0.1,           1.0 / 3, 2.0 / 3, 5e-324, -1e-300,
+                                      123456789.123, -0.0,    1e22,    2.5,    0.30000000000000004,
+                                      7.0 / 11,      -4.75};
+    const int cols = 4;
+    writeFile(folder / "grid.csv", csvOf(cols, heights, ","));
+    const Outcome outcome =
+        render({"grid.csv", "--light", "0.1,0.7,1e-3", "-o", "csv.png", "--write-dat", "grid.dat"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string text = readFile(folder / "grid.dat");
+    // The shortest forms, not 17 digits.
+    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "0.1 0.7 0.001\n3 4\n");
+    EXPECT_NE(text.find("0.1 0.3333333333333333 0.6666666666666666 5e-324\n"), std::string::npos) << text;
+
+    // The viewer's own reader gives the same doubles, bit for bit.
+    Surface surface((folder / "grid.dat").c_str());
+    ASSERT_EQ(surface.readReport.status, ReadReport::Status::Complete);
+    ASSERT_EQ(surface.rows, 3);
+    ASSERT_EQ(surface.cols, 4);
+    EXPECT_EQ(std::signbit(surface.heights[1][2]), true);  // -0 stays -0
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const double h = heights[static_cast<std::size_t>(i * cols + j)];
+            EXPECT_EQ(std::memcmp(&surface.heights[i][j], &h, sizeof h), 0) << i << ", " << j;
+        }
+    }
+    EXPECT_EQ(surface.lightInit.x, 0.1);
+    EXPECT_EQ(surface.lightInit.z, 1e-3);
+    // And the same frame.
+    ASSERT_EQ(render({"grid.dat", "-o", "dat.png"}).status, 0);
+    EXPECT_EQ(readFile(folder / "dat.png"), readFile(folder / "csv.png"));
+
+    // Without -o only the surface file is written.
+    ASSERT_EQ(render({"grid.dat", "--write-dat", "again.dat"}).status, 0);
+    EXPECT_EQ(readFile(folder / "again.dat"), text);
+}
+
+TEST_F(RenderInput, VoidCellsTakeTheLowestValidHeight) {
+    const double nodata = 0;  // a nodata value that is also an ordinary height elsewhere
+    writeGeoTiff(folder / "voids.tif", 2, 4, {nan, 3, nodata, -1.5, inf, 8, -inf, 2}, GDT_Float64, &nodata);
+    const Outcome outcome = render({"voids.tif", "--write-dat", "voids.dat"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(folder / "voids.dat"), "-0.8 1 0.5\n2 4\n-1.5 3 -1.5 -1.5\n-1.5 8 -1.5 2\n");
+
+    // The frame has no black and no NaN triangle: every fill is a shade of green.
+    ASSERT_EQ(render({"voids.tif", "-o", "voids.svg"}).status, 0);
+    const std::string svg = readFile(folder / "voids.svg");
+    EXPECT_EQ(svg.find("fill=\"#000000\""), std::string::npos);
+    EXPECT_NE(svg.find("<polygon"), std::string::npos);
+}
+
+TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
+    // 5 x 5 into at most 2 x 2: blocks of 3 x 3, the last ones cut to 2 cells; voids do not count.
+    writeFile(folder / "five.txt",
+              "1 2 3 4 5\n"
+              "6 7 8 9 10\n"
+              "11 12 nan 14 15\n"
+              "16 17 18 19 20\n"
+              "21 22 23 24 25\n");
+    Outcome outcome = render({"five.txt", "--max-grid", "2x2", "--write-dat", "small.dat"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err,
+              "morvane-render: five.txt: reduced 5 x 5 to 2 x 2 by averaging blocks of 3 x 3 cells\n");
+    // (1+2+3+6+7+8+11+12)/8, (4+5+9+10+14+15)/6, (16+17+18+21+22+23)/6, (19+20+24+25)/4
+    EXPECT_EQ(readFile(folder / "small.dat"), "-0.8 1 0.5\n2 2\n6.25 9.5\n19.5 22\n");
+
+    // Rows and columns reduce apart; a grid within the limit is kept as it is.
+    outcome = render({"five.txt", "--max-grid", "5x1", "--write-dat", "column.dat"});
+    EXPECT_EQ(outcome.err,
+              "morvane-render: five.txt: reduced 5 x 5 to 5 x 1 by averaging blocks of 1 x 5 cells\n");
+    EXPECT_EQ(readFile(folder / "column.dat"), "-0.8 1 0.5\n5 1\n3\n8\n13\n18\n23\n");
+    outcome = render({"five.txt", "--max-grid", "5x5", "--write-dat", "same.dat"});
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(readFile(folder / "same.dat").substr(0, 25), "-0.8 1 0.5\n5 5\n1 2 3 4 5\n");
+
+    // A surface data file is reduced the same way.
+    writeFile(folder / "five.dat", "0 1 0\n2 4\n1 2 3 4\n5 6 7 8\n");
+    ASSERT_EQ(render({"five.dat", "--max-grid", "1x2", "--write-dat", "dat.dat"}).status, 0);
+    EXPECT_EQ(readFile(folder / "dat.dat"), "0 1 0\n1 2\n3.5 5.5\n");
+
+    // A raster beyond the model's bound on points is reduced to fit it, blocks the same on both sides.
+    const int rows = 2049;
+    const int cols = 2048;
+    std::vector<double> ramp(static_cast<std::size_t>(rows) * cols);
+    for (std::size_t k = 0; k < ramp.size(); ++k) {
+        ramp[k] = static_cast<double>(k % cols);
+    }
+    writeGeoTiff(folder / "large.tif", rows, cols, ramp, GDT_Float32);
+    outcome = render({"large.tif", "--write-dat", "large.dat"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(
+        outcome.err,
+        "morvane-render: large.tif: reduced 2049 x 2048 to 1025 x 1024 by averaging blocks of 2 x 2 cells\n");
+    Surface reduced((folder / "large.dat").c_str());
+    ASSERT_EQ(reduced.rows, 1025);
+    ASSERT_EQ(reduced.cols, 1024);
+    EXPECT_EQ(reduced.heights[0][0], 0.5);
+    EXPECT_EQ(reduced.heights[1024][1023], 2046.5);  // the last row of blocks has one source row
+    EXPECT_LE(std::int64_t{reduced.rows} * reduced.cols, Surface::maxGridPoints);
+}
+
+TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
+    const double nodata = -1;
+    writeGeoTiff(folder / "empty.tif", 2, 2, {-1, -1, -1, -1}, GDT_Float32, &nodata);
+    writeGeoTiff(folder / "two.tif", 2, 2, {1, 2, 3, 4}, GDT_Float32, nullptr, 2);
+    writeFile(folder / "ragged.csv", "a,b,c\n1,2,3\n\n# a comment\n4,5\n6,7,8\n");
+    writeFile(folder / "words.txt", "1 2 3\n4 five 6\n");
+    writeFile(folder / "nan.csv", "nan,nan\n,\n");
+    writeFile(folder / "comments.txt", "# nothing but comments\n\n");
+    std::string bytes(600, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        bytes[k] = static_cast<char>(k * 7 % 256);
+    }
+    writeFile(folder / "noise.bin", bytes);
+    writeFile(folder / "broken.tif", readFile(folder / "two.tif").substr(0, 200));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"missing.tif"}, "morvane-render: cannot open 'missing.tif': No such file or directory\n"},
+        {{"noise.bin"},
+         "morvane-render: noise.bin: unknown format: not a surface data file, matrix text or CSV, nor a "
+         "raster "
+         "that GDAL reads (--input-format chooses one)\n"},
+        {{"broken.tif"}, "morvane-render: broken.tif: not a raster that GDAL reads ("},
+        {{"noise.bin", "--input-format", "raster"},
+         "morvane-render: noise.bin: not a raster that GDAL reads ("},
+        {{"two.tif", "--band", "3"}, "morvane-render: two.tif: no band 3: the raster has 2 bands\n"},
+        {{"empty.tif"}, "morvane-render: empty.tif: no valid height: every cell is nodata or not a number\n"},
+        {{"nan.csv"}, "morvane-render: nan.csv: no valid height: every cell is nodata or not a number\n"},
+        {{"ragged.csv"},
+         "morvane-render: ragged.csv:5: a row of 2 values, but the row on line 2 has 3 (every row must have "
+         "as "
+         "many)\n"},
+        {{"words.txt"}, "morvane-render: words.txt:2: 'five' is not a number (value 2)\n"},
+        {{"comments.txt"}, "morvane-render: comments.txt: no row of numbers\n"},
+        // A header is allowed in CSV only.
+        {{"ragged.csv", "--input-format", "text"},
+         "morvane-render: ragged.csv:1: 'a' is not a number (value 1)\n"},
+    };
+    const auto before = entries(folder);
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "out.png", "--write-dat", "out.dat"});
+        const Outcome outcome = render(arguments);
+        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
+        EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(entries(folder), before) << c.arguments[0] << " left a file";
+    }
+    // The second band is there.
+    EXPECT_EQ(render({"two.tif", "--band", "2", "-o", "band.png"}).status, 0);
+}
+
+TEST_F(RenderInput, OutputErrorsLeaveNoFileBehind) {
+    writeFile(folder / "grid.csv", "1,2\n3,4\n");
+    fs::create_directory(folder / "taken.dat");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"grid.csv", "--write-dat", "no/folder/a.dat", "-o", "a.png"},
+         "morvane-render: cannot write 'no/folder/a.dat': No such file or directory\n"},
+        {{"grid.csv", "--write-dat", "taken.dat", "-o", "a.png"},
+         "morvane-render: cannot write 'taken.dat': Is a directory\n"},
+        {{"grid.csv", "--write-dat", "b.dat", "-o", "no/folder/a.png"},
+         "morvane-render: cannot write 'no/folder/a.png': No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.message);
+        fs::remove(folder / "b.dat");  // the surface file is written before the picture
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"grid.csv", "taken.dat"}));
+    }
+}
+
+TEST_F(RenderInput, WrongInputOptionsExitTwo) {
+    writeFile(folder / "grid.csv", "1,2\n3,4\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--input-format", "tiff"}, "unknown input format 'tiff': auto, dat, text, csv or raster"},
+        {{"--band", "0"}, "--band needs a band number from 1, got '0'"},
+        {{"--band", "-1"}, "--band needs a band number from 1, got '-1'"},
+        {{"--band", "99999999999"}, "--band needs a band number from 1, got '99999999999'"},
+        {{"--light", "1,2"}, "--light needs X,Y,Z"},
+        {{"--light", "1,2,3,4"}, "--light needs X,Y,Z"},
+        {{"--light", "0,0,0"}, "--light needs X,Y,Z"},
+        {{"--light", "1,nan,3"}, "--light needs X,Y,Z"},
+        {{"--light", "1,,3"}, "--light needs X,Y,Z"},
+        {{"--max-grid", "10"}, "--max-grid needs ROWSxCOLS"},
+        {{"--max-grid", "0x10"}, "--max-grid needs ROWSxCOLS"},
+        {{"--max-grid", "10x"}, "--max-grid needs ROWSxCOLS"},
+        {{"--max-grid", "99999999x10"}, "--max-grid needs ROWSxCOLS"},
+        {{"--write-dat", ""}, "--write-dat needs the name"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"grid.csv", "-o", "a.png"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = render(arguments);
+        EXPECT_EQ(outcome.status, 2) << c.message;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"grid.csv"});
+    }
+}
+
+TEST_F(RenderInput, FormatIsChosenByContentUnlessAsked) {
+    writeFile(folder / "surface", "0 1 0\n2 2\n1 2\n3 4\n");    // a surface data file
+    writeFile(folder / "headed", "x,y\n1,2\n3,4\n");            // CSV with a header
+    writeFile(folder / "matrix.dat", "1 2 3\n4 5 6\n7 8 9\n");  // matrix text named .dat
+    writeGeoTiff(folder / "raster.dat", 2, 2, {1, 2, 3, 4});    // a GeoTIFF named .dat
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string grid;
+    };
+    const Case cases[] = {
+        {{"surface"}, "0 1 0\n2 2\n1 2\n3 4\n"},
+        {{"headed"}, "-0.8 1 0.5\n2 2\n1 2\n3 4\n"},
+        {{"matrix.dat", "--input-format", "text"}, "-0.8 1 0.5\n3 3\n1 2 3\n4 5 6\n7 8 9\n"},
+        {{"raster.dat", "--input-format", "raster"}, "-0.8 1 0.5\n2 2\n1 2\n3 4\n"},
+        {{"surface", "--input-format", "csv"}, ""},  // as CSV its rows are ragged
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--write-dat", "out.dat"});
+        const Outcome outcome = render(arguments);
+        if (c.grid.empty()) {
+            EXPECT_EQ(outcome.status, 1) << c.arguments[0];
+            EXPECT_NE(outcome.err.find("surface:2: a row of 2 values"), std::string::npos) << outcome.err;
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << c.arguments[0] << ": " << outcome.err;
+        EXPECT_EQ(readFile(folder / "out.dat"), c.grid) << c.arguments[0];
+        fs::remove(folder / "out.dat");
+    }
+    // Read as its extension says, matrix.dat is a surface data file of light 1 2 3, 4 x 5 points
+    // and only four heights.
+    const Outcome asDat = render({"matrix.dat", "-o", "a.png"});
+    EXPECT_EQ(asDat.status, 1);
+    EXPECT_NE(
+        asDat.err.find("matrix.dat:4:1: reading stopped: expected a real number for height row 1, column 5"),
+        std::string::npos)
+        << asDat.err;
+}
+
+}  // namespace
+}  // namespace morvane
