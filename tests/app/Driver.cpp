@@ -5,6 +5,7 @@
 //   morvane-driver picture VIEWER.exe WORKDIR OUTDIR OPERATION=N...
 //   morvane-driver demo    VIEWER.exe WORKDIR OUTDIR
 //   morvane-driver failure FAILING-VIEWER.exe WORKDIR OUTDIR
+//   morvane-driver storm   VIEWER.exe WORKDIR OUTDIR
 //   morvane-driver geometry
 //   morvane-driver rasterize FRAME.svg OUT.bmp
 //   morvane-driver compare CAPTURE.bmp REFERENCE.bmp MIN-PERCENT any|edges
@@ -713,6 +714,110 @@ int failure(const std::string& exe, const std::string& workDir) {
     return failures() == 0 ? 0 : 1;
 }
 
+// ---- storms -------------------------------------------------------------------------------------
+
+// GDI objects the process holds, or 0 where the system does not say (Wine 8 does not).
+DWORD gdiObjects(const Viewer& viewer) {
+    return GetGuiResources(viewer.process.hProcess, GR_GDIOBJECTS);
+}
+
+bool alive(const Viewer& viewer) {
+    DWORD code = 0;
+    return GetExitCodeProcess(viewer.process.hProcess, &code) && code == STILL_ACTIVE;
+}
+
+// A square surface far larger than the sample, written into the working folder.
+void writeLargeSurface(const std::string& path, int n) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        fatal("cannot write " + path);
+    }
+    std::fprintf(file, "0.3 1 0.6\n%d %d\n", n, n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            std::fprintf(file, "%d%c", (i * 7 + j * 13) % 97 - 20, j + 1 < n ? ' ' : '\n');
+        }
+    }
+    std::fclose(file);
+}
+
+// Thousands of clicks of every operation, clicks during the demonstration, and repeated opening of
+// a large file: the viewer must keep answering, keep its GDI objects steady, draw what the same
+// steps draw after a Reset, and end with exit code 0.
+int storm(const std::string& exe, const std::string& workDir) {
+    constexpr int clicksPerOperation = 1000;
+    constexpr int batch = 100;  // clicks posted between two checks that the viewer answers
+    writeLargeSurface(workDir + "\\large.dat", 200);
+    Viewer viewer = startViewer(exe, workDir);
+    HWND main = viewer.hwnd;
+    const Image opened = openFile(main, "surf40.dat");
+    const DWORD gdiStart = gdiObjects(viewer);
+    std::printf(
+        "GDI objects after opening: %lu%s\n", static_cast<unsigned long>(gdiStart),
+        gdiStart == 0 ? " (not reported here; the recording back end's storm counts the paint cycles)" : "");
+    auto checkSteady = [&](const std::string& when) {
+        check(alive(viewer), "the viewer is alive " + when);
+        const DWORD now = gdiObjects(viewer);
+        if (gdiStart != 0) {
+            check(now <= gdiStart + 4, "GDI objects stay steady " + when + " (" + std::to_string(gdiStart) +
+                                           " then " + std::to_string(now) + ")");
+        }
+    };
+
+    std::vector<std::int32_t> numbers;
+    for (const OperationName& op : operations) {
+        numbers.push_back(op.command);
+    }
+    numbers.push_back(cmd::Reset);
+    numbers.push_back(12345);  // no operation
+    const double start = nowSeconds();
+    int clicks = 0;
+    for (std::int32_t number : numbers) {
+        command(main, number);
+        for (int i = 0; i < clicksPerOperation; i += batch) {
+            for (int k = 0; k < batch; ++k) {
+                (k % 3 == 0) ? leftClick(main) : rightClick(main);
+                ++clicks;
+            }
+            sync(main);  // fatal if the viewer stops answering
+        }
+    }
+    settle(main);
+    std::printf("%d clicks of %zu commands in %.1f s\n", clicks, numbers.size(), nowSeconds() - start);
+    checkSteady("after " + std::to_string(clicks) + " clicks");
+    command(main, cmd::Reset);
+    settle(main);
+    check(captureClient(main) == opened, "after the click storm Reset draws the surface as opened");
+
+    // Clicks made during the demonstration wait, and zoom (its last operation) once it has ended:
+    // a left and a right click together make the surface smaller.
+    command(main, cmd::Demo);
+    for (int k = 0; k < 200; ++k) {
+        (k % 2 == 0) ? leftClick(main) : rightClick(main);
+    }
+    sync(main);
+    settle(main);
+    checkSteady("after the demonstration with 200 clicks");
+    const Extent shrunk = extentOf(captureClient(main));
+    const Extent full = extentOf(opened);
+    check(shrunk.right - shrunk.left < full.right - full.left,
+          "the clicks made during the demonstration zoom out once it has ended");
+
+    const double openStart = nowSeconds();
+    for (int i = 0; i < 4; ++i) {
+        const Image large = openFile(main, "large.dat");
+        check(extentOf(large).nonWhite > 10000,
+              "the large surface is drawn, opening " + std::to_string(i + 1));
+        checkSteady("after opening the large file " + std::to_string(i + 1) + " times");
+    }
+    std::printf("four openings of a 200 x 200 surface in %.1f s\n", nowSeconds() - openStart);
+    check(openFile(main, "surf40.dat") == opened, "the sample opened again draws as at first");
+
+    post(main, WM_CLOSE);
+    check(waitForExit(viewer, 20) == 0, "after the storms the viewer ends with exit code 0");
+    return failures() == 0 ? 0 : 1;
+}
+
 // Compares a captured client area with the same corner of a reference frame. A pixel that differs
 // counts as an edge pixel when each picture's colour there occurs in the other within one pixel:
 // the two agree on the triangles and differ only in which side of an edge the pixel went to.
@@ -801,6 +906,9 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "failure") {
         return failure(args[1], args[2]);
+    }
+    if (args[0] == "storm") {
+        return storm(args[1], args[2]);
     }
     std::fprintf(stderr, "unknown scenario %s\n", args[0].c_str());
     return 2;

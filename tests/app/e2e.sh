@@ -4,7 +4,7 @@
 #
 #   e2e.sh SCENARIO MORVANE.exe DRIVER.exe MORVANE-RENDER DATADIR WORKDIR
 #
-# SCENARIO: shell | picture | input | demo | failure (with the test build of the viewer whose
+# SCENARIO: shell | picture | input | demo | storm | failure (with the test build of the viewer whose
 # allocations fail on demand). Exits 77 (skipped) only when Xvfb or Wine is missing.
 # Every wait is bounded; Xvfb and the Wine server of this run are stopped on the way out.
 set -euo pipefail
@@ -188,6 +188,10 @@ case $scenario in
       { echo "FAIL: Alt+F4 did not end the viewer"; exit 1; }
     code=$(cat "$run/viewer.exit")
     if [ "$code" = 0 ]; then echo "ok: Alt+F4 ends the viewer with exit code 0"; else echo "FAIL: exit code $code"; status=1; fi
+    ;;
+  storm)
+    timeout 280 wine "$driver" storm "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" ||
+      status=1
     ;;
   failure)
     timeout 240 wine "$driver" failure "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" ||
