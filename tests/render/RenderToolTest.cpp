@@ -339,11 +339,26 @@ TEST_F(RenderTool, UsageErrorsExitTwoAndListTheOperations) {
 }
 
 TEST_F(RenderTool, HelpPrintsUsageOnStandardOutput) {
-    const Outcome outcome = render({"--help"});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("Usage: morvane-render [OPTIONS]"), std::string::npos);
-    EXPECT_NE(outcome.out.find("RotateObserverElevation"), std::string::npos);
-    EXPECT_TRUE(outcome.err.empty());
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome outcome = render({help});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_NE(outcome.out.find("Usage: morvane-render [OPTIONS]"), std::string::npos);
+        // Every option and every operation, and the rules the options follow.
+        for (const char* text :
+             {"-o OUT", "--step OPERATION=N", "--reset", "--input-format FORMAT", "--band N", "--light X,Y,Z",
+              "(default -0.8,1,0.5)", "--max-grid ROWSxCOLS", "--write-dat FILE", "--version", "--help",
+              "lowest valid height", "mean of its valid heights", "at most 1000 clicks", "Exit status"}) {
+            EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
+        }
+        for (const OperationName& operation : operations) {
+            EXPECT_NE(outcome.out.find(std::string(" ") + operation.menuText), std::string::npos);
+        }
+        EXPECT_TRUE(outcome.err.empty());
+    }
+    const Outcome version = render({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("morvane-render [0-9]+\\.[0-9]+(\\.[0-9]+)?\n")))
+        << version.out;
 }
 
 TEST_F(RenderTool, OutputThatCannotBeWrittenExitsOne) {
