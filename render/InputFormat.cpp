@@ -119,7 +119,10 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
     std::array<char, 4096> head{};
     const std::size_t got = std::fread(head.data(), 1, head.size(), input.get());
     std::rewind(input.get());
-    const std::string_view text(head.data(), got);
+    std::string_view text(head.data(), got);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);  // a UTF-8 byte order mark
+    }
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\v' && c != '\f') {

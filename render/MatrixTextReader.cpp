@@ -37,6 +37,9 @@ public:
         if (c < 0) {
             return false;
         }
+        if (line_ == 0 && c == 0xEF && peekBom()) {
+            c = get();  // the byte order mark some programs put before UTF-8 text is no field
+        }
         line = ++line_;
         std::string field;
         bool inField = false;
@@ -86,6 +89,18 @@ public:
     int readError() const { return readError_; }
 
 private:
+    // After a first byte 0xEF: whether the next two complete a UTF-8 byte order mark, which they
+    // then skip.
+    bool peekBom() {
+        if (end_ - pos_ >= 2 && static_cast<unsigned char>(buffer_[pos_]) == 0xBB &&
+            static_cast<unsigned char>(buffer_[pos_ + 1]) == 0xBF) {
+            pos_ += 2;
+            offset_ += 2;
+            return true;
+        }
+        return false;
+    }
+
     int get() {
         if (pos_ == end_) {
             errno = 0;

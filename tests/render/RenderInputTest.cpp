@@ -84,9 +84,12 @@ TEST_F(RenderInput, EveryKindOfInputRendersAndGivesItsGrid) {
     writeFile(folder / "matrix.txt",
               "# written by hand\n\n5\t2   7   # first row\n   \n# the second row\n4 NaN 6\n");
     writeFile(folder / "tabs", "5\t2\t7\n4\t-inf\t6\n");  // no extension: chosen by content
+    writeFile(folder / "excel",
+              "\xEF\xBB\xBF"
+              "5,2,7\n4,,6\n");  // a byte order mark, then no header
     const std::string expected = "-0.8 1 0.5\n2 3\n5 2 7\n4 2 6\n";
     for (const char* input :
-         {"terrain.tif", "terrain.asc", "header.csv", "plain.csv", "matrix.txt", "tabs"}) {
+         {"terrain.tif", "terrain.asc", "header.csv", "plain.csv", "matrix.txt", "tabs", "excel"}) {
         const Outcome outcome = render({input, "-o", "out.png", "--write-dat", "out.dat"});
         ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
         EXPECT_EQ(outcome.err, "") << input;
