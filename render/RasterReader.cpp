@@ -44,9 +44,9 @@ bool equalsNoCase(const char* a, const char* b) {
 // The raster drivers GDAL may use, once per run.
 const std::vector<const char*>& allowedDrivers() {
     static const std::vector<const char*> drivers = [] {
-        GDALAllRegister();
         // GDAL's own messages are taken with CPLGetLastErrorMsg and said once, by the tool.
         CPLSetErrorHandler(CPLQuietErrorHandler);
+        GDALAllRegister();
         // Reading never writes: no .aux.xml beside the input.
         CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
         std::vector<const char*> names;
