@@ -5,10 +5,10 @@
 namespace morvane {
 
 Point3 toSpherical(Point3 p) {
-    // The squares go through pow, as the picture's doubles were defined with it.
-    const double r = std::sqrt((std::pow(p.x, 2) + std::pow(p.y, 2)) + std::pow(p.z, 2));
+    // The squares are pow(v, 2) of the definition, rounded once (see square).
+    const double r = std::sqrt((square(p.x) + square(p.y)) + square(p.z));
     const double a = std::atan2(p.z, p.x);
-    const double e = std::atan2(p.y, std::sqrt(std::pow(p.z, 2) + std::pow(p.x, 2)));
+    const double e = std::atan2(p.y, std::sqrt(square(p.z) + square(p.x)));
     return Point3{r, a, e};
 }
 

@@ -35,8 +35,9 @@ Point3 Surface::planeNormal(Triangle t) const {
 double Surface::cosAngle(Triangle t) const {
     const Point3 n = t.normal;
     const Point3 l = light;
-    const double lightLength = std::sqrt((std::pow(l.x, 2.0) + std::pow(l.y, 2.0)) + std::pow(l.z, 2.0));
-    const double normalLength = std::sqrt((std::pow(n.x, 2.0) + std::pow(n.y, 2.0)) + std::pow(n.z, 2.0));
+    // pow(v, 2) of the definition, rounded once (see square).
+    const double lightLength = std::sqrt((square(l.x) + square(l.y)) + square(l.z));
+    const double normalLength = std::sqrt((square(n.x) + square(n.y)) + square(n.z));
     const double d = dot(n, l);
     return d / (normalLength * lightLength);
 }

@@ -37,6 +37,15 @@ std::string writeActual(const GoldenCase& c, const std::vector<Entry>& entries) 
     return path.string();
 }
 
+}  // namespace
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+namespace {
+
 class GoldenFrame : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenFrame, PaintsThePinnedList) {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "surface/Point3.h"
+#include "geometry/Point3.h"
 
 namespace morvane::test {
 
