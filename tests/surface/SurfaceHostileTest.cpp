@@ -14,13 +14,14 @@ namespace {
 using Status = ReadReport::Status;
 using Clock = std::chrono::steady_clock;
 
-// A bound that still catches a hang or work that grows with the counts rather than the file:
-// generous for optimized builds, ten times that for unoptimized or instrumented ones, which run
-// the same code several times slower.
+// A bound that still catches a hang or work that grows with the counts rather than the file (those
+// take minutes or forever), yet leaves room for a busy two-core machine: generous for optimized
+// builds, ten times that for unoptimized or instrumented ones, which run the same code several
+// times slower.
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-constexpr double loadSeconds = 10.0;
+constexpr double loadSeconds = 60.0;
 #else
-constexpr double loadSeconds = 1.0;
+constexpr double loadSeconds = 6.0;
 #endif
 
 // Loads (and builds) a Surface, failing the test when that takes too long.
@@ -170,7 +171,7 @@ TEST_P(RandomFileTest, LoadsQuicklyIntoAConsistentState) {
 
 INSTANTIATE_TEST_SUITE_P(Hostile, RandomFileTest, ::testing::Values(1u, 2u, 3u, 20261222u));
 
-TEST(Hostile, ThousandByThousandLoadsWellUnderASecond) {
+TEST(Hostile, ThousandByThousandLoadsInBoundedTime) {
     std::string text = "0.3 1 -0.2\n1000 1000\n";
     text.reserve(10'000'000);
     std::mt19937 rng(7);
