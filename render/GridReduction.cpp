@@ -1,5 +1,6 @@
 #include "render/GridReduction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -59,13 +60,23 @@ void BlockAverager::addRow(const double* row) {
         ++row_;
         return;
     }
+    // Each block's part of this row is summed apart, then added to the block's sum.
     const std::int64_t out = row_ / reduction_.rowFactor * outCols_;
-    for (std::int64_t j = 0; j < cols_; ++j) {
-        if (std::isfinite(row[j])) {
-            const auto cell = static_cast<std::size_t>(out + j / reduction_.colFactor);
-            sums_[cell] += row[j];
-            ++counts_[cell];
+    const std::int64_t width = reduction_.colFactor;
+    for (std::int64_t block = 0; block < outCols_; ++block) {
+        const std::int64_t first = block * width;
+        const std::int64_t last = std::min(first + width, cols_);
+        double sum = 0;
+        std::int64_t count = 0;
+        for (std::int64_t j = first; j < last; ++j) {
+            if (std::isfinite(row[j])) {
+                sum += row[j];
+                ++count;
+            }
         }
+        const auto cell = static_cast<std::size_t>(out + block);
+        sums_[cell] += sum;
+        counts_[cell] += count;
     }
     ++row_;
 }
