@@ -1,5 +1,7 @@
 #include "platform/raster/RasterWindow.h"
 
+#include "platform/raster/Caption.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -212,6 +214,7 @@ DrawContext& beginPaint(Window& window) {
         window.fills.clear();
         window.texts.clear();
         window.invalidated = false;
+        ++window.drawings;
     }
     window.painting = true;
     return window.context;
@@ -225,14 +228,26 @@ void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour 
     Window& window = *context.window;
     rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
     window.fills.push_back(Fill{{corners[0], corners[1], corners[2]}, colour});
+    ++window.drawings;
 }
 
-// Captions are recorded only; nothing the raster back end serves draws them.
+// Captions are drawn into the frame and recorded, for vector output.
 void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_view text, Colour colour) {
-    context.window->texts.push_back(TextRecord{x, y, std::string(text), colour});
+    Window& window = *context.window;
+    window.texts.push_back(TextRecord{x, y, std::string(text), colour});
+    std::string problem;
+    if (!drawCaption(window, x, y, text, colour, problem)) {
+        window.captionProblem = problem;
+    }
+    ++window.drawings;
 }
 
-// A frame in memory has nobody watching it: there is nothing to wait for.
-void pause(Window&, std::uint32_t) {}
+// A frame in memory has nobody watching it: there is nothing to wait for, but a watcher (an
+// animation being recorded) learns how long the frame stays.
+void pause(Window& window, std::uint32_t milliseconds) {
+    if (window.onPause) {
+        window.onPause(window, milliseconds);
+    }
+}
 
 }  // namespace morvane::platform

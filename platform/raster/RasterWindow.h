@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct Window {
     bool invalidated = true;
     bool painting = false;
     DrawContext context;
+    // Counts the changes to the pixels (clears, fills, captions), so a watcher can tell a new
+    // frame from the one it saw at the last pause.
+    std::uint64_t drawings = 0;
+    // Called by each pause with its time: where the frame shown meanwhile can be taken.
+    std::function<void(const Window&, std::uint32_t milliseconds)> onPause;
+    // Why the last caption could not be drawn (the font did not load); empty while all were.
+    std::string captionProblem;
 
     // A frame of width x height pixels, both above 0.
     explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/raster/RasterWindow.h"
+
+// An animation of what a raster window shows while something plays on it (the demonstration, or
+// a sequence of clicks), written as an animated GIF or WebP.
+namespace morvane::render {
+
+enum class AnimationFormat { Gif, Webp };
+
+struct AnimationResult {
+    std::uint64_t frames = 0;
+    // GIF frames drawn with 256 of their colours (see GifWriter).
+    std::uint64_t reducedFrames = 0;
+};
+
+// Runs play, which draws on the window and pauses, and writes each frame shown at a pause with
+// the time it stays. False, with the reason, when encoding or writing failed, or when a caption
+// could not be drawn (the animation would not show what the window shows).
+bool writeAnimation(std::FILE* file, AnimationFormat format, platform::Window& window,
+                    const std::function<void()>& play, AnimationResult& result, std::string& reason);
+
+}  // namespace morvane::render

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/raster/RasterWindow.h"
+
+struct WebPAnimEncoder;  // the library's own, declared in its header
+
+// An animated WebP through libwebp's animation encoder: lossless, so every frame is exactly the
+// frame drawn, with its delay in milliseconds, looping for ever. The encoder keeps the frames
+// until finish, which writes the file.
+namespace morvane::render {
+
+// WebP's largest frame side.
+inline constexpr std::int32_t webpMaxSide = 16383;
+
+class WebpWriter {
+public:
+    // Writes to the open file, which stays the caller's, at finish.
+    WebpWriter(std::FILE* file, std::int32_t width, std::int32_t height);
+    ~WebpWriter();
+    WebpWriter(const WebpWriter&) = delete;
+    WebpWriter& operator=(const WebpWriter&) = delete;
+
+    bool add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds, std::string& reason);
+    bool finish(std::string& reason);
+
+private:
+    std::FILE* file;
+    std::int32_t width;
+    std::int32_t height;
+    WebPAnimEncoder* encoder = nullptr;
+    // Where the next frame starts, in milliseconds from the first.
+    std::int64_t timestamp = 0;
+    bool failed = false;
+};
+
+}  // namespace morvane::render
