@@ -13,9 +13,17 @@ bool record(Writer& writer, platform::Window& window, const std::function<void()
             AnimationResult& result, std::string& reason) {
     bool ok = true;
     {
-        AnimationRecorder recorder(
-            window, [&writer](const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds,
-                              std::string& why) { return writer.add(pixels, milliseconds, why); });
+        AnimationRecorder recorder(window, [&writer, &framesDone, frames = std::uint64_t{0}](
+                                               const std::vector<platform::Colour>& pixels,
+                                               std::uint32_t milliseconds, std::string& why) mutable {
+            if (!writer.add(pixels, milliseconds, why)) {
+                return false;
+            }
+            if (framesDone) {
+                framesDone(++frames);
+            }
+            return true;
+        });
         window.captionProblem.clear();
         play();
         ok = recorder.finish(reason);
@@ -31,17 +39,18 @@ bool record(Writer& writer, platform::Window& window, const std::function<void()
 
 }  // namespace
 
-bool writeAnimation(std::FILE* file, AnimationFormat format, platform::Window& window,
-                    const std::function<void()>& play, AnimationResult& result, std::string& reason) {
+bool writeAnimation(const ByteSink& sink, AnimationFormat format, platform::Window& window,
+                    const std::function<void()>& play, AnimationResult& result, std::string& reason,
+                    const std::function<void(std::uint64_t)>& framesDone) {
     result = AnimationResult{};
     if (format == AnimationFormat::Gif) {
-        GifWriter writer(file, window.width, window.height);
-        const bool ok = record(writer, window, play, result, reason);
+        GifWriter writer(sink, window.width, window.height);
+        const bool ok = record(writer, window, play, result, reason, framesDone);
         result.reducedFrames = writer.reducedFrames();
         return ok;
     }
-    WebpWriter writer(file, window.width, window.height);
-    return record(writer, window, play, result, reason);
+    WebpWriter writer(sink, window.width, window.height);
+    return record(writer, window, play, result, reason, framesDone);
 }
 
 }  // namespace morvane::render

@@ -10,6 +10,7 @@
 
 #include "render/InputFormat.h"
 #include "render/OutputKind.h"
+#include "render/WebpWriter.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
 
@@ -54,6 +55,9 @@ bool parseClicks(std::string_view text, std::int64_t& clicks) {
     return true;
 }
 
+// The longest frame time of --animate: a minute.
+constexpr std::int64_t maxDelay = 60000;
+
 bool parseStep(std::string_view text, Action& action, std::string& error) {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
@@ -93,6 +97,14 @@ std::string footer() {
         std::to_string(maxClicksInAll) +
         ".\n"
         "\n"
+        "--demo plays the viewer's demonstration: its captions, its frames and its pauses as the\n"
+        "frames' delays (about 20 s). --animate shows the starting view, then one frame per click\n"
+        "and per --reset. Both write OUT.gif (at most 256 colours a frame: a frame with more keeps\n"
+        "the 256 most frequent and the nearest of them for the rest; delays in hundredths of a\n"
+        "second) or OUT.webp (lossless, every frame exact; at most 16383 pixels a side).\n"
+        "--size scales the window positions by N / 750 before they become whole pixels; the\n"
+        "default, 750, is the viewer's frame exactly.\n"
+        "\n"
         "FILE is read by --input-format, else by its extension (.dat, .csv, .txt), else by its content:\n"
         "  dat     the viewer's surface data file: light vector, row and column counts, heights\n"
         "  text    matrix text: one grid row per line, numbers separated by blanks, tabs or commas;\n"
@@ -131,6 +143,8 @@ struct Raw {
     std::string light;
     std::string maxGrid;
     std::string writeDat;
+    std::string size;
+    std::string delay;
 };
 
 constexpr InputFormat inputFormats[] = {InputFormat::Automatic, InputFormat::SurfaceFile,
@@ -167,9 +181,19 @@ std::string lightText(Point3 light) {
 void describe(CLI::App& app, Raw& raw) {
     app.description(
         "Draws the height grid FILE as the viewer shows it after the given clicks, applied in the\n"
-        "order given, and writes the 750 x 750 frame as a picture chosen by OUT's extension.");
+        "order given, and writes the frame (750 x 750 unless --size) as a picture chosen by OUT's\n"
+        "extension, or an animation of the demonstration or of the clicks.");
     app.add_option("FILE", raw.file, "the surface to draw")->type_name("");
-    app.add_option("-o", raw.output, "the picture to write: OUT.png or OUT.svg")->type_name("OUT");
+    app.add_option("-o", raw.output,
+                   "the picture to write: OUT.png or OUT.svg, or an animation: OUT.gif or OUT.webp")
+        ->type_name("OUT");
+    app.add_option("--size", raw.size, "draw the frame at N x N pixels, N from 1 to 16384 (default 750)")
+        ->type_name("N");
+    app.add_flag("--demo")->description("write the demonstration as an animation (OUT.gif or OUT.webp)");
+    app.add_flag("--animate")->description("write the starting view and every click as an animation");
+    app.add_option("--delay", raw.delay,
+                   "milliseconds each frame of --animate shows, 1 to 60000 (default 100)")
+        ->type_name("MS");
     app.add_option("--input-format", raw.inputFormat,
                    "how to read FILE: auto (the default), dat, text, csv or raster (see below)")
         ->type_name("FORMAT");
@@ -302,6 +326,46 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
         }
         options.maxGrid = limit;
     }
+    if (app.count("--size") > 0) {
+        std::int64_t size = 0;
+        if (!parseCount(raw.size, maxFrameSize, size)) {
+            return wrong("--size must be a whole number of pixels from 1 to " + std::to_string(maxFrameSize) +
+                         ", got '" + raw.size + "'");
+        }
+        options.size = static_cast<std::int32_t>(size);
+    }
+    const bool demo = app.count("--demo") > 0;
+    const bool animate = app.count("--animate") > 0;
+    if (demo && animate) {
+        return wrong("--demo and --animate cannot be combined: choose one");
+    }
+    options.animation = demo ? Animation::Demo : animate ? Animation::Clicks : Animation::None;
+    if (options.animation != Animation::None && options.output.empty()) {
+        return wrong(std::string(demo ? "--demo" : "--animate") +
+                     " writes an animation: give -o OUT.gif or -o OUT.webp");
+    }
+    if (options.animation != Animation::None && !isAnimation(options.outputKind)) {
+        return wrong(std::string(demo ? "--demo" : "--animate") + " writes an animation: the output '" +
+                     options.output + "' must end in .gif or .webp");
+    }
+    if (options.animation == Animation::None && isAnimation(options.outputKind)) {
+        return wrong("the output '" + options.output + "' is an animation: add --demo or --animate");
+    }
+    if (options.outputKind == OutputKind::Webp && options.size > webpMaxSide) {
+        return wrong("a WebP frame is at most " + std::to_string(webpMaxSide) +
+                     " pixels wide and high: choose a smaller --size, or OUT.gif");
+    }
+    if (app.count("--delay") > 0) {
+        std::int64_t delay = 0;
+        if (!animate) {
+            return wrong("--delay sets the frame time of --animate");
+        }
+        if (!parseCount(raw.delay, maxDelay, delay)) {
+            return wrong("--delay must be a whole number of milliseconds from 1 to " +
+                         std::to_string(maxDelay) + ", got '" + raw.delay + "'");
+        }
+        options.delay = static_cast<std::uint32_t>(delay);
+    }
 
     // --step and --reset in the order given.
     std::size_t nextStep = 0;
@@ -322,6 +386,9 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
             }
             options.actions.push_back(action);
         }
+    }
+    if (demo && !options.actions.empty()) {
+        return wrong("--demo plays the demonstration from the default view: it takes no --step or --reset");
     }
     parsed.outcome = Parsed::Outcome::Run;
     return parsed;

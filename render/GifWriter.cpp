@@ -3,19 +3,12 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 
 namespace morvane::render {
 
 namespace {
-
-int writeToFile(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* file = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
-}
 
 int red(platform::Colour c) {
     return static_cast<int>(c & 0xFF);
@@ -79,7 +72,20 @@ Palette paletteOf(const std::vector<platform::Colour>& pixels) {
 
 }  // namespace
 
-GifWriter::GifWriter(std::FILE* f, std::int32_t w, std::int32_t h) : file(f), width(w), height(h) {}
+GifWriter::GifWriter(ByteSink s, std::int32_t w, std::int32_t h) : sink(std::move(s)), width(w), height(h) {}
+
+// giflib's output function: all the bytes, or a short count that makes giflib fail.
+int GifWriter::put(GifFileType* gif, const unsigned char* bytes, int length) {
+    auto* writer = static_cast<GifWriter*>(gif->UserData);
+    if (!writer->sinkFailure.empty() ||
+        !writer->sink(bytes, static_cast<std::size_t>(length), writer->sinkFailure)) {
+        if (writer->sinkFailure.empty()) {
+            writer->sinkFailure = "the output did not take the bytes";
+        }
+        return 0;
+    }
+    return length;
+}
 
 GifWriter::~GifWriter() {
     if (gif != nullptr) {
@@ -90,15 +96,14 @@ GifWriter::~GifWriter() {
 
 bool GifWriter::fail(int error, std::string& reason) {
     failed = true;
-    // A short write is the file's failure, with the system's reason.
-    reason = error == E_GIF_ERR_WRITE_FAILED && std::ferror(file) != 0 ? std::strerror(errno)
-                                                                       : GifErrorString(error);
+    // A failed write is the output's failure, with its own reason.
+    reason = !sinkFailure.empty() ? sinkFailure : GifErrorString(error);
     return false;
 }
 
 bool GifWriter::start(std::string& reason) {
     int error = 0;
-    gif = EGifOpen(file, writeToFile, &error);
+    gif = EGifOpen(this, put, &error);
     if (gif == nullptr) {
         return fail(error, reason);
     }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/raster/RasterWindow.h"
+#include "render/ByteSink.h"
 
 struct GifFileType;  // the library's own, declared in its header
 
@@ -17,15 +17,15 @@ namespace morvane::render {
 
 class GifWriter {
 public:
-    // Writes to the open file, which stays the caller's.
-    GifWriter(std::FILE* file, std::int32_t width, std::int32_t height);
+    // Hands the file's bytes to the sink as each frame is encoded.
+    GifWriter(ByteSink sink, std::int32_t width, std::int32_t height);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
     // The delay is kept in GIF's hundredths of a second, rounded to the nearest (at least one).
     bool add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds, std::string& reason);
-    // Ends the file; false, with the reason, when giflib or the file failed at any point.
+    // Ends the file; false, with the reason, when giflib or the sink failed at any point.
     bool finish(std::string& reason);
 
     // Frames that held more than 256 colours and were drawn with fewer.
@@ -34,8 +34,10 @@ public:
 private:
     bool start(std::string& reason);
     bool fail(int error, std::string& reason);
+    static int put(GifFileType* gif, const unsigned char* bytes, int length);
 
-    std::FILE* file;
+    ByteSink sink;
+    std::string sinkFailure;
     std::int32_t width;
     std::int32_t height;
     GifFileType* gif = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/Point3.h"
+#include "platform/raster/RasterWindow.h"
 
 // What one run of morvane-render is asked to do, as read from its command line.
 namespace morvane::render {
@@ -13,8 +14,20 @@ namespace morvane::render {
 // The kinds of input the tool reads; Automatic chooses by the file's content and extension.
 enum class InputFormat { Automatic, SurfaceFile, MatrixText, Csv, Raster };
 
-// The kinds of picture the tool writes, chosen by the output's extension.
-enum class OutputKind { Png, Svg };
+// The kinds of picture the tool writes, chosen by the output's extension: stills, and animations
+// (of the demonstration or of the clicks).
+enum class OutputKind { Png, Svg, Gif, Webp };
+
+inline bool isAnimation(OutputKind kind) {
+    return kind == OutputKind::Gif || kind == OutputKind::Webp;
+}
+
+// What an animation shows.
+enum class Animation { None, Demo, Clicks };
+
+// The frame is N x N pixels, from 1 to this; the default is the viewer's window.
+constexpr std::int32_t maxFrameSize = 16384;
+constexpr std::int32_t defaultFrameSize = platform::Window::defaultSize;
 
 // One item of the command line's sequence: N clicks of an operation, or the Reset command.
 struct Action {
@@ -43,6 +56,9 @@ struct Options {
     OutputKind outputKind = OutputKind::Png;
     std::string writeDat;  // --write-dat, empty when not asked for
     std::vector<Action> actions;
+    std::int32_t size = defaultFrameSize;   // --size
+    Animation animation = Animation::None;  // --demo, --animate
+    std::uint32_t delay = 100;              // --delay: milliseconds per frame of --animate
 };
 
 }  // namespace morvane::render

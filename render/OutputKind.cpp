@@ -16,6 +16,8 @@ struct Extension {
 constexpr Extension extensions[] = {
     {".png", OutputKind::Png},
     {".svg", OutputKind::Svg},
+    {".gif", OutputKind::Gif},
+    {".webp", OutputKind::Webp},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "platform/raster/RasterWindow.h"
+#include "render/AnimationOutput.h"
 #include "render/Arguments.h"
 #include "render/AtomicFile.h"
 #include "render/InputReader.h"
@@ -41,8 +42,92 @@ void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Wi
     }
 }
 
+// All the clicks of the steps.
+double clicksOf(const std::vector<Action>& actions) {
+    double clicks = 0;
+    for (const Action& action : actions) {
+        clicks += static_cast<double>(action.clicks > 0 ? action.clicks : -action.clicks);
+    }
+    return clicks;
+}
+
+// The same clicks as an animation: the starting view, then a frame after each click and each
+// Reset, each shown for the delay, as a user clicking at that pace would see them.
+void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene& scene,
+                 platform::Window& window) {
+    const auto show = [&] {
+        scene.paint(window);
+        platform::pause(window, delay);
+    };
+    platform::invalidate(window);
+    show();
+    for (const Action& action : actions) {
+        scene.command(action.command, window);
+        if (action.reset) {
+            show();  // Reset has asked for the repaint itself
+            continue;
+        }
+        const StepKind kind = action.clicks > 0 ? StepUp : StepDown;
+        const std::int64_t clicks = action.clicks > 0 ? action.clicks : -action.clicks;
+        for (std::int64_t i = 0; i < clicks; ++i) {
+            scene.step(kind);
+            platform::invalidate(window);
+            show();
+        }
+    }
+}
+
+// The frames the demonstration shows: each operation's caption and its ten steps, and the end.
+constexpr double demoFrames = 8 * 11 + 1;
+
+bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
+                        bool terminal, std::string& reason) {
+    AtomicFile file;
+    if (!file.open(options.output, reason)) {
+        return false;
+    }
+    const ByteSink sink = [&file](const void* data, std::size_t size, std::string& why) {
+        return file.write(data, size, why);
+    };
+    const auto play = [&] {
+        if (options.animation == Animation::Demo) {
+            scene.demo(window);
+        } else {
+            playActions(options.actions, options.delay, scene, window);
+        }
+    };
+    const AnimationFormat format =
+        options.outputKind == OutputKind::Gif ? AnimationFormat::Gif : AnimationFormat::Webp;
+    // At most one frame per click and per Reset besides the first (equal frames are merged).
+    double frames = demoFrames;
+    if (options.animation != Animation::Demo) {
+        frames = 1 + clicksOf(options.actions);
+        for (const Action& action : options.actions) {
+            frames += action.reset ? 1 : 0;
+        }
+    }
+    AnimationResult result;
+    bool ok = false;
+    {
+        Progress progress(err, terminal, "encoding the animation", frames);
+        ok = writeAnimation(sink, format, window, play, result, reason,
+                            [&progress](std::uint64_t done) { progress.update(static_cast<double>(done)); });
+    }
+    if (!ok || !file.commit(reason)) {
+        return false;
+    }
+    if (result.reducedFrames > 0) {
+        err << program << ": note: " << result.reducedFrames << " of the " << result.frames
+            << " frames held more than 256 colours; the GIF draws the rarest of them with the nearest kept\n";
+    }
+    return true;
+}
+
 bool writePicture(const Options& options, const platform::Window& window, std::string& reason) {
     switch (options.outputKind) {
+        case OutputKind::Gif:
+        case OutputKind::Webp:
+            break;  // written as they play
         case OutputKind::Svg: {
             const std::string svg = svgDocument(window);
             return writeFileAtomically(options.output, svg.data(), svg.size(), reason);
@@ -116,19 +201,24 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << program << ": " << options.input << ": " << error << "\n";
         return 1;
     }
-    platform::Window window;
-    {
-        double clicks = 0;
-        for (const Action& action : options.actions) {
-            clicks += static_cast<double>(action.clicks > 0 ? action.clicks : -action.clicks);
-        }
-        Progress progress(err, terminal, "applying the steps", clicks);
-        applyActions(options.actions, scene, window, progress);
+    // A frame of another size than the view: window positions scaled before they become pixels.
+    platform::Window window(options.size, options.size);
+    if (options.size != defaultFrameSize) {
+        scene.frameScale = static_cast<double>(options.size) / static_cast<double>(defaultFrameSize);
     }
-    platform::invalidate(window);
-    scene.paint(window);
-
-    if (!writePicture(options, window, reason)) {
+    bool written = false;
+    if (isAnimation(options.outputKind)) {
+        written = writeAnimationFile(options, scene, window, err, terminal, reason);
+    } else {
+        {
+            Progress progress(err, terminal, "applying the steps", clicksOf(options.actions));
+            applyActions(options.actions, scene, window, progress);
+        }
+        platform::invalidate(window);
+        scene.paint(window);
+        written = writePicture(options, window, reason);
+    }
+    if (!written) {
         err << program << ": cannot write '" << options.output << "': " << reason << "\n";
         return 1;
     }

@@ -3,9 +3,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace morvane::render {
 
@@ -45,7 +44,7 @@ std::string encoderError(WebPAnimEncoder* encoder, const char* fallback) {
 
 }  // namespace
 
-WebpWriter::WebpWriter(std::FILE* f, std::int32_t w, std::int32_t h) : file(f), width(w), height(h) {
+WebpWriter::WebpWriter(ByteSink s, std::int32_t w, std::int32_t h) : sink(std::move(s)), width(w), height(h) {
     WebPAnimEncoderOptions options;
     if (WebPAnimEncoderOptionsInit(&options) == 0) {
         return;
@@ -129,11 +128,7 @@ bool WebpWriter::finish(std::string& reason) {
         reason = encoderError(encoder, "the WebP animation could not be assembled");
         return false;
     }
-    if (std::fwrite(assembled.data.bytes, 1, assembled.data.size, file) != assembled.data.size) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return sink(assembled.data.bytes, assembled.data.size, reason);
 }
 
 }  // namespace morvane::render

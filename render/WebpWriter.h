@@ -1,17 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/raster/RasterWindow.h"
+#include "render/ByteSink.h"
 
 struct WebPAnimEncoder;  // the library's own, declared in its header
 
 // An animated WebP through libwebp's animation encoder: lossless, so every frame is exactly the
 // frame drawn, with its delay in milliseconds, looping for ever. The encoder keeps the frames
-// until finish, which writes the file.
+// until finish, which hands on the file.
 namespace morvane::render {
 
 // WebP's largest frame side.
@@ -19,8 +19,8 @@ inline constexpr std::int32_t webpMaxSide = 16383;
 
 class WebpWriter {
 public:
-    // Writes to the open file, which stays the caller's, at finish.
-    WebpWriter(std::FILE* file, std::int32_t width, std::int32_t height);
+    // Hands the file's bytes to the sink at finish.
+    WebpWriter(ByteSink sink, std::int32_t width, std::int32_t height);
     ~WebpWriter();
     WebpWriter(const WebpWriter&) = delete;
     WebpWriter& operator=(const WebpWriter&) = delete;
@@ -29,7 +29,7 @@ public:
     bool finish(std::string& reason);
 
 private:
-    std::FILE* file;
+    ByteSink sink;
     std::int32_t width;
     std::int32_t height;
     WebPAnimEncoder* encoder = nullptr;

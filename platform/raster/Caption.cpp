@@ -78,8 +78,14 @@ bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_vie
     const std::int64_t left = toInt(x * scale);
     const std::int64_t top = toInt(y * scale);
     const auto count = static_cast<double>(text.size());
-    fillBox(window, left, top, toInt((x + count * captionCellWidth) * scale),
-            toInt((y + static_cast<double>(captionCellHeight)) * scale), Window::background);
+    const std::int64_t right = toInt((x + count * captionCellWidth) * scale);
+    const std::int64_t bottom = toInt((y + static_cast<double>(captionCellHeight)) * scale);
+    fillBox(window, left, top, right, bottom, Window::background);
+    // Glyphs stay within the cells, as the system font's do; at small sizes FreeType's would not.
+    const std::int64_t clipLeft = std::max<std::int64_t>(left, 0);
+    const std::int64_t clipTop = std::max<std::int64_t>(top, 0);
+    const std::int64_t clipRight = std::min<std::int64_t>(right, window.width);
+    const std::int64_t clipBottom = std::min<std::int64_t>(bottom, window.height);
 
     const std::int64_t baseline = top + ascent;
     double cell = 0;
@@ -99,13 +105,13 @@ bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_vie
         }
         for (unsigned row = 0; row < bitmap.rows; ++row) {
             const std::int64_t py = baseline - glyph->bitmap_top + row;
-            if (py < 0 || py >= window.height) {
+            if (py < clipTop || py >= clipBottom) {
                 continue;
             }
             const unsigned char* bits = bitmap.buffer + static_cast<std::size_t>(row) * bitmap.pitch;
             for (unsigned column = 0; column < bitmap.width; ++column) {
                 const std::int64_t px = pen + glyph->bitmap_left + column;
-                if ((bits[column >> 3] & (0x80u >> (column & 7))) != 0 && px >= 0 && px < window.width) {
+                if ((bits[column >> 3] & (0x80u >> (column & 7))) != 0 && px >= clipLeft && px < clipRight) {
                     window.pixels[static_cast<std::size_t>(py * window.width + px)] = colour;
                 }
             }

@@ -402,11 +402,14 @@ TEST(RasterWindow, PaintCycleClearsOnlyWhenInvalidated) {
     DrawContext& first = beginPaint(window);
     fillTriangle(first, {{0, 0}, {4, 0}, {0, 4}}, 0x00123456);
     fillTriangle(first, {{10, 10}, {14, 10}, {10, 14}}, green);
-    drawText(first, 5, 6, "Zoom", 0x00FF0000);
+    drawText(first, 100, 100, "Zoom", 0x00FF0000);
     endPaint(window, first);
     EXPECT_EQ(window.pixel(0, 0), 0x00123456u);
     EXPECT_EQ(window.pixel(10, 10), green);
-    EXPECT_EQ(filledCount(window.pixels), 20u);  // text draws nothing
+    // The caption draws only blue, in its own cells (where there is FreeType; else nothing).
+    const auto blue =
+        static_cast<std::size_t>(std::count(window.pixels.begin(), window.pixels.end(), 0x00FF0000u));
+    EXPECT_EQ(filledCount(window.pixels) - blue, 20u);
     ASSERT_EQ(window.fills.size(), 2u);
     EXPECT_EQ(window.fills[0].colour, 0x00123456u);
     EXPECT_EQ(window.fills[1].corners[1].x, 14);
@@ -418,7 +421,7 @@ TEST(RasterWindow, PaintCycleClearsOnlyWhenInvalidated) {
     fillTriangle(second, {{20, 20}, {24, 20}, {20, 24}}, green);
     endPaint(window, second);
     EXPECT_EQ(window.fills.size(), 3u);
-    EXPECT_EQ(filledCount(window.pixels), 30u);
+    EXPECT_EQ(filledCount(window.pixels) - blue, 30u);
 
     invalidate(window);
     pause(window, 1000);

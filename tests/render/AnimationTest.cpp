@@ -130,11 +130,14 @@ std::string encode(AnimationFormat format,
                    const std::vector<std::pair<std::vector<Colour>, std::uint32_t>>& frames,
                    std::string& reason, std::int32_t width = 7, std::int32_t height = 3,
                    std::uint64_t* reduced = nullptr) {
-    std::FILE* file = std::tmpfile();
-    EXPECT_NE(file, nullptr);
+    std::string bytes;
+    const ByteSink sink = [&bytes](const void* data, std::size_t size, std::string&) {
+        bytes.append(static_cast<const char*>(data), size);
+        return true;
+    };
     bool ok = true;
     if (format == AnimationFormat::Gif) {
-        GifWriter writer(file, width, height);
+        GifWriter writer(sink, width, height);
         for (const auto& [pixels, ms] : frames) {
             ok = ok && writer.add(pixels, ms, reason);
         }
@@ -143,24 +146,13 @@ std::string encode(AnimationFormat format,
             *reduced = writer.reducedFrames();
         }
     } else {
-        WebpWriter writer(file, width, height);
+        WebpWriter writer(sink, width, height);
         for (const auto& [pixels, ms] : frames) {
             ok = ok && writer.add(pixels, ms, reason);
         }
         ok = ok && writer.finish(reason);
     }
-    std::string bytes;
-    if (ok) {
-        std::fflush(file);
-        std::rewind(file);
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            bytes.append(buffer, n);
-        }
-    }
-    std::fclose(file);
-    return bytes;
+    return ok ? bytes : std::string();
 }
 
 class Writers : public ::testing::TestWithParam<AnimationFormat> {};
@@ -232,31 +224,43 @@ TEST(GifWriter, AFrameOfMoreThan256ColoursKeepsTheMostFrequentAndTheNearestForTh
     EXPECT_EQ(reduced, 1u);
 }
 
+// Writers and the animation that fail hand on their first reason.
+const ByteSink discard = [](const void*, std::size_t, std::string&) { return true; };
+
 TEST(WebpWriter, RefusesFramesWiderThanWebpAllows) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    WebpWriter writer(file, webpMaxSide + 1, 1);
+    WebpWriter writer(discard, webpMaxSide + 1, 1);
     std::string reason;
     EXPECT_FALSE(writer.add(std::vector<Colour>(webpMaxSide + 1, white), 100, reason));
     EXPECT_EQ(reason, "a WebP frame is at most 16383 pixels wide and high");
     EXPECT_FALSE(writer.finish(reason));
-    std::fclose(file);
+}
+
+TEST(AnimationOutput, AnOutputThatTakesNoMoreBytesFailsWithItsOwnReason) {
+    const ByteSink full = [](const void*, std::size_t, std::string& why) {
+        why = "No space left on device";
+        return false;
+    };
+    for (const AnimationFormat format : {AnimationFormat::Gif, AnimationFormat::Webp}) {
+        platform::Window window(4, 4);
+        AnimationResult result;
+        std::string reason;
+        EXPECT_FALSE(writeAnimation(
+            full, format, window, [&window] { platform::pause(window, 100); }, result, reason));
+        EXPECT_EQ(reason, "No space left on device");
+    }
 }
 
 TEST(AnimationOutput, ACaptionThatCannotBeDrawnFailsTheAnimation) {
     platform::Window window(4, 4);
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
     AnimationResult result;
     std::string reason;
     const bool ok = writeAnimation(
-        file, AnimationFormat::Gif, window,
+        discard, AnimationFormat::Gif, window,
         [&window] {
             window.captionProblem = "cannot load the caption font 'x'";
             platform::pause(window, 10);
         },
         result, reason);
-    std::fclose(file);
     EXPECT_FALSE(ok);
     EXPECT_EQ(reason, "cannot load the caption font 'x'");
 }
