@@ -10,7 +10,8 @@ namespace {
 
 template <typename Writer>
 bool record(Writer& writer, platform::Window& window, const std::function<void()>& play,
-            AnimationResult& result, std::string& reason) {
+            AnimationResult& result, std::string& reason,
+            const std::function<void(std::uint64_t)>& framesDone) {
     bool ok = true;
     {
         AnimationRecorder recorder(window, [&writer, &framesDone, frames = std::uint64_t{0}](
