@@ -3,7 +3,7 @@
 #include <string>
 
 #include "matrix/Solver.h"
-#include "tests/matrix/FailingNew.h"
+#include "tests/support/FailingNew.h"
 
 namespace morvane {
 namespace {
@@ -15,15 +15,15 @@ TEST_P(CreateMatFailure, PrintsMessageAndThrowsIt) {
     Solver solver;
     ::testing::internal::CaptureStdout();
     const char* thrown = nullptr;
-    testalloc::failArrayNewAfter(GetParam());
+    test::failArrayNewAfter(GetParam());
     try {
         Mat m = solver.createMat();
         solver.freeMat(m);
     } catch (const char* message) {
         thrown = message;
     }
-    const int made = testalloc::arrayNewCount();
-    testalloc::disarm();
+    const int made = test::arrayNewCount();
+    test::disarm();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n  memory alloc failure in createMat()\n");
     ASSERT_NE(thrown, nullptr);
     EXPECT_STREQ(thrown, "memory alloc failure in createMat()");
@@ -36,10 +36,10 @@ INSTANTIATE_TEST_SUITE_P(Solver, CreateMatFailure, ::testing::Values(0, 1, 2, 3)
 
 TEST(CreateMat, MakesFourAllocationsWhenMemoryIsThere) {
     Solver solver;
-    testalloc::failArrayNewAfter(100);
+    test::failArrayNewAfter(100);
     Mat m = solver.createMat();
-    const int made = testalloc::arrayNewCount();
-    testalloc::disarm();
+    const int made = test::arrayNewCount();
+    test::disarm();
     EXPECT_EQ(made, 4);
     solver.freeMat(m);
     EXPECT_EQ(m.row, nullptr);

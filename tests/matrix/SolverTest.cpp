@@ -6,6 +6,7 @@
 #include <string>
 
 #include "matrix/Solver.h"
+#include "tests/support/Equality.h"
 
 namespace morvane {
 namespace {
@@ -13,13 +14,7 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// Exact equality that also holds NaN equal to NaN and tells 0 from -0.
-bool same(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) {
-        return std::isnan(a) && std::isnan(b);
-    }
-    return a == b && std::signbit(a) == std::signbit(b);
-}
+using test::sameDouble;
 
 struct Solve {
     Point3 solution;
@@ -91,9 +86,9 @@ TEST_P(SolveTest, GivesExactSolutionAndRowOrder) {
     ::testing::internal::CaptureStdout();
     Solve s = solve(c.rows);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a zero pivot is not reported";
-    EXPECT_PRED2(same, s.solution.x, c.expected.x);
-    EXPECT_PRED2(same, s.solution.y, c.expected.y);
-    EXPECT_PRED2(same, s.solution.z, c.expected.z);
+    EXPECT_PRED2(sameDouble, s.solution.x, c.expected.x);
+    EXPECT_PRED2(sameDouble, s.solution.y, c.expected.y);
+    EXPECT_PRED2(sameDouble, s.solution.z, c.expected.z);
     EXPECT_EQ(s.order[0], c.order[0]);
     EXPECT_EQ(s.order[1], c.order[1]);
     EXPECT_EQ(s.order[2], c.order[2]);

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "SampleFiles.h"
-#include "SceneTesting.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SceneFixtures.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
 using platform::Event;
-using testing::SampleFolder;
+using test::SampleFolder;
 using Kind = Event::Kind;
 
 constexpr double quarterPi = 0.7853981633974483;
@@ -47,7 +48,7 @@ TEST(DemoWithoutAFile, AsksForOneInBlueAndChangesNothingElse) {
     EXPECT_EQ(window.clock, 1010u);
     EXPECT_EQ(scene.operation, cmd::Demo);
     EXPECT_EQ(scene.surface, nullptr);
-    EXPECT_TRUE(testing::same(scene.observer, Point3{1, 2, 3}));
+    EXPECT_TRUE(test::same(scene.observer, Point3{1, 2, 3}));
     EXPECT_EQ(scene.azimuthTotal, 0.25);
 }
 
@@ -66,7 +67,7 @@ class DemoWithAFile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new SampleFolder;
-        file = folder->write("demo.dat", testing::bumpyGrid(4, 3));
+        file = folder->write("demo.dat", test::bumpyGrid(4, 3));
         snapshots.clear();
         scene = new Scene;
         window = new platform::Window;
@@ -283,8 +284,8 @@ TEST_F(DemoWithAFile, TheObserverTotalsStopExactlyAtTheLimit) {
 
 TEST_F(DemoWithAFile, EndsOnZoomWithTheDefaultViewAndARebuiltSurface) {
     EXPECT_EQ(scene->operation, cmd::Zoom);
-    testing::expectDefaultView(*scene);
-    testing::expectAsFreshlyBuilt(*scene->surface, file);
+    test::expectDefaultView(*scene);
+    test::expectAsFreshlyBuilt(*scene->surface, file);
     EXPECT_FALSE(window->invalidated) << "no repaint is asked for after the final caption";
     ASSERT_FALSE(window->events.empty());
     EXPECT_EQ(window->events.back().kind, Kind::Pause);
@@ -308,8 +309,8 @@ TEST_F(DemoWithAFile, ASecondRunStartsFromAResetWhateverCameBefore) {
 
     EXPECT_EQ(againWindow.events, firstRun);
     EXPECT_EQ(again.operation, cmd::Zoom);
-    testing::expectDefaultView(again);
-    testing::expectAsFreshlyBuilt(*again.surface, file);
+    test::expectDefaultView(again);
+    test::expectAsFreshlyBuilt(*again.surface, file);
 
     // Afterwards a right click zooms the reset view by 1.1.
     again.step(StepUp);

@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "SampleFiles.h"
-#include "SceneTesting.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SceneFixtures.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
-using testing::same;
-using testing::SampleFolder;
-using testing::show;
+using test::same;
+using test::SampleFolder;
+using test::show;
 
 constexpr double quarterPi = 0.7853981633974483;
 constexpr double click = 0.08726646259971647;     // pi/36
@@ -126,7 +127,7 @@ class Step : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(Step, ChangesOnlyWhatItsOperationMoves) {
     const StepCase& c = GetParam();
-    testing::OpenedScene opened(testing::exampleText);
+    test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     ASSERT_TRUE(same(scene.surface->vertices[0][0], vertex0));
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, std::cos(-demoStep) + std::sin(-demoStep), std::cos(-demoStep) - std::sin(-demoStep)}}));
 
 TEST(StepLimits, TheObserverStopsAtFortyFiveDegreesOnEachAxisIndependently) {
-    testing::OpenedScene opened(testing::exampleText);
+    test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
 
@@ -223,7 +224,7 @@ TEST(StepLimits, TheObserverStopsAtFortyFiveDegreesOnEachAxisIndependently) {
 // again, and the frame stays exactly as it was.
 TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
     for (const std::int32_t operation : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
-        testing::OpenedScene opened(testing::bumpyGrid(4, 5));
+        test::OpenedScene opened(test::bumpyGrid(4, 5));
         Scene& scene = opened.scene;
         platform::Window& window = opened.window;
         scene.command(operation, window);
@@ -256,7 +257,7 @@ TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
 }
 
 TEST(StepLimits, LightRotationsAreNotLimitedAndLeaveTheTotalsAlone) {
-    testing::OpenedScene opened(testing::exampleText);
+    test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
 
@@ -285,7 +286,7 @@ TEST(StepLimits, LightRotationsAreNotLimitedAndLeaveTheTotalsAlone) {
 }
 
 TEST(StepLimits, ZoomIsMultiplicativeSoTheOppositeClickDoesNotUndoIt) {
-    testing::OpenedScene opened(testing::exampleText);
+    test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     scene.command(cmd::Zoom, window);
@@ -301,7 +302,7 @@ class Command : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(Command, StoresTheNumberAndOnlyResetRedraws) {
     const std::int32_t number = GetParam();
-    testing::OpenedScene opened(testing::exampleText);
+    test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     scene.command(cmd::RotateObserverAzimuth, window);
@@ -318,7 +319,7 @@ TEST_P(Command, StoresTheNumberAndOnlyResetRedraws) {
     if (number == cmd::Reset) {
         EXPECT_EQ(window.count(platform::Event::Kind::Invalidate), 1u);
         EXPECT_EQ(window.events.size(), 1u) << "Reset redraws through the message loop, not by itself";
-        testing::expectDefaultView(scene);
+        test::expectDefaultView(scene);
         EXPECT_TRUE(same(scene.surface->vertices[0][0], vertex0));
     } else {
         EXPECT_TRUE(window.events.empty());
@@ -348,7 +349,7 @@ TEST_P(ClickWithoutSurface, ChangesNothingNotEvenTheTotals) {
     for (StepKind kind : allKinds) {
         scene.step(kind);
     }
-    testing::expectDefaultView(scene);
+    test::expectDefaultView(scene);
     EXPECT_EQ(scene.surface, nullptr);
     EXPECT_TRUE(window.events.empty());
 }
@@ -362,7 +363,7 @@ class ClickWithoutOperation : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(ClickWithoutOperation, ChangesNothing) {
     SampleFolder folder;
-    const std::string file = folder.write("example.dat", testing::exampleText);
+    const std::string file = folder.write("example.dat", test::exampleText);
     Scene scene;
     scene.openSurface(file.c_str());
     // Set directly: through command, Demo would run the demonstration.
@@ -370,8 +371,8 @@ TEST_P(ClickWithoutOperation, ChangesNothing) {
     for (StepKind kind : allKinds) {
         scene.step(kind);
     }
-    testing::expectDefaultView(scene);
-    testing::expectAsFreshlyBuilt(*scene.surface, file);
+    test::expectDefaultView(scene);
+    test::expectAsFreshlyBuilt(*scene.surface, file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, ClickWithoutOperation,

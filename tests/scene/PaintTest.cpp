@@ -7,18 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "SampleFiles.h"
-#include "SceneTesting.h"
 #include "geometry/Conversion.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SceneFixtures.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
 using platform::Event;
 using platform::WindowPoint;
-using testing::same;
+using test::same;
 using Kind = Event::Kind;
 
 // The fill the frame should hold for a triangle as stored after the frame.
@@ -58,7 +59,7 @@ void PrintTo(const FlatFile& f, std::ostream* out) {
 class SurfaceWithoutTriangles : public ::testing::TestWithParam<FlatFile> {};
 
 TEST_P(SurfaceWithoutTriangles, PaintsAnEmptyCycle) {
-    testing::OpenedScene opened(GetParam().text);
+    test::OpenedScene opened(GetParam().text);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     scene.paint(window);
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SurfaceWithoutTriangles,
                                            FlatFile{"nothing after the light", "0 1 0\n"}));
 
 TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
-    testing::OpenedScene opened(testing::bumpyGrid(3, 3));
+    test::OpenedScene opened(test::bumpyGrid(3, 3));
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     scene.paint(window);
@@ -100,8 +101,8 @@ TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
 // surface's shape, not every corner at (0, 0). 1e-320 is 2024 times the smallest
 // subnormal, so the same shape in ordinary numbers is 1 0 0 2024.
 TEST(Paint, ASubnormalSurfaceDrawsItsShape) {
-    testing::OpenedScene tiny("0 1 1 2 2 5e-324 0 0 1e-320");
-    testing::OpenedScene ordinary("0 1 1 2 2 1 0 0 2024");
+    test::OpenedScene tiny("0 1 1 2 2 5e-324 0 0 1e-320");
+    test::OpenedScene ordinary("0 1 1 2 2 1 0 0 2024");
     tiny.scene.paint(tiny.window);
     ordinary.scene.paint(ordinary.window);
     const auto drawn = tiny.window.frames();
@@ -116,7 +117,7 @@ TEST(Paint, ASubnormalSurfaceDrawsItsShape) {
 }
 
 TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
-    testing::OpenedScene opened(testing::bumpyGrid(40, 40));
+    test::OpenedScene opened(test::bumpyGrid(40, 40));
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     scene.paint(window);
@@ -125,7 +126,7 @@ TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
 }
 
 TEST(Paint, AfterAFrameEveryTriangleHoldsItsCurrentNormalAndLightCosine) {
-    testing::OpenedScene opened(testing::bumpyGrid(4, 5));
+    test::OpenedScene opened(test::bumpyGrid(4, 5));
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     scene.paint(window);

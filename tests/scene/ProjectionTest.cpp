@@ -4,15 +4,16 @@
 #include <ostream>
 #include <string>
 
-#include "SampleFiles.h"
-#include "SceneTesting.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SceneFixtures.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
-using testing::SampleFolder;
+using test::SampleFolder;
 
 const double pi = std::atan(1.0) * 4;
 
@@ -84,16 +85,16 @@ TEST(Projection, TriangleCornersAreProjectedEachInItsPlace) {
     t.p1 = {0, 100, 0};
     t.p2 = {200, 0, 1200};
     const Triangle q = scene.projectTriangle(t);
-    EXPECT_TRUE(testing::same(q.p0, scene.projectPoint(t.p0)));
-    EXPECT_TRUE(testing::same(q.p1, scene.projectPoint(t.p1)));
-    EXPECT_TRUE(testing::same(q.p2, scene.projectPoint(t.p2)));
+    EXPECT_TRUE(test::same(q.p0, scene.projectPoint(t.p0)));
+    EXPECT_TRUE(test::same(q.p1, scene.projectPoint(t.p1)));
+    EXPECT_TRUE(test::same(q.p2, scene.projectPoint(t.p2)));
 }
 
 // The observer turned by the Scene's own steps; the point turned with it by the Surface's rotation.
 class TurnedView : public ::testing::Test {
 protected:
     void SetUp() override {
-        file = folder.write("example.dat", testing::exampleText);
+        file = folder.write("example.dat", test::exampleText);
         scene.openSurface(file.c_str());
     }
     void turn(std::int32_t operation, StepKind kind, int clicks) {
@@ -150,13 +151,13 @@ TEST(Spherical, RadiusAzimuthFromXTowardsZAndElevationTowardsY) {
     };
     for (const Case& c : cases) {
         const Point3 s = Scene::toSpherical(c.p);
-        EXPECT_NEAR(s.x, c.s.x, 1e-12) << testing::show(c.p);
-        EXPECT_NEAR(s.y, c.s.y, 1e-12) << testing::show(c.p);
-        EXPECT_NEAR(s.z, c.s.z, 1e-12) << testing::show(c.p);
+        EXPECT_NEAR(s.x, c.s.x, 1e-12) << test::show(c.p);
+        EXPECT_NEAR(s.y, c.s.y, 1e-12) << test::show(c.p);
+        EXPECT_NEAR(s.z, c.s.z, 1e-12) << test::show(c.p);
         const Point3 back = Scene::toCartesian(s);
-        EXPECT_NEAR(back.x, c.p.x, 1e-12) << testing::show(c.p);
-        EXPECT_NEAR(back.y, c.p.y, 1e-12) << testing::show(c.p);
-        EXPECT_NEAR(back.z, c.p.z, 1e-12) << testing::show(c.p);
+        EXPECT_NEAR(back.x, c.p.x, 1e-12) << test::show(c.p);
+        EXPECT_NEAR(back.y, c.p.y, 1e-12) << test::show(c.p);
+        EXPECT_NEAR(back.z, c.p.z, 1e-12) << test::show(c.p);
     }
 }
 

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "SampleFiles.h"
-#include "SceneTesting.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SceneFixtures.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
-using testing::expectAsFreshlyBuilt;
-using testing::expectDefaultView;
-using testing::SampleFolder;
+using test::expectAsFreshlyBuilt;
+using test::expectDefaultView;
+using test::SampleFolder;
 
 TEST(SceneLifecycle, ANewSceneHasTheDefaultViewNoSurfaceAndNoOperation) {
     Scene scene;
@@ -21,7 +22,7 @@ TEST(SceneLifecycle, ANewSceneHasTheDefaultViewNoSurfaceAndNoOperation) {
 }
 
 TEST(SceneLifecycle, ResetUndoesRotationsZoomsTranslationsAndLightTurns) {
-    testing::OpenedScene opened(testing::bumpyGrid(5, 4));
+    test::OpenedScene opened(test::bumpyGrid(5, 4));
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     const std::int32_t ops[] = {cmd::RotateObserverAzimuth,
@@ -65,8 +66,8 @@ TEST(SceneLifecycle, ResetWithNoSurfaceRestoresTheViewOnly) {
 
 TEST(SceneLifecycle, OpeningAFileReplacesTheSurfaceAndKeepsTheView) {
     SampleFolder folder;
-    const std::string first = folder.write("first.dat", testing::exampleText);
-    const std::string second = folder.write("second.dat", testing::bumpyGrid(4, 6));
+    const std::string first = folder.write("first.dat", test::exampleText);
+    const std::string second = folder.write("second.dat", test::bumpyGrid(4, 6));
     Scene scene;
     platform::Window window;
     scene.openSurface(first.c_str());
@@ -86,8 +87,8 @@ TEST(SceneLifecycle, OpeningAFileReplacesTheSurfaceAndKeepsTheView) {
     EXPECT_EQ(scene.surface->cols, 6);
     EXPECT_EQ(scene.surface->modelWidth, 750);
     EXPECT_EQ(scene.surface->modelHeight, 750);
-    EXPECT_TRUE(testing::same(scene.observer, observer));
-    EXPECT_TRUE(testing::same(scene.screenPoint, screenPoint));
+    EXPECT_TRUE(test::same(scene.observer, observer));
+    EXPECT_TRUE(test::same(scene.screenPoint, screenPoint));
     EXPECT_EQ(scene.azimuthTotal, azimuth);
     EXPECT_EQ(scene.elevationTotal, elevation);
     EXPECT_EQ(scene.operation, cmd::RotateObserverElevation);
@@ -96,7 +97,7 @@ TEST(SceneLifecycle, OpeningAFileReplacesTheSurfaceAndKeepsTheView) {
 
 TEST(SceneLifecycle, TheViewSizeBecomesTheModelSizeAtTheNextRebuild) {
     SampleFolder folder;
-    const std::string file = folder.write("example.dat", testing::exampleText);
+    const std::string file = folder.write("example.dat", test::exampleText);
     Scene scene;
     scene.viewWidth = 600;  // only to tell width from height; the program keeps 750 x 750
     scene.viewHeight = 300;

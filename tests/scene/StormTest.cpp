@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "SampleFiles.h"
-#include "SceneTesting.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SceneFixtures.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
@@ -52,7 +53,7 @@ void expectBalancedCycles(const platform::Window& window, const std::string& whe
 
 // The Wine storm test drives the real program; this one counts what it cannot see there.
 TEST(Storm, ThousandsOfClicksADemonstrationAndLargeFilesKeepThePaintCyclesBalanced) {
-    testing::OpenedScene opened(testing::bumpyGrid(40, 40));
+    test::OpenedScene opened(test::bumpyGrid(40, 40));
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     scene.paint(window);
@@ -91,7 +92,7 @@ TEST(Storm, ThousandsOfClicksADemonstrationAndLargeFilesKeepThePaintCyclesBalanc
     expectBalancedCycles(window, "the demonstration and the clicks after it");
     EXPECT_EQ(window.frames().size(), 82u);
 
-    const std::string large = opened.folder.write("large.dat", testing::bumpyGrid(200, 200));
+    const std::string large = opened.folder.write("large.dat", test::bumpyGrid(200, 200));
     for (int i = 0; i < 4; ++i) {
         window.clearLog();
         scene.openSurface(large.c_str());

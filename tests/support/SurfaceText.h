@@ -22,6 +22,9 @@ inline std::string gridText(int rows, int cols, Point3 light, const std::functio
     return out.str();
 }
 
+// The small example surface: light (0, 1, 1), 3 rows, 2 columns, heights 10 to 60.
+inline const std::string exampleText = "0 1 1\n3 2\n10 20\n30 40\n50 60\n";
+
 // Uneven integer heights, so that no two facets share a plane and none passes through the origin.
 inline double bumpyHeight(int i, int j) {
     return 10 + ((i * 7 + j * 13) % 17) + 0.25 * i;

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "surface/NumberReader.h"
-#include "tests/surface/SampleFiles.h"
+#include "tests/support/Equality.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
 using test::same;
+using test::sameDouble;
 
 struct Read {
     bool ok;
@@ -62,7 +65,7 @@ TEST(NumberReader, BufferEdgesChangeNothing) {
     const std::string content =
         "1e+5 -2.5E-3 .75\r\n+12 -0 7. 1e 3 00042 -.5e1 1E-x\n\t9 123456789 4.0 2147483647 -2147483648 8 "
         "1e3x";
-    test::SampleFiles files;
+    test::SampleFolder files;
     const std::string path = files.write("edges.dat", content);
     for (const std::string pattern : {"r", "rrriirrrri", "i"}) {
         const std::vector<Read> reference = readAll(path, pattern, NumberReader::defaultBufferSize);
@@ -142,7 +145,7 @@ std::string randomReals(std::mt19937& rng, int count) {
 
 // Random decimal reals, subnormal, out of range and very long ones among them, read as strtod does.
 TEST(NumberReader, RealsMatchTheCLibrary) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     std::size_t compared = 0;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         std::mt19937 rng(seed);
@@ -154,7 +157,8 @@ TEST(NumberReader, RealsMatchTheCLibrary) {
         for (std::size_t n = 0; n < got.size(); ++n) {
             ASSERT_EQ(got[n].ok, expected[n].ok) << "seed " << seed << ", read " << n;
             if (got[n].ok) {
-                ASSERT_PRED2(same, got[n].value, expected[n].value) << "seed " << seed << ", read " << n;
+                ASSERT_PRED2(sameDouble, got[n].value, expected[n].value)
+                    << "seed " << seed << ", read " << n;
             }
         }
     }

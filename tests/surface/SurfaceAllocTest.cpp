@@ -3,8 +3,10 @@
 #include <string>
 
 #include "surface/Surface.h"
-#include "tests/matrix/FailingNew.h"
-#include "tests/surface/SampleFiles.h"
+#include "tests/support/Equality.h"
+#include "tests/support/FailingNew.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
@@ -24,14 +26,14 @@ void expectEmpty(const Surface& s) {
 // Every array allocation of a load and build in turn fails once: the Surface ends empty, never
 // half built, and nothing leaks (checked by the leak detector under the sanitizers).
 TEST(OutOfMemory, AnyGridAllocationLeavesAnEmptySurface) {
-    test::SampleFiles files;
-    const std::string path = files.write("example.dat", test::exampleFile);
+    test::SampleFolder files;
+    const std::string path = files.write("example.dat", test::exampleText);
     int failures = 0;
     for (int n = 0;; ++n) {
-        testalloc::failArrayNewAfter(n);
+        test::failArrayNewAfter(n);
         auto s = std::make_unique<Surface>(path.c_str());
-        const bool failed = testalloc::arrayNewCount() > n;
-        testalloc::disarm();
+        const bool failed = test::arrayNewCount() > n;
+        test::disarm();
         if (!failed) {
             EXPECT_EQ(s->readReport.status, Status::Complete);
             break;
@@ -48,37 +50,37 @@ TEST(OutOfMemory, AnyGridAllocationLeavesAnEmptySurface) {
 }
 
 TEST(OutOfMemory, DuringRebuildLeavesAnEmptySurface) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     // A file that stops inside the heights: the report of that read gives way to the memory failure.
     const std::string path = files.write("example.dat", "0 1 1\n3 2\n10 20\n30");
     // The vertex row array, a vertex row, the triangle row array, the last triangle row.
     for (int n : {0, 2, 4, 8}) {
         Surface t(path.c_str());
-        testalloc::failArrayNewAfter(n);
+        test::failArrayNewAfter(n);
         ASSERT_EQ(t.readReport.status, Status::Stopped);
         t.rebuild();
-        testalloc::disarm();
+        test::disarm();
         expectEmpty(t);
         EXPECT_EQ(t.readReport.line, 0);
     }
 }
 
 TEST(OutOfMemory, InTheSolverLeavesGetTriangleWithTheMessage) {
-    test::SampleFiles files;
-    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    test::SampleFolder files;
+    Surface s(files.write("example.dat", test::exampleText).c_str());
     const Triangle before = s.triangles[0][0];
     ::testing::internal::CaptureStdout();
     const char* thrown = nullptr;
-    testalloc::failArrayNewAfter(2);
+    test::failArrayNewAfter(2);
     try {
         s.getTriangle(0, 0);
     } catch (const char* message) {
         thrown = message;
     }
-    testalloc::disarm();
+    test::disarm();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n  memory alloc failure in createMat()\n");
     EXPECT_STREQ(thrown, "memory alloc failure in createMat()");
-    EXPECT_TRUE(test::samePoint(s.triangles[0][0].normal, before.normal));
+    EXPECT_TRUE(test::same(s.triangles[0][0].normal, before.normal));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "surface/Surface.h"
-#include "tests/surface/SampleFiles.h"
+#include "tests/support/Equality.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
@@ -104,7 +106,7 @@ class HostileTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileTest, LoadsQuicklyIntoTheDefinedState) {
     const HostileCase& c = GetParam();
-    test::SampleFiles files;
+    test::SampleFolder files;
     auto s = timedLoad(files.write("hostile.dat", c.content));
     EXPECT_EQ(s->readReport.status, c.status);
     EXPECT_EQ(s->rowCount(), c.rows);
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, HostileTest, ::testing::ValuesIn(hostileCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Hostile, EndlessNumberReadsAsItsValue) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     // 10^1000000 written out, taken back by the exponent.
     auto s = timedLoad(
         files.write("long.dat", std::string(1, '1').append(1'000'000, '0').append("e-1000000 2 3 1 1 4")));
@@ -133,7 +135,7 @@ TEST(Hostile, EndlessNumberReadsAsItsValue) {
 }
 
 TEST(Hostile, EndsInsideHeightsKeepsWhatWasReadAndZeroElsewhere) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     auto s = timedLoad(files.write("short.dat", "0 1 1\n2 3\n5 -4"));
     EXPECT_EQ(s->readReport.status, Status::Stopped);
     EXPECT_EQ(s->readReport.expected, "a real number for height row 1, column 3");
@@ -151,7 +153,7 @@ TEST(Hostile, EndsInsideHeightsKeepsWhatWasReadAndZeroElsewhere) {
 class RandomFileTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomFileTest, LoadsQuicklyIntoAConsistentState) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     std::mt19937 rng(GetParam());
     std::string bytes(1 << 20, '\0');
     for (char& b : bytes) {
@@ -183,7 +185,7 @@ TEST(Hostile, ThousandByThousandLoadsInBoundedTime) {
             text += j + 1 < 1000 ? ' ' : '\n';
         }
     }
-    test::SampleFiles files;
+    test::SampleFolder files;
     auto s = timedLoad(files.write("big.dat", text));
     EXPECT_EQ(s->readReport.status, Status::Complete);
     EXPECT_EQ(s->triangleRows(), 1998);
@@ -191,7 +193,7 @@ TEST(Hostile, ThousandByThousandLoadsInBoundedTime) {
 }
 
 TEST(Hostile, DirectoryAsFileGivesEmptySurface) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     auto s = timedLoad(files.path(""));
     EXPECT_TRUE(s->readReport.status == Status::NotOpened || s->readReport.status == Status::Stopped);
     EXPECT_EQ(s->rowCount(), 0);

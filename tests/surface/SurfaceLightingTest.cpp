@@ -6,13 +6,15 @@
 #include <string>
 
 #include "surface/Surface.h"
-#include "tests/surface/SampleFiles.h"
+#include "tests/support/Equality.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
 using test::same;
-using test::samePoint;
+using test::sameDouble;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -20,7 +22,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // A Surface that holds nothing: planeNormal and cosAngle need only its light.
 class LightingTest : public ::testing::Test {
 protected:
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s{files.path("none.dat").c_str()};
 };
 
@@ -66,10 +68,10 @@ TEST_P(NormalTest, NormalAndCosine) {
     t.normal = s.planeNormal(t);
     const double cosine = s.cosAngle(t);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_PRED2(same, t.normal.x, c.normal.x);
-    EXPECT_PRED2(same, t.normal.y, c.normal.y);
-    EXPECT_PRED2(same, t.normal.z, c.normal.z);
-    EXPECT_PRED2(same, cosine, c.cosine);
+    EXPECT_PRED2(sameDouble, t.normal.x, c.normal.x);
+    EXPECT_PRED2(sameDouble, t.normal.y, c.normal.y);
+    EXPECT_PRED2(sameDouble, t.normal.z, c.normal.z);
+    EXPECT_PRED2(sameDouble, cosine, c.cosine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lighting, NormalTest, ::testing::ValuesIn(normalCases),
@@ -118,18 +120,17 @@ TEST(Lighting, DotSumsInOrder) {
 }
 
 TEST(Lighting, GetTriangleStoresWhatItReturns) {
-    test::SampleFiles files;
-    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    test::SampleFolder files;
+    Surface s(files.write("example.dat", test::exampleText).c_str());
     for (int r = 0; r < 4; ++r) {
         const Triangle before = s.triangles[r][0];
         const Triangle t = s.getTriangle(r, 0);
         const Triangle& stored = s.triangles[r][0];
-        EXPECT_TRUE(samePoint(t.normal, stored.normal));
-        EXPECT_PRED2(same, t.lightCos, stored.lightCos);
-        EXPECT_TRUE(samePoint(t.p0, before.p0) && samePoint(t.p1, before.p1) && samePoint(t.p2, before.p2));
-        EXPECT_TRUE(samePoint(stored.p0, before.p0) && samePoint(stored.p1, before.p1) &&
-                    samePoint(stored.p2, before.p2));
-        EXPECT_TRUE(samePoint(t.normal, s.planeNormal(before)));
+        EXPECT_TRUE(same(t.normal, stored.normal));
+        EXPECT_PRED2(sameDouble, t.lightCos, stored.lightCos);
+        EXPECT_TRUE(same(t.p0, before.p0) && same(t.p1, before.p1) && same(t.p2, before.p2));
+        EXPECT_TRUE(same(stored.p0, before.p0) && same(stored.p1, before.p1) && same(stored.p2, before.p2));
+        EXPECT_TRUE(same(t.normal, s.planeNormal(before)));
         EXPECT_NEAR(Surface::dot(t.normal, t.p0), 1, 1e-12);
         EXPECT_GE(t.lightCos, -1 - 1e-15);
         EXPECT_LE(t.lightCos, 1 + 1e-15);
@@ -140,7 +141,7 @@ TEST(Lighting, GetTriangleStoresWhatItReturns) {
 }
 
 TEST(Lighting, ZeroLightInTheFileGivesNanEverywhere) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.write("dark.dat", "0 0 0\n3 3\n1 2 3\n4 5 6\n7 8 9\n").c_str());
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 2; ++c) {

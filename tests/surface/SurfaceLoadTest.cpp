@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "surface/Surface.h"
-#include "tests/surface/SampleFiles.h"
+#include "tests/support/Equality.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
 using test::same;
+using test::sameDouble;
 using Status = ReadReport::Status;
 
 struct LayoutCase {
@@ -32,7 +35,7 @@ const LayoutCase layoutCases[] = {
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTest, ExampleFileGivesOneSurface) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.write("example.dat", GetParam().content).c_str());
     EXPECT_EQ(s.readReport.status, Status::Complete);
     EXPECT_EQ(s.lightInit.x, 0);
@@ -52,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(Load, LayoutTest, ::testing::ValuesIn(layoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Load, ReturnsTrueForAFileThatOpensWhateverItHolds) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.write("junk.dat", "junk").c_str());
     EXPECT_TRUE(s.load(files.write("junk2.dat", "junk").c_str()));
 }
 
 TEST(Load, MissingFileReturnsFalseAndChangesNothing) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.path("missing.dat").c_str());
     EXPECT_EQ(s.readReport.status, Status::NotOpened);
     EXPECT_NE(s.readReport.systemError, 0);
@@ -373,11 +376,11 @@ class ReadRuleTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadRuleTest, LeavesTheDefinedState) {
     const ReadCase& c = GetParam();
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.write("case.dat", c.content).c_str());
-    EXPECT_PRED2(same, s.lightInit.x, c.light.x);
-    EXPECT_PRED2(same, s.lightInit.y, c.light.y);
-    EXPECT_PRED2(same, s.lightInit.z, c.light.z);
+    EXPECT_PRED2(sameDouble, s.lightInit.x, c.light.x);
+    EXPECT_PRED2(sameDouble, s.lightInit.y, c.light.y);
+    EXPECT_PRED2(sameDouble, s.lightInit.z, c.light.z);
     EXPECT_EQ(s.rowCount(), c.rows);
     EXPECT_EQ(s.colCount(), c.cols);
     EXPECT_EQ(s.readReport.status, c.status);
@@ -390,7 +393,8 @@ TEST_P(ReadRuleTest, LeavesTheDefinedState) {
         ASSERT_EQ(c.heights.size(), static_cast<std::size_t>(c.rows) * c.cols);
         for (int i = 0; i < c.rows; ++i) {
             for (int j = 0; j < c.cols; ++j) {
-                EXPECT_PRED2(same, s.heights[i][j], c.heights[i * c.cols + j]) << "height " << i << "," << j;
+                EXPECT_PRED2(sameDouble, s.heights[i][j], c.heights[i * c.cols + j])
+                    << "height " << i << "," << j;
             }
         }
     } else {

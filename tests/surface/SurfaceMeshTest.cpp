@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "surface/Surface.h"
-#include "tests/surface/SampleFiles.h"
+#include "tests/support/Equality.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
-using test::samePoint;
+using test::same;
 
 // A rows x cols surface file whose height at (i, j) is f(i, j).
 template <class F>
@@ -30,19 +32,19 @@ void expectTrianglesFollowVertices(const Surface& s) {
         for (int j = 0; j + 1 < s.cols; ++j) {
             const Triangle& upper = s.triangles[2 * i][j];
             const Triangle& lower = s.triangles[2 * i + 1][j];
-            EXPECT_TRUE(samePoint(upper.p0, s.vertices[i][j]));
-            EXPECT_TRUE(samePoint(upper.p1, s.vertices[i][j + 1]));
-            EXPECT_TRUE(samePoint(upper.p2, s.vertices[i + 1][j]));
-            EXPECT_TRUE(samePoint(lower.p0, s.vertices[i][j + 1]));
-            EXPECT_TRUE(samePoint(lower.p1, s.vertices[i + 1][j + 1]));
-            EXPECT_TRUE(samePoint(lower.p2, s.vertices[i + 1][j]));
+            EXPECT_TRUE(same(upper.p0, s.vertices[i][j]));
+            EXPECT_TRUE(same(upper.p1, s.vertices[i][j + 1]));
+            EXPECT_TRUE(same(upper.p2, s.vertices[i + 1][j]));
+            EXPECT_TRUE(same(lower.p0, s.vertices[i][j + 1]));
+            EXPECT_TRUE(same(lower.p1, s.vertices[i + 1][j + 1]));
+            EXPECT_TRUE(same(lower.p2, s.vertices[i + 1][j]));
         }
     }
 }
 
 TEST(Mesh, ExampleFileVertices) {
-    test::SampleFiles files;
-    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    test::SampleFolder files;
+    Surface s(files.write("example.dat", test::exampleText).c_str());
     EXPECT_EQ(s.modelWidth, 750);
     EXPECT_EQ(s.modelHeight, 750);
     // s = 600, k = 20.
@@ -51,28 +53,28 @@ TEST(Mesh, ExampleFileVertices) {
     const double y[3][2] = {{200, 400}, {600, 800}, {1000, 1200}};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            EXPECT_TRUE(samePoint(s.vertices[i][j], Point3{x[i], y[i][j], z[j]})) << i << "," << j;
+            EXPECT_TRUE(same(s.vertices[i][j], Point3{x[i], y[i][j], z[j]})) << i << "," << j;
         }
     }
     EXPECT_EQ(s.triangleRows(), 4);
     EXPECT_EQ(s.triangleCols(), 1);
     expectTrianglesFollowVertices(s);
-    EXPECT_TRUE(samePoint(s.light, s.lightInit));
+    EXPECT_TRUE(same(s.light, s.lightInit));
 }
 
 TEST(Mesh, TwoByTwoGridHasTwoTrianglesSharingTheDiagonal) {
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.write("two.dat", "0 1 1 2 2 1 2 3 4").c_str());
     ASSERT_EQ(s.triangleRows(), 2);
     ASSERT_EQ(s.triangleCols(), 1);
     const Triangle& t0 = s.triangles[0][0];
     const Triangle& t1 = s.triangles[1][0];
-    EXPECT_TRUE(samePoint(t0.p0, s.vertices[0][0]));
-    EXPECT_TRUE(samePoint(t0.p1, s.vertices[0][1]));
-    EXPECT_TRUE(samePoint(t0.p2, s.vertices[1][0]));
-    EXPECT_TRUE(samePoint(t1.p0, s.vertices[0][1]));
-    EXPECT_TRUE(samePoint(t1.p1, s.vertices[1][1]));
-    EXPECT_TRUE(samePoint(t1.p2, s.vertices[1][0]));
+    EXPECT_TRUE(same(t0.p0, s.vertices[0][0]));
+    EXPECT_TRUE(same(t0.p1, s.vertices[0][1]));
+    EXPECT_TRUE(same(t0.p2, s.vertices[1][0]));
+    EXPECT_TRUE(same(t1.p0, s.vertices[0][1]));
+    EXPECT_TRUE(same(t1.p1, s.vertices[1][1]));
+    EXPECT_TRUE(same(t1.p2, s.vertices[1][0]));
 }
 
 struct GridCase {
@@ -95,7 +97,7 @@ class GridTest : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(GridTest, SpacingAndOffsets) {
     const GridCase& c = GetParam();
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(
         files.write("grid.dat", gridFile(c.rows, c.cols, [](int i, int j) { return (i * 7 + j * 3) % 11; }))
             .c_str());
@@ -122,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Mesh, GridTest, ::testing::ValuesIn(gridCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mesh, ModelSizeTakesEffectAtRebuild) {
-    test::SampleFiles files;
-    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    test::SampleFolder files;
+    Surface s(files.write("example.dat", test::exampleText).c_str());
     s.setModelSize(1000, 500);
     EXPECT_EQ(s.modelWidth, 1000);
     EXPECT_EQ(s.modelHeight, 500);
@@ -135,8 +137,8 @@ TEST(Mesh, ModelSizeTakesEffectAtRebuild) {
     const double heights[3][2] = {{10, 20}, {30, 40}, {50, 60}};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            EXPECT_TRUE(samePoint(s.vertices[i][j],
-                                  Point3{(2 * i - 2) * spacing, k * heights[i][j], (2 * j - 3) * spacing}));
+            EXPECT_TRUE(same(s.vertices[i][j],
+                             Point3{(2 * i - 2) * spacing, k * heights[i][j], (2 * j - 3) * spacing}));
         }
     }
     EXPECT_EQ(s.vertices[2][1].y, 800);
@@ -144,8 +146,8 @@ TEST(Mesh, ModelSizeTakesEffectAtRebuild) {
 }
 
 TEST(Mesh, RebuildRestoresVerticesAndLight) {
-    test::SampleFiles files;
-    Surface fresh(files.write("example.dat", test::exampleFile).c_str());
+    test::SampleFolder files;
+    Surface fresh(files.write("example.dat", test::exampleText).c_str());
     Surface s(files.path("example.dat").c_str());
     s.translateX(10);
     s.translateY(-3.5);
@@ -156,20 +158,20 @@ TEST(Mesh, RebuildRestoresVerticesAndLight) {
     s.rebuild();
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            EXPECT_TRUE(samePoint(s.vertices[i][j], fresh.vertices[i][j]));
+            EXPECT_TRUE(same(s.vertices[i][j], fresh.vertices[i][j]));
         }
     }
-    EXPECT_TRUE(samePoint(s.light, fresh.light));
-    EXPECT_TRUE(samePoint(s.lightInit, fresh.lightInit));
+    EXPECT_TRUE(same(s.light, fresh.light));
+    EXPECT_TRUE(same(s.lightInit, fresh.lightInit));
     expectTrianglesFollowVertices(s);
 }
 
 TEST(Mesh, TriangleCornersAreCopies) {
-    test::SampleFiles files;
-    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    test::SampleFolder files;
+    Surface s(files.write("example.dat", test::exampleText).c_str());
     const Point3 before = s.triangles[0][0].p0;
     s.vertices[0][0].x += 5;
-    EXPECT_TRUE(samePoint(s.triangles[0][0].p0, before));
+    EXPECT_TRUE(same(s.triangles[0][0].p0, before));
     s.buildTriangles();
     EXPECT_EQ(s.triangles[0][0].p0.x, before.x + 5);
 }
@@ -195,7 +197,7 @@ class HeightScaleTest : public ::testing::TestWithParam<HeightScaleCase> {};
 
 TEST_P(HeightScaleTest, EveryYIsFiniteAndKeepsItsSign) {
     const HeightScaleCase& c = GetParam();
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.write("scale.dat", std::string("0 1 1 2 2 ") + c.heights).c_str());
     for (int n = 0; n < 4; ++n) {
         const double y = s.vertices[n / 2][n % 2].y;
@@ -232,14 +234,15 @@ class OverflowTest : public ::testing::TestWithParam<OverflowCase> {};
 
 TEST_P(OverflowTest, VerticesStayFinite) {
     const OverflowCase& c = GetParam();
-    test::SampleFiles files;
+    test::SampleFolder files;
     Surface s(files.write("overflow.dat", c.file).c_str());
     ASSERT_EQ(static_cast<std::size_t>(s.rows) * s.cols, c.y.size());
     for (int i = 0; i < s.rows; ++i) {
         for (int j = 0; j < s.cols; ++j) {
             const Point3 v = s.vertices[i][j];
             EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << i << "," << j;
-            EXPECT_PRED2(test::same, v.y, c.y[static_cast<std::size_t>(i * s.cols + j)]) << i << "," << j;
+            EXPECT_PRED2(test::sameDouble, v.y, c.y[static_cast<std::size_t>(i * s.cols + j)])
+                << i << "," << j;
         }
     }
     expectTrianglesFollowVertices(s);
@@ -248,7 +251,7 @@ TEST_P(OverflowTest, VerticesStayFinite) {
     s.rebuild();
     for (int i = 0; i < s.rows; ++i) {
         for (int j = 0; j < s.cols; ++j) {
-            EXPECT_PRED2(test::same, s.vertices[i][j].y, c.y[static_cast<std::size_t>(i * s.cols + j)]);
+            EXPECT_PRED2(test::sameDouble, s.vertices[i][j].y, c.y[static_cast<std::size_t>(i * s.cols + j)]);
         }
     }
 }
@@ -279,7 +282,7 @@ class ThinTest : public ::testing::TestWithParam<ThinCase> {};
 
 TEST_P(ThinTest, BuildsNoTriangleAndSurvivesEverything) {
     const ThinCase& c = GetParam();
-    test::SampleFiles files;
+    test::SampleFolder files;
     const std::string path = c.content ? files.write("thin.dat", c.content) : files.path("missing.dat");
     auto s = std::make_unique<Surface>(path.c_str());
     EXPECT_EQ(s->rowCount(), c.rows);

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "surface/Surface.h"
-#include "tests/surface/SampleFiles.h"
+#include "tests/support/Equality.h"
+#include "tests/support/SampleFolder.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
 
-using test::samePoint;
+using test::same;
 
 double length(Point3 p) {
     return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
@@ -27,43 +29,50 @@ constexpr double fiveDegrees = std::numbers::pi / 36;
 class TransformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        s = std::make_unique<Surface>(files.write("example.dat", test::exampleFile).c_str());
+        s = std::make_unique<Surface>(files.write("example.dat", test::exampleText).c_str());
     }
 
-    test::SampleFiles files;
+    test::SampleFolder files;
     std::unique_ptr<Surface> s;
     Point3 screen{0, 0, 3450};
     Point3 observer{0, 0, 4200};
 };
 
-TEST_F(TransformTest, ObserverAzimuthOnDefaultView) {
-    s->rotateObserverAzimuth(fiveDegrees, screen, observer);
-    expectDigits(observer.x, 366.054);
-    EXPECT_EQ(observer.y, 0);
-    expectDigits(observer.z, 4184.018);
-    expectDigits(screen.x, 300.687);
-    EXPECT_EQ(screen.y, 0);
-    expectDigits(screen.z, 3436.872);
-    EXPECT_NEAR(length(observer), 4200, 1e-9);
-    EXPECT_NEAR(length(screen), 3450, 1e-9);
-}
-
-TEST_F(TransformTest, ObserverElevationOnDefaultView) {
-    s->rotateObserverElevation(fiveDegrees, screen, observer);
-    EXPECT_EQ(observer.x, 0);
-    expectDigits(observer.y, 366.054);
-    expectDigits(observer.z, 4184.018);
-    expectDigits(screen.y, 300.687);
-    expectDigits(screen.z, 3436.872);
+// Five degrees about the vertical and about the horizontal axis: the turned component takes the
+// printed digits, the one along the axis stays 0, and both points keep their distance.
+TEST_F(TransformTest, ObserverTurnsOnDefaultView) {
+    const struct {
+        const char* name;
+        void (Surface::*turn)(double, Point3&, Point3&);
+        double Point3::*moved;
+        double Point3::*along;
+    } turns[] = {
+        {"azimuth", &Surface::rotateObserverAzimuth, &Point3::x, &Point3::y},
+        {"elevation", &Surface::rotateObserverElevation, &Point3::y, &Point3::x},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.name);
+        Point3 turnedScreen = screen;
+        Point3 turnedObserver = observer;
+        ((*s).*t.turn)(fiveDegrees, turnedScreen, turnedObserver);
+        expectDigits(turnedObserver.*t.moved, 366.054);
+        EXPECT_EQ(turnedObserver.*t.along, 0);
+        expectDigits(turnedObserver.z, 4184.018);
+        expectDigits(turnedScreen.*t.moved, 300.687);
+        EXPECT_EQ(turnedScreen.*t.along, 0);
+        expectDigits(turnedScreen.z, 3436.872);
+        EXPECT_NEAR(length(turnedObserver), 4200, 1e-9);
+        EXPECT_NEAR(length(turnedScreen), 3450, 1e-9);
+    }
 }
 
 TEST_F(TransformTest, ObserverRotationsRewriteTheSameCorners) {
     const Triangle before = s->triangles[3][0];
     s->rotateObserverAzimuth(0.4, screen, observer);
     s->rotateObserverElevation(-0.2, screen, observer);
-    EXPECT_TRUE(samePoint(s->triangles[3][0].p0, before.p0));
-    EXPECT_TRUE(samePoint(s->triangles[3][0].p1, before.p1));
-    EXPECT_TRUE(samePoint(s->triangles[3][0].p2, before.p2));
+    EXPECT_TRUE(same(s->triangles[3][0].p0, before.p0));
+    EXPECT_TRUE(same(s->triangles[3][0].p1, before.p1));
+    EXPECT_TRUE(same(s->triangles[3][0].p2, before.p2));
 }
 
 // Turning by exactly 0 (a click beyond the 45 degree limit) skips the refill of the triangles, but
@@ -92,8 +101,8 @@ class ZeroTurnTest : public ::testing::TestWithParam<ZeroTurnCase> {};
 
 TEST_P(ZeroTurnTest, TurnsThePointsButRefillsNoTriangle) {
     const ZeroTurnCase& c = GetParam();
-    test::SampleFiles files;
-    Surface s(files.write("example.dat", test::exampleFile).c_str());
+    test::SampleFolder files;
+    Surface s(files.write("example.dat", test::exampleText).c_str());
     // A corner no refill would leave alone shows whether the triangles were copied again.
     const Point3 marker{-7, -7, -7};
     s.triangles[1][0].p1 = marker;
@@ -101,18 +110,18 @@ TEST_P(ZeroTurnTest, TurnsThePointsButRefillsNoTriangle) {
     Point3 screen = c.start;
     Point3 observer = c.start;
     s.rotateObserverAzimuth(0.0, screen, observer);
-    EXPECT_TRUE(samePoint(screen, c.afterAzimuth) && samePoint(observer, c.afterAzimuth));
+    EXPECT_TRUE(same(screen, c.afterAzimuth) && same(observer, c.afterAzimuth));
     screen = c.start;
     observer = c.start;
     s.rotateObserverElevation(0.0, screen, observer);
-    EXPECT_TRUE(samePoint(screen, c.afterElevation) && samePoint(observer, c.afterElevation));
+    EXPECT_TRUE(same(screen, c.afterElevation) && same(observer, c.afterElevation));
     s.rotateObserverAzimuth(-0.0, screen, observer);
     s.rotateObserverElevation(-0.0, screen, observer);
-    EXPECT_TRUE(samePoint(s.triangles[1][0].p1, marker)) << "refilled after a turn of 0";
+    EXPECT_TRUE(same(s.triangles[1][0].p1, marker)) << "refilled after a turn of 0";
     screen = c.start;
     observer = c.start;
     s.rotateObserverAzimuth(1e-300, screen, observer);
-    EXPECT_TRUE(samePoint(s.triangles[1][0].p1, s.vertices[1][1])) << "any other turn refills";
+    EXPECT_TRUE(same(s.triangles[1][0].p1, s.vertices[1][1])) << "any other turn refills";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, ZeroTurnTest, ::testing::ValuesIn(zeroTurnCases),
@@ -152,12 +161,12 @@ TEST_P(LightRotationTest, TurnsOnlyTheWorkingLight) {
     for (double a : {fiveDegrees, -0.7, 2.0}) {
         s->light = c.start;
         (s.get()->*c.rotate)(a);
-        EXPECT_TRUE(samePoint(s->light, c.expected(a))) << a;
+        EXPECT_TRUE(same(s->light, c.expected(a))) << a;
     }
-    EXPECT_TRUE(samePoint(s->lightInit, Point3{0, 1, 1}));
-    EXPECT_TRUE(samePoint(s->triangles[1][0].p0, before.p0));
-    EXPECT_TRUE(samePoint(s->triangles[1][0].p1, before.p1));
-    EXPECT_TRUE(samePoint(s->triangles[1][0].p2, before.p2));
+    EXPECT_TRUE(same(s->lightInit, Point3{0, 1, 1}));
+    EXPECT_TRUE(same(s->triangles[1][0].p0, before.p0));
+    EXPECT_TRUE(same(s->triangles[1][0].p1, before.p1));
+    EXPECT_TRUE(same(s->triangles[1][0].p2, before.p2));
 }
 
 TEST_P(LightRotationTest, TurningBackReturnsToStart) {
@@ -198,7 +207,7 @@ TEST_P(TranslateTest, MovesOneAxisOfEveryVertexAndCorner) {
         for (int j = 0; j < 2; ++j) {
             Point3 moved = fresh.vertices[i][j];
             moved.*c.axis = moved.*c.axis + 100;
-            EXPECT_TRUE(samePoint(s->vertices[i][j], moved));
+            EXPECT_TRUE(same(s->vertices[i][j], moved));
         }
     }
     for (int r = 0; r < 4; ++r) {
@@ -228,7 +237,7 @@ TEST_F(TransformTest, ZoomInAndOutLeavesPointNinetyNine) {
         }
     }
     EXPECT_TRUE(anyMoved);
-    EXPECT_TRUE(samePoint(s->triangles[0][0].p0, s->vertices[0][0]));
+    EXPECT_TRUE(same(s->triangles[0][0].p0, s->vertices[0][0]));
 }
 
 TEST_F(TransformTest, ObserverTurnsBackToStart) {

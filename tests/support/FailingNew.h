@@ -1,6 +1,6 @@
 #pragma once
 
-namespace morvane::testalloc {
+namespace morvane::test {
 
 // Makes the array allocation after the next `successes` ones fail once: the nothrow forms return
 // nullptr, the throwing forms throw std::bad_alloc. Linked only into the programs that test what
@@ -10,4 +10,4 @@ void failArrayNewAfter(int successes);
 int arrayNewCount();
 void disarm();
 
-}  // namespace morvane::testalloc
+}  // namespace morvane::test

@@ -2,30 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
+#include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
 #include "surface/Surface.h"
+#include "tests/support/Equality.h"
+#include "tests/support/SampleFolder.h"
 
-namespace morvane::testing {
+namespace morvane::test {
 
-inline bool same(double a, double b) {
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
+// A Scene with a sample surface opened from a folder of its own, and a recording window to
+// command and paint it through.
+struct OpenedScene {
+    SampleFolder folder;
+    std::string file;
+    Scene scene;
+    platform::Window window;
 
-inline bool same(Point3 a, Point3 b) {
-    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
-}
-
-inline std::string show(Point3 p) {
-    std::ostringstream out;
-    out.precision(17);
-    out << '(' << p.x << ", " << p.y << ", " << p.z << ')';
-    return out.str();
-}
+    explicit OpenedScene(const std::string& text) : file(folder.write("sample.dat", text)) {
+        scene.openSurface(file.c_str());
+    }
+};
 
 // The view a new Scene has, and every reset gives back.
 inline void expectDefaultView(const Scene& scene) {
@@ -63,4 +62,4 @@ inline void expectAsFreshlyBuilt(const Surface& surface, const std::string& file
     }
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::test

@@ -1,4 +1,4 @@
-#include "tests/matrix/FailingNew.h"
+#include "tests/support/FailingNew.h"
 
 #include <cstddef>
 #include <new>
@@ -23,7 +23,7 @@ bool shouldFail() {
 }
 }  // namespace
 
-namespace morvane::testalloc {
+namespace morvane::test {
 void failArrayNewAfter(int successes) {
     remaining = successes;
     counted = 0;
@@ -34,7 +34,7 @@ int arrayNewCount() {
 void disarm() {
     remaining = -1;
 }
-}  // namespace morvane::testalloc
+}  // namespace morvane::test
 
 void* operator new[](std::size_t size) {
     if (shouldFail()) {

@@ -1,20 +1,12 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <sstream>
 #include <string>
 
-#include "surface/Surface.h"
-#include "tests/support/SampleFolder.h"
+#include "geometry/Point3.h"
 
 namespace morvane::test {
-
-// The surface tests know the shared sample folder by this name.
-using SampleFiles = SampleFolder;
-
-// The small example surface: light (0, 1, 1), 3 rows, 2 columns, heights 10 to 60.
-inline const char* exampleFile = "0 1 1\n3 2\n10 20\n30 40\n50 60\n";
 
 // Exact equality that holds NaN equal to NaN and tells 0 from -0.
 inline bool same(double a, double b) {
@@ -24,8 +16,18 @@ inline bool same(double a, double b) {
     return a == b && std::signbit(a) == std::signbit(b);
 }
 
-inline bool samePoint(const Point3& a, const Point3& b) {
+inline bool same(Point3 a, Point3 b) {
     return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
+
+// The double form by a name of its own, for GoogleTest's predicate assertions.
+inline constexpr bool (*sameDouble)(double, double) = same;
+
+inline std::string show(Point3 p) {
+    std::ostringstream out;
+    out.precision(17);
+    out << '(' << p.x << ", " << p.y << ", " << p.z << ')';
+    return out.str();
 }
 
 }  // namespace morvane::test
