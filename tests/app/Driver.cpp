@@ -752,9 +752,10 @@ int storm(const std::string& exe, const std::string& workDir) {
     HWND main = viewer.hwnd;
     const Image opened = openFile(main, "surf40.dat");
     const DWORD gdiStart = gdiObjects(viewer);
-    std::printf(
-        "GDI objects after opening: %lu%s\n", static_cast<unsigned long>(gdiStart),
-        gdiStart == 0 ? " (not reported here; the recording back end's storm counts the paint cycles)" : "");
+    // Where the count is not reported, the pictures still show a leak: an object kept per fill
+    // exhausts Wine's GDI handles within the first large opening, and fills stop being drawn.
+    std::printf("GDI objects after opening: %lu%s\n", static_cast<unsigned long>(gdiStart),
+                gdiStart == 0 ? " (not reported here)" : "");
     auto checkSteady = [&](const std::string& when) {
         check(alive(viewer), "the viewer is alive " + when);
         const DWORD now = gdiObjects(viewer);
