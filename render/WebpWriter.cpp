@@ -10,8 +10,8 @@ namespace morvane::render {
 
 namespace {
 
-// The encoder's effort: lossless at a low effort level is several times faster than the default
-// and barely larger for frames of flat triangles.
+// The encoder's effort, from 0 to 9: for the demonstration, level 1 encodes in half the time of
+// the library's default, 6, for about a fifth more bytes (bench/AnimationBench).
 constexpr int losslessLevel = 1;
 
 struct Picture {
