@@ -10,6 +10,7 @@
 
 #include "render/InputFormat.h"
 #include "render/OutputKind.h"
+#include "render/RasterReader.h"
 #include "render/WebpWriter.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
@@ -111,7 +112,9 @@ std::string footer() {
         "          '#' starts a comment, blank lines are skipped\n"
         "  csv     the same, and the first line may be a header\n"
         "  raster  a raster GDAL reads from a local file (GeoTIFF, ESRI ASCII grid, ...), one band,\n"
-        "          its scale and offset applied\n"
+        "          its scale and offset applied, at most " +
+        std::to_string(maxRasterCells) +
+        " cells\n"
         "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"
         "the lowest valid height of the grid, so they lie flat at the surface's floor; an input\n"
         "without any valid height is an error. Inputs other than dat are lit by --light.\n"

@@ -23,10 +23,6 @@ constexpr const char* refused[] = {
     "STACIT", "NGW", "HTTP", "MEM", "DERIVED", "POSTGISRASTER", "RASTERLITE", "GTI",
 };
 
-// More cells than this are not read: at a few nanoseconds a cell the read alone would take
-// minutes, and no picture of 750 pixels can show them.
-constexpr std::int64_t maxCells = std::int64_t{1} << 33;
-
 // Bytes of one strip of rows read at a time.
 constexpr std::int64_t stripBytes = std::int64_t{16} << 20;
 
@@ -122,9 +118,9 @@ bool readRaster(InputFile& input, const ReadSettings& settings, HeightGrid& grid
         error = name + ": the raster has no cells";
         return false;
     }
-    if (rows * cols > maxCells) {
+    if (rows * cols > maxRasterCells) {
         error = name + ": the raster is too large: " + std::to_string(rows) + " x " + std::to_string(cols) +
-                " cells, at most " + std::to_string(maxCells);
+                " cells, at most " + std::to_string(maxRasterCells);
         return false;
     }
     int hasNodata = 0;

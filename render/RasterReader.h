@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "render/HeightGrid.h"
@@ -7,6 +8,10 @@
 #include "render/ReadSettings.h"
 
 namespace morvane::render {
+
+// More cells than this are not read: at a few nanoseconds a cell the read alone would take
+// minutes, and no picture of 750 pixels can show them.
+constexpr std::int64_t maxRasterCells = std::int64_t{1} << 33;
 
 // Reads one band of a raster through GDAL (GeoTIFF, ESRI ASCII grid and every other raster format
 // GDAL reads from a local file). Heights are the band's values with its scale and offset applied;

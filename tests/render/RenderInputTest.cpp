@@ -244,6 +244,16 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
     }
     writeFile(folder / "noise.bin", bytes);
     writeFile(folder / "broken.tif", readFile(folder / "two.tif").substr(0, 200));
+    {
+        // 100000 x 100000 cells in a file of under 4 MB (the tile index): refused before any is read.
+        GDALDriverH driver = GDALGetDriverByName("GTiff");
+        const char* options[] = {"TILED=YES", "SPARSE_OK=TRUE", nullptr};
+        GDALDatasetH huge = GDALCreate(driver, (folder / "huge.tif").c_str(), 100000, 100000, 1, GDT_Byte,
+                                       const_cast<char**>(options));
+        ASSERT_NE(huge, nullptr);
+        GDALClose(huge);
+        ASSERT_LT(fs::file_size(folder / "huge.tif"), 4u << 20);
+    }
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -257,6 +267,8 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
         {{"broken.tif"}, "morvane-render: broken.tif: not a raster that GDAL reads ("},
         {{"noise.bin", "--input-format", "raster"},
          "morvane-render: noise.bin: not a raster that GDAL reads ("},
+        {{"huge.tif"},
+         "morvane-render: huge.tif: the raster is too large: 100000 x 100000 cells, at most 8589934592\n"},
         {{"two.tif", "--band", "3"}, "morvane-render: two.tif: no band 3: the raster has 2 bands\n"},
         {{"empty.tif"}, "morvane-render: empty.tif: no valid height: every cell is nodata or not a number\n"},
         {{"nan.csv"}, "morvane-render: nan.csv: no valid height: every cell is nodata or not a number\n"},
