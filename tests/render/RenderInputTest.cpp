@@ -244,6 +244,12 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
     }
     writeFile(folder / "noise.bin", bytes);
     writeFile(folder / "broken.tif", readFile(folder / "two.tif").substr(0, 200));
+    // A VRT names other files to read; an input is one file, so it is not opened.
+    writeFile(
+        folder / "pointer.vrt",
+        "<VRTDataset rasterXSize=\"2\" rasterYSize=\"2\"><VRTRasterBand dataType=\"Float32\" band=\"1\">"
+        "<SimpleSource><SourceFilename relativeToVRT=\"1\">two.tif</SourceFilename><SourceBand>1</SourceBand>"
+        "</SimpleSource></VRTRasterBand></VRTDataset>\n");
     {
         // 100000 x 100000 cells in a file of under 4 MB (the tile index): refused before any is read.
         GDALDriverH driver = GDALGetDriverByName("GTiff");
@@ -264,6 +270,12 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
          "morvane-render: noise.bin: unknown format: not a surface data file, matrix text or CSV, nor a "
          "raster "
          "that GDAL reads (--input-format chooses one)\n"},
+        {{"pointer.vrt"},
+         "morvane-render: pointer.vrt: unknown format: not a surface data file, matrix text or CSV, nor a "
+         "raster "
+         "that GDAL reads (--input-format chooses one)\n"},
+        {{"pointer.vrt", "--input-format", "raster"},
+         "morvane-render: pointer.vrt: not a raster that GDAL reads ("},
         {{"broken.tif"}, "morvane-render: broken.tif: not a raster that GDAL reads ("},
         {{"noise.bin", "--input-format", "raster"},
          "morvane-render: noise.bin: not a raster that GDAL reads ("},
