@@ -1,5 +1,7 @@
 #include "render/InputReader.h"
 
+#include <ostream>
+
 #include "render/GridReduction.h"
 #include "render/InputFile.h"
 #include "render/InputFormat.h"
@@ -14,7 +16,12 @@ bool readInput(const Options& options, const ReadSettings& settings, HeightGrid&
     if (!input.open(options.input, error)) {
         return false;
     }
-    switch (chooseInputFormat(options.inputFormat, input)) {
+    const InputFormat format = chooseInputFormat(options.inputFormat, input);
+    if (options.band && format != InputFormat::Raster && format != InputFormat::Automatic && settings.err) {
+        *settings.err << "morvane-render: --band is not used: " << options.input
+                      << " is not read as a raster\n";
+    }
+    switch (format) {
         case InputFormat::SurfaceFile:
             if (!readSurfaceFile(input, grid, error)) {
                 return false;

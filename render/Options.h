@@ -49,7 +49,7 @@ inline constexpr Point3 defaultLight{-0.8, 1, 0.5};
 struct Options {
     std::string input;
     InputFormat inputFormat = InputFormat::Automatic;
-    int band = 1;                      // the raster band, counted from 1
+    std::optional<int> band;           // the raster band, counted from 1 (default 1)
     std::optional<Point3> light;       // for inputs that carry no light vector
     std::optional<GridLimit> maxGrid;  // --max-grid
     std::string output;

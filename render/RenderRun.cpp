@@ -160,7 +160,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const Options& options = parsed.options;
 
     const bool terminal = Progress::standardErrorIsTerminal();
-    const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
+    const ReadSettings settings{options.maxGrid, options.band.value_or(1), &err, terminal};
     HeightGrid grid;
     std::string error;
     if (!readInput(options, settings, grid, error)) {

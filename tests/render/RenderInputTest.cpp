@@ -121,6 +121,12 @@ TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
             EXPECT_EQ(readFile(folder / output), readFile(folder / reference)) << input << " to " << picture;
         }
     }
+    // --band only picks a raster's band.
+    const Outcome band = render({"grid.csv", "--band", "2", "--light", "0.3,1,-0.45", "-o", "band.svg",
+                                 "--step", "RotateObserverElevation=-2"});
+    EXPECT_EQ(band.status, 0);
+    EXPECT_EQ(band.err, "morvane-render: --band is not used: grid.csv is not read as a raster\n");
+    EXPECT_EQ(readFile(folder / "band.svg"), readFile(folder / "dat.svg"));
     // A surface data file keeps its own light; --light is said to be unused.
     const Outcome own =
         render({"grid.dat", "--light", "1,0,0", "-o", "own.svg", "--step", "RotateObserverElevation=-2"});
