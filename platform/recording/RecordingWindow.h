@@ -17,6 +17,11 @@ namespace morvane::platform {
 // The only font the viewer writes with.
 enum class Font { SystemFixed };
 
+// Declared before Event, whose defaulted == compares its corners with it.
+inline bool operator==(WindowPoint a, WindowPoint b) {
+    return a.x == b.x && a.y == b.y;
+}
+
 struct Event {
     enum class Kind { Invalidate, BeginPaint, EndPaint, Fill, Text, Pause };
 
@@ -31,10 +36,6 @@ struct Event {
 
     bool operator==(const Event&) const = default;
 };
-
-inline bool operator==(WindowPoint a, WindowPoint b) {
-    return a.x == b.x && a.y == b.y;
-}
 
 // One line per event, e.g. "fill (1,2) (3,4) (5,6) 0x0000ff00"; also how GoogleTest prints events.
 std::ostream& operator<<(std::ostream& out, const Event& event);
