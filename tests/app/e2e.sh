@@ -31,9 +31,12 @@ run="$work/$scenario"
 rm -rf "$run"
 mkdir -p "$run/files" "$run/out"
 
-# A Wine prefix of the end-to-end tests' own: its server can be stopped without touching the
-# prefix the unit tests run in. Made once per build folder.
-export WINEPREFIX="$work/wine" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The project's one Wine prefix, made by script/wine-prefix (ctest's wine_prefix test). Its server is
+# stopped before and after each run, so the viewer's desktop lives on this run's display only; ctest
+# runs these tests one at a time and after the unit tests that share the prefix.
+source "$(dirname "$0")/../../script/wine-env"
+[ -f "$WINEPREFIX/.morvane-ready" ] || { echo "FAIL: no Wine prefix at $WINEPREFIX (script/wine-prefix makes it)"; exit 1; }
+wineserver -k >/dev/null 2>&1 || true
 
 xvfb_pid=
 cleanup() {
@@ -53,17 +56,6 @@ display=
 read -r -t 20 -u "$fd" display || { echo "FAIL: Xvfb did not start"; cat "$run/xvfb.log"; exit 1; }
 export DISPLAY=":$display"
 echo "display $DISPLAY"
-
-if [ ! -f "$WINEPREFIX/.e2e-ready" ]; then
-  echo "making the Wine prefix $WINEPREFIX"
-  timeout 120 wineboot --init >/dev/null 2>&1 || true
-  # Wine draws the window frame and caption itself, as Windows does (there is no window manager).
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1 ||
-    echo "note: Wine will leave the window frame to the (absent) window manager"
-  timeout 60 wineserver -w || true
-  [ -f "$WINEPREFIX/system.reg" ] || { echo "FAIL: wineboot did not make $WINEPREFIX"; exit 1; }
-  touch "$WINEPREFIX/.e2e-ready"
-fi
 
 winpath() {  # the Windows name of a Unix path, through Wine's drive Z:
   local p
