@@ -1,6 +1,40 @@
 #include "platform/win32/Win32Window.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace morvane::platform {
+
+namespace {
+
+// When MORVANE_TRACE names a file, each paint cycle, text and pause is written to it as it happens,
+// so a test can follow the demonstration by the program's own account and clock instead of racing
+// the screen. Unset, nothing is written.
+struct Trace {
+    std::FILE* file = nullptr;
+    LARGE_INTEGER frequency{};
+    Trace() {
+        const char* path = std::getenv("MORVANE_TRACE");
+        if (path != nullptr && *path != '\0') {
+            file = std::fopen(path, "w");
+        }
+        QueryPerformanceFrequency(&frequency);
+    }
+    ~Trace() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+};
+
+Trace& trace() {
+    static Trace instance;
+    return instance;
+}
+
+}  // namespace
 
 void invalidate(Window& window) {
     InvalidateRect(window.hwnd, nullptr, TRUE);
@@ -21,6 +55,12 @@ DrawContext& beginPaint(Window& window) {
 }
 
 void endPaint(Window& window, DrawContext& context) {
+    if (std::FILE* file = trace().file) {
+        const RECT& area = context.paintRecord.rcPaint;
+        std::fprintf(file, "paint %ld %ld %ld %ld fills %lld\n", area.left, area.top, area.right, area.bottom,
+                     static_cast<long long>(context.fills));
+        std::fflush(file);
+    }
     // A pen still selected into a context must not be deleted: put the old one back first.
     if (context.previousPen != nullptr) {
         SelectObject(context.hdc, context.previousPen);
@@ -39,6 +79,7 @@ void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour 
     HBRUSH brush = CreateSolidBrush(colour);
     HGDIOBJ previous = SelectObject(context.hdc, brush);
     Polygon(context.hdc, points, 3);
+    ++context.fills;
     if (previous != nullptr) {
         SelectObject(context.hdc, previous);
     }
@@ -50,10 +91,25 @@ void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_
     SelectObject(context.hdc, GetStockObject(SYSTEM_FIXED_FONT));
     SetTextColor(context.hdc, colour);
     TextOutA(context.hdc, x, y, text.data(), static_cast<int>(text.size()));
+    if (std::FILE* file = trace().file) {
+        std::fprintf(file, "text %.*s\n", static_cast<int>(text.size()), text.data());
+        std::fflush(file);
+    }
 }
 
 void pause(Window& /*window*/, std::uint32_t milliseconds) {
+    Trace& t = trace();
+    LARGE_INTEGER before{};
+    QueryPerformanceCounter(&before);
     Sleep(milliseconds);
+    if (t.file != nullptr) {
+        LARGE_INTEGER after{};
+        QueryPerformanceCounter(&after);
+        const double slept = 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
+                             static_cast<double>(t.frequency.QuadPart);
+        std::fprintf(t.file, "pause %lu slept %.3f\n", static_cast<unsigned long>(milliseconds), slept);
+        std::fflush(t.file);
+    }
 }
 
 }  // namespace morvane::platform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform/Platform.h"
 
 namespace morvane::platform {
@@ -13,6 +15,7 @@ struct DrawContext {
     PAINTSTRUCT paintRecord{};
     HPEN nullPen = nullptr;
     HGDIOBJ previousPen = nullptr;
+    std::int64_t fills = 0;  // triangles filled in this cycle, for the trace
 };
 
 // The main window as the Scene sees it. A window has at most one paint cycle open at a time, so

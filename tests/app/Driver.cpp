@@ -14,12 +14,10 @@
 // is 0 when every check passed.
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/resource.h"
@@ -504,119 +502,137 @@ int picture(const std::string& exe, const std::string& workDir, const std::strin
     return failures() == 0 ? 0 : 1;
 }
 
-// Watches the client area while the demonstration runs and notes each caption as it appears.
-struct DemoRun {
-    double seconds = 0;
+// The lines of the viewer's trace (MORVANE_TRACE, written by the Win32 back end) so far.
+std::vector<std::string> traceLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        fatal("no trace at " + path);
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    std::fclose(file);
+    return lines;
+}
+
+// What one demonstration did by the program's own account and clock: unlike watching the screen,
+// it cannot miss a caption on a busy machine.
+struct DemoTrace {
     std::vector<std::string> captions;
-    std::vector<double> shownFor;  // how long each caption stood alone, for those that gave way
+    std::uint64_t pausedMs = 0;  // the sum of the pauses asked for
+    double sleptMs = 0;          // and how long they took
+    int frames = 0;              // paint cycles that filled triangles
+    int wholeFrames = 0;         // of them, those that painted the whole client area
+    int captionsThenFrame = 0;   // captions whose next paint cycle was a frame of the whole area
 };
 
-DemoRun watchDemo(HWND main, const std::vector<const char*>& known) {
-    const Image sample = captureClientOnce(main);
-    std::vector<Image> expected;
-    for (const char* text : known) {
-        expected.push_back(captionImage(sample.width, sample.height, text));
-    }
-    DemoRun run;
-    std::atomic<bool> done = false;
-    const double start = nowSeconds();
-    command(main, cmd::Demo);
-    std::thread waiter([&] {
-        sync(main);
-        run.seconds = nowSeconds() - start;
-        done = true;
-    });
-    const double giveUp = start + 90;
-    int showing = -1;  // the caption on screen now, if any
-    double shownAt = 0;
-    while (!done && nowSeconds() < giveUp) {
-        const Image now = captureClientOnce(main);
-        const double t = nowSeconds() - start;
-        if (showing >= 0 && !(now == expected[showing])) {
-            std::printf("  %6.3f s  (the caption gives way after %.3f s)\n", t, t - shownAt);
-            run.shownFor.push_back(t - shownAt);
-            showing = -1;
-        }
-        for (std::size_t i = 0; i < known.size(); ++i) {
-            if (now == expected[i] && showing != static_cast<int>(i)) {
-                run.captions.push_back(known[i]);
-                std::printf("  %6.3f s  %s\n", t, known[i]);
-                std::fflush(stdout);
-                showing = static_cast<int>(i);
-                shownAt = t;
+DemoTrace readDemoTrace(const std::vector<std::string>& lines, std::size_t first, const RECT& client) {
+    DemoTrace trace;
+    // After a caption's text comes its own paint cycle, and then the cycle that decides.
+    enum { None, CaptionCycle, NextCycle } afterCaption = None;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        long left = 0, top = 0, right = 0, bottom = 0;
+        long long fills = 0;
+        unsigned long ms = 0;
+        double slept = 0;
+        if (line.rfind("text ", 0) == 0) {
+            trace.captions.push_back(line.substr(5));
+            afterCaption = CaptionCycle;
+        } else if (std::sscanf(line.c_str(), "pause %lu slept %lf", &ms, &slept) == 2) {
+            trace.pausedMs += ms;
+            trace.sleptMs += slept;
+        } else if (std::sscanf(line.c_str(), "paint %ld %ld %ld %ld fills %lld", &left, &top, &right,
+                               &bottom, &fills) == 5) {
+            const bool whole = left == 0 && top == 0 && right == client.right && bottom == client.bottom;
+            if (fills > 0) {
+                ++trace.frames;
+                trace.wholeFrames += whole ? 1 : 0;
             }
-        }
-        Sleep(5);
-    }
-    waiter.join();
-    // The last caption stays on screen after the demonstration.
-    const Image last = captureClient(main);
-    for (std::size_t i = 0; i < known.size(); ++i) {
-        if (last == expected[i] && showing != static_cast<int>(i)) {
-            run.captions.push_back(known[i]);
+            if (afterCaption == NextCycle && fills > 0 && whole) {
+                ++trace.captionsThenFrame;
+            }
+            afterCaption = afterCaption == CaptionCycle ? NextCycle : None;
+        } else {
+            fatal("unknown trace line: " + line);
         }
     }
-    return run;
+    return trace;
 }
 
-double frameSeconds(HWND main) {
-    double total = 0;
-    for (int i = 0; i < 5; ++i) {
-        const double start = nowSeconds();
-        InvalidateRect(main, nullptr, TRUE);
-        settle(main);
-        total += nowSeconds() - start;
+std::string joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& text : texts) {
+        all.append(all.empty() ? "\"" : ", \"").append(text).append("\"");
     }
-    return total / 5;
+    return all;
 }
 
-int demo(const std::string& exe, const std::string& workDir) {
-    std::vector<std::string> names = {"Please Open A file first"};
+int demo(const std::string& exe, const std::string& workDir, const std::string& outDir) {
+    std::vector<std::string> wanted;
     for (const OperationName& op : operations) {
-        names.push_back(std::string("Demo ") + op.menuText);
+        wanted.push_back(std::string("Demo ") + op.menuText);
     }
-    names.push_back("Demo Finished!");
-    std::vector<const char*> captions;
-    for (const std::string& name : names) {
-        captions.push_back(name.c_str());
-    }
+    wanted.push_back("Demo Finished!");
 
+    const std::string tracePath = outDir + "\\trace.txt";
+    SetEnvironmentVariableA("MORVANE_TRACE", tracePath.c_str());
     Viewer viewer = startViewer(exe, workDir);
+    SetEnvironmentVariableA("MORVANE_TRACE", nullptr);
     HWND main = viewer.hwnd;
-    DemoRun empty = watchDemo(main, captions);
-    check(empty.captions.size() == 1 && empty.captions[0] == captions[0],
-          "with no file the demonstration says \"Please Open A file first\"");
-    check(empty.seconds >= 1.0 && empty.seconds < 3.0,
-          "and returns after about a second (" + std::to_string(empty.seconds) + " s)");
+    RECT client{};
+    GetClientRect(main, &client);
+
+    std::size_t first = traceLines(tracePath).size();
+    double start = nowSeconds();
+    command(main, cmd::Demo);
+    sync(main);
+    double seconds = nowSeconds() - start;
+    const DemoTrace empty = readDemoTrace(traceLines(tracePath), first, client);
+    check(empty.captions == std::vector<std::string>{"Please Open A file first"} && empty.frames == 0,
+          "with no file the demonstration says \"Please Open A file first\" and draws nothing (" +
+              joined(empty.captions) + ")");
+    check(empty.pausedMs == 1010 && seconds >= 1.0,
+          "and pauses 1.01 s (" + std::to_string(empty.pausedMs) + " ms asked, " + std::to_string(seconds) +
+              " s taken)");
 
     HWND dialog = openFileDialog(main);
     clickButton(dialog, IDOK);
     settle(main);
     const Image opened = captureClient(main);
-    const double frame = frameSeconds(main);
-    DemoRun run = watchDemo(main, captions);
-    const std::vector<std::string> wanted(captions.begin() + 1, captions.end());
-    check(run.captions == wanted,
-          "the captions appear in order, \"Demo TranslationX\" to \"Demo Finished!\" (" +
-              std::to_string(run.captions.size()) + " seen)");
-    // Each operation's caption stands alone for its 1.5 s pause, until the first frame is drawn
-    // (a lost first frame would keep it 0.1 s and a frame longer). The lower bound leaves room for
-    // noticing the caption a capture late on a slow machine.
-    bool firstFramesShown = run.shownFor.size() == 8;
-    for (double seconds : run.shownFor) {
-        firstFramesShown = firstFramesShown && seconds >= 1.4 && seconds < 1.5 + frame + 0.1;
-    }
-    check(firstFramesShown, "each operation's caption gives way to its first frame after 1.5 s");
-    const double pauses = 20.290;
-    const double drawing = 81 * frame;
-    std::printf("demonstration %.3f s: pauses %.3f s, 81 frames of %.1f ms\n", run.seconds, pauses,
-                frame * 1000);
-    check(run.seconds >= pauses, "the demonstration takes at least its 20.29 s of pauses");
-    check(run.seconds <= pauses + 2 * drawing + 2.0,
-          "and no more than the pauses plus the frames' drawing time");
+
+    first = traceLines(tracePath).size();
+    start = nowSeconds();
+    command(main, cmd::Demo);
+    sync(main);
+    seconds = nowSeconds() - start;
+    const DemoTrace run = readDemoTrace(traceLines(tracePath), first, client);
+    check(run.captions == wanted, "the captions in order, \"Demo TranslationX\" to \"Demo Finished!\" (" +
+                                      std::to_string(run.captions.size()) + " seen: " + joined(run.captions) +
+                                      ")");
+    check(run.frames == 81 && run.wholeFrames == 81,
+          "81 frames, each painting the whole client area (" + std::to_string(run.frames) + " frames, " +
+              std::to_string(run.wholeFrames) + " whole)");
+    // The first frame after a caption is painted outside a paint request; a lost one leaves the
+    // caption up for another frame.
+    check(run.captionsThenFrame == 8,
+          "each operation's caption is followed by its first frame (" + std::to_string(run.captionsThenFrame) +
+              " of 8)");
+    std::printf("demonstration %.3f s: pauses %.3f s asked, %.3f s slept\n", seconds, run.pausedMs / 1000.0,
+                run.sleptMs / 1000.0);
+    check(run.pausedMs == 20290, "the pauses add up to 20.29 s (" + std::to_string(run.pausedMs) + " ms)");
+    check(run.sleptMs >= 0.99 * 20290 && seconds >= 20.0, "and the program waited them out");
+    check(captureClient(main) == captionImage(client.right, client.bottom, "Demo Finished!"),
+          "after the demonstration \"Demo Finished!\" stands alone on the window");
     InvalidateRect(main, nullptr, TRUE);
     settle(main);
-    check(captureClient(main) == opened, "after the demonstration the next repaint shows the reset view");
+    check(captureClient(main) == opened, "the next repaint shows the reset view");
 
     post(main, WM_CLOSE);
     check(waitForExit(viewer, 20) == 0, "the viewer ends with exit code 0");
@@ -903,7 +919,7 @@ int main(int argc, char** argv) {
         return picture(args[1], args[2], args[3], std::vector<std::string>(args.begin() + 4, args.end()));
     }
     if (args[0] == "demo") {
-        return demo(args[1], args[2]);
+        return demo(args[1], args[2], args[3]);
     }
     if (args[0] == "failure") {
         return failure(args[1], args[2]);
