@@ -1,0 +1,34 @@
+# What `cmake --install` puts where, and the packages CPack makes of it: a .deb of the Linux command
+# (the command, its man page, the samples under share/morvane/) and, from the Windows build, a .zip
+# of the one static morvane.exe with the samples and a short read-me beside it.
+set(MORVANE_SAMPLES ${PROJECT_SOURCE_DIR}/data/surf40.dat ${PROJECT_SOURCE_DIR}/data/ridge24x60.dat
+    ${PROJECT_SOURCE_DIR}/data/basin32.dat)
+
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Torlan")
+set(CPACK_PACKAGE_CONTACT "Morvane developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Morvane: draws 3-D surfaces given as height grids")
+
+if(WIN32)
+  install(TARGETS morvane RUNTIME DESTINATION .)
+  install(FILES ${MORVANE_SAMPLES} DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME morvane)
+  set(CPACK_PACKAGE_FILE_NAME morvane-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  include(GNUInstallDirs)
+  install(TARGETS morvane-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/morvane-render.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${MORVANE_SAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/morvane)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME morvane-render)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the libraries it links, found by dpkg-shlibdeps
+  set(CPACK_PACKAGE_DESCRIPTION
+      "morvane-render reads a surface data file, applies a sequence of the viewer's steps and writes the frame as a picture.")
+  set(CPACK_STRIP_FILES ON)  # the package has no use for the build's debug info
+endif()
+include(CPack)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs the build as a user would and runs what was installed.
+#
+#   install-test.sh prefix|deb|zip BUILD_DIR WORK_DIR
+#
+#   prefix  cmake --install into WORK_DIR/prefix; the command, its man page and the samples are
+#           there, and the installed command, found on the PATH, draws a sample
+#   deb     cpack makes the .deb; unpacked, it holds the same, declares its libraries, and its
+#           command runs
+#   zip     cpack makes the Windows .zip: morvane.exe, the samples and README.txt
+set -euo pipefail
+kind=$1 build=$2 work=$3
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+status=0
+expect() {  # DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; status=1; fi
+}
+is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
+
+# The installed tree under ROOT (a prefix, or the unpacked package's /usr).
+check_tree() {
+  local root=$1
+  expect "bin/morvane-render is a program" test -x "$root/bin/morvane-render"
+  expect "the man page is in share/man/man1" grep -q '^\.TH MORVANE-RENDER 1' "$root/share/man/man1/morvane-render.1"
+  for sample in surf40 ridge24x60 basin32; do
+    expect "share/morvane/$sample.dat" test -s "$root/share/morvane/$sample.dat"
+  done
+  # As the README types it, with the command found on the PATH.
+  if PATH="$root/bin:$PATH" morvane-render "$root/share/morvane/surf40.dat" -o hills.png \
+    --step RotateObserverElevation=5 --step Zoom=2; then
+    expect "the installed morvane-render draws a sample to a PNG" is_png hills.png
+  else
+    expect "the installed morvane-render runs" false
+  fi
+}
+
+case $kind in
+  prefix)
+    cmake --install "$build" --prefix "$work/prefix" >install.log
+    check_tree "$work/prefix"
+    ;;
+  deb)
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+    deb=$(ls "$work"/*.deb)
+    echo "package: $(basename "$deb")"
+    dpkg-deb -x "$deb" root
+    check_tree "$work/root/usr"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    expect "it depends on libpng" grep -q libpng <<<"$depends"
+    ;;
+  zip)
+    cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work" >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+    zip=$(ls "$work"/*.zip)
+    echo "package: $(basename "$zip")"
+    listing=$(cmake -E tar tf "$zip")
+    echo "$listing"
+    top=$(basename "$zip" .zip)
+    for file in morvane.exe surf40.dat ridge24x60.dat basin32.dat README.txt; do
+      expect "$file in the .zip" grep -qx "$top/$file" <<<"$listing"
+    done
+    expect "nothing else in the .zip" test "$(grep -vc '/$' <<<"$listing")" -eq 5
+    ;;
+  *)
+    echo "unknown kind $kind" >&2
+    exit 2
+    ;;
+esac
+exit $status
