@@ -574,6 +574,15 @@ std::string joined(const std::vector<std::string>& texts) {
     return all;
 }
 
+// Sends the command rather than posting it, so this returns once the viewer has handled it: a posted
+// command and a later sent message are not handled in a fixed order.
+void commandAndWait(HWND hwnd, std::int32_t number) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(hwnd, WM_COMMAND, static_cast<WPARAM>(number), 0, SMTO_NORMAL, 180000, &result)) {
+        fatal("the viewer did not handle the command within 3 minutes");
+    }
+}
+
 int demo(const std::string& exe, const std::string& workDir, const std::string& outDir) {
     std::vector<std::string> wanted;
     for (const OperationName& op : operations) {
@@ -591,8 +600,7 @@ int demo(const std::string& exe, const std::string& workDir, const std::string& 
 
     std::size_t first = traceLines(tracePath).size();
     double start = nowSeconds();
-    command(main, cmd::Demo);
-    sync(main);
+    commandAndWait(main, cmd::Demo);
     double seconds = nowSeconds() - start;
     const DemoTrace empty = readDemoTrace(traceLines(tracePath), first, client);
     check(empty.captions == std::vector<std::string>{"Please Open A file first"} && empty.frames == 0,
@@ -602,15 +610,19 @@ int demo(const std::string& exe, const std::string& workDir, const std::string& 
           "and pauses 1.01 s (" + std::to_string(empty.pausedMs) + " ms asked, " + std::to_string(seconds) +
               " s taken)");
 
+    first = traceLines(tracePath).size();
     HWND dialog = openFileDialog(main);
     clickButton(dialog, IDOK);
+    // The surface is open once its first frame is painted.
+    if (!waitUntil([&] { return readDemoTrace(traceLines(tracePath), first, client).frames > 0; }, 60)) {
+        fatal("no frame after File Open");
+    }
     settle(main);
     const Image opened = captureClient(main);
 
     first = traceLines(tracePath).size();
     start = nowSeconds();
-    command(main, cmd::Demo);
-    sync(main);
+    commandAndWait(main, cmd::Demo);
     seconds = nowSeconds() - start;
     const DemoTrace run = readDemoTrace(traceLines(tracePath), first, client);
     check(run.captions == wanted, "the captions in order, \"Demo TranslationX\" to \"Demo Finished!\" (" +
