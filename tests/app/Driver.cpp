@@ -9,11 +9,14 @@
 //   morvane-driver geometry
 //   morvane-driver rasterize FRAME.svg OUT.bmp
 //   morvane-driver compare CAPTURE.bmp REFERENCE.bmp MIN-PERCENT any|edges
+//   morvane-driver compare-strict CAPTURE.bmp REFERENCE.bmp NEAR-FILLS.txt
 //
 // WORKDIR holds surf40.dat; OUTDIR receives the captured client areas as BMP files. The exit code
 // is 0 when every check passed.
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -892,6 +895,88 @@ int compareFrames(const std::string& capturePath, const std::string& referencePa
     return ok ? 0 : 1;
 }
 
+// Every pixel must be equal, except beside the fills listed in the file, one a line as
+// "x0 y0 x1 y1 x2 y2 CORNERS": those with a corner (bit k of CORNERS for corner k) that the native
+// build places within 1e-9 of a whole pixel, which this build's maths library may truncate to the
+// next pixel. Moving a corner by a pixel changes only a sliver along its two edges, so a differing
+// pixel is let through only within 1.5 pixels of an edge at such a corner; the fills that explain
+// a difference are named.
+int compareStrict(const std::string& capturePath, const std::string& referencePath,
+                  const std::string& nearPath) {
+    const Image capture = loadBmp(capturePath);
+    const Image reference = loadBmp(referencePath);
+    if (reference.width < capture.width || reference.height < capture.height) {
+        fatal("the reference is smaller than the capture");
+    }
+    struct NearFill {
+        long p[3][2];
+        unsigned corners;
+        long explained;
+    };
+    std::vector<NearFill> nearFills;
+    FILE* in = std::fopen(nearPath.c_str(), "r");
+    if (in == nullptr) {
+        fatal("cannot read " + nearPath);
+    }
+    NearFill f{};
+    while (std::fscanf(in, "%ld %ld %ld %ld %ld %ld %u", &f.p[0][0], &f.p[0][1], &f.p[1][0], &f.p[1][1],
+                       &f.p[2][0], &f.p[2][1], &f.corners) == 7) {
+        nearFills.push_back(f);
+    }
+    std::fclose(in);
+    // Distance from (x, y) to the segment a-b, in pixels.
+    auto distance = [](double x, double y, const long(&a)[2], const long(&b)[2]) {
+        const double dx = static_cast<double>(b[0] - a[0]);
+        const double dy = static_cast<double>(b[1] - a[1]);
+        const double length2 = dx * dx + dy * dy;
+        double t =
+            length2 > 0
+                ? ((x - static_cast<double>(a[0])) * dx + (y - static_cast<double>(a[1])) * dy) / length2
+                : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = static_cast<double>(a[0]) + t * dx - x;
+        const double ey = static_cast<double>(a[1]) + t * dy - y;
+        return std::sqrt(ex * ex + ey * ey);
+    };
+    long differ = 0;
+    long unexplained = 0;
+    for (int y = 0; y < capture.height; ++y) {
+        for (int x = 0; x < capture.width; ++x) {
+            if (capture.at(x, y) == reference.at(x, y)) {
+                continue;
+            }
+            ++differ;
+            bool explained = false;
+            for (NearFill& n : nearFills) {
+                for (int k = 0; k < 3; ++k) {
+                    if (((n.corners >> k) & 1u) != 0 && (distance(x, y, n.p[k], n.p[(k + 1) % 3]) <= 1.5 ||
+                                                         distance(x, y, n.p[k], n.p[(k + 2) % 3]) <= 1.5)) {
+                        ++n.explained;
+                        explained = true;
+                        break;
+                    }
+                }
+            }
+            if (!explained && ++unexplained <= 10) {
+                std::printf("pixel (%d,%d) differs: 0x%06x here, 0x%06x in the reference\n", x, y,
+                            static_cast<unsigned>(capture.at(x, y)),
+                            static_cast<unsigned>(reference.at(x, y)));
+            }
+        }
+    }
+    std::printf(
+        "%ld pixels differ, %ld of them away from the %zu fills with a corner within 1e-9 of a whole "
+        "pixel natively\n",
+        differ, unexplained, nearFills.size());
+    for (const NearFill& n : nearFills) {
+        if (n.explained > 0) {
+            std::printf("  accepted %ld pixels beside the fill (%ld,%ld) (%ld,%ld) (%ld,%ld)\n", n.explained,
+                        n.p[0][0], n.p[0][1], n.p[1][0], n.p[1][1], n.p[2][0], n.p[2][1]);
+        }
+    }
+    return unexplained == 0 ? 0 : 1;
+}
+
 // Prints where the main window's client area stands on the screen, for captures made from X.
 int geometry() {
     HWND main = FindWindowA(mainTitle, mainTitle);
@@ -915,6 +1000,9 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "rasterize") {
         saveBmp(rasterizeSvg(args[1]), args[2]);
         return 0;
+    }
+    if (args.size() == 4 && args[0] == "compare-strict") {
+        return compareStrict(args[1], args[2], args[3]);
     }
     if (args.size() == 5 && args[0] == "compare") {
         return compareFrames(args[1], args[2], std::atof(args[3].c_str()), args[4] == "edges");

@@ -70,14 +70,13 @@ for c in a b c d; do long="$long/$(printf "$c%.0s" $(seq 49))"; done
 mkdir -p "$long"
 cp "$data/surf40.dat" "$long/$(printf 's%.0s' $(seq 51)).dat"
 
-# The reference pictures: morvane-render's SVG filled by GDI itself, which must agree, and its PNG.
-# GDI's Polygon with a null pen gives a pixel to a triangle when the pixel's integer point (x, y)
-# lies inside, or on a left or a top edge; the raster back end fills by the same rule, exactly, so
-# the frames measured so far are equal pixel for pixel. The small margin is for corners that land
-# within an ulp of a whole pixel: the Windows maths library (sin, cos, atan2) may round such a corner
-# differently from glibc's, and truncation then moves it by one pixel.
-GDI_MIN=99.5  # percent of pixels equal to the SVG filled by GDI
-PNG_MIN=99.9  # percent equal to the PNG
+# The reference pictures: morvane-render's SVG filled by GDI itself, and its PNG. GDI's Polygon with
+# a null pen gives a pixel to a triangle when the pixel's integer point (x, y) lies inside, or on a
+# left or a top edge; the raster back end fills by the same rule, exactly, so every pixel must be
+# equal. The only exception: the Windows maths library (sin, cos, atan2) may round a corner that
+# the native build places within 1e-9 of a whole pixel to the other side of it. morvane-golden
+# --near lists those fills, and the driver lets a differing pixel through only beside one of them.
+golden="$(dirname "$render")/../tests/golden/morvane-golden"
 
 status=0
 compare_frame() {  # capture.bmp|png label render-arguments...
@@ -87,25 +86,24 @@ compare_frame() {  # capture.bmp|png label render-arguments...
   [ "${capture##*.}" = bmp ] || "$IM/convert" "$capture" -type TrueColor "BMP3:$base.bmp"
   "$render" "$data/surf40.dat" -o "$base-ref.png" "$@"
   "$render" "$data/surf40.dat" -o "$base-ref.svg" "$@"
+  "$golden" --near "$data/surf40.dat" "$@" >"$base-near.txt"
   "$IM/convert" "$base-ref.png" -type TrueColor "BMP3:$base-ref.bmp"
   timeout 60 wine "$driver" rasterize "$(winpath "$base-ref.svg")" "$(winpath "$base-gdi.bmp")" >/dev/null
-  local gdi png
-  if gdi=$(timeout 60 wine "$driver" compare "$(winpath "$base.bmp")" "$(winpath "$base-gdi.bmp")" "$GDI_MIN" any); then
-    echo "ok: $label: against the SVG filled by GDI: ${gdi%$'\r'}"
-  else
-    echo "FAIL: $label: against the SVG filled by GDI: ${gdi%$'\r'}"
-    status=1
-  fi
-  if png=$(timeout 60 wine "$driver" compare "$(winpath "$base.bmp")" "$(winpath "$base-ref.bmp")" "$PNG_MIN" any); then
-    echo "ok: $label: against the PNG: ${png%$'\r'}"
-  else
-    echo "FAIL: $label: against the PNG: ${png%$'\r'}"
-    status=1
-  fi
+  local reference result
+  for reference in gdi ref; do
+    if result=$(timeout 60 wine "$driver" compare-strict "$(winpath "$base.bmp")" "$(winpath "$base-$reference.bmp")" \
+      "$(winpath "$base-near.txt")" | tr -d '\r'); then
+      echo "ok: $label: against the $([ $reference = gdi ] && echo 'SVG filled by GDI' || echo PNG): $result"
+    else
+      echo "FAIL: $label: against the $([ $reference = gdi ] && echo 'SVG filled by GDI' || echo PNG): $result"
+      status=1
+    fi
+  done
 }
 
 need_render() {
   [ -x "$render" ] || { echo "FAIL: morvane-render not found at $render (build the native preset first)"; exit 1; }
+  [ -x "$golden" ] || { echo "FAIL: morvane-golden not found at $golden (build the native preset first)"; exit 1; }
 }
 
 case $scenario in

@@ -40,13 +40,13 @@ std::string colourText(platform::Colour colour) {
 
 const char* const axisNames = "xy";
 
-bool nearAWholePixel(double v) {
-    return std::isfinite(v) && std::fabs(v - std::nearbyint(v)) <= nearWhole;
+bool nearAWholePixel(double v, double bound) {
+    return std::isfinite(v) && std::fabs(v - std::nearbyint(v)) <= bound;
 }
 
 // Marks the fills of the frame just painted whose native corners lie near a whole pixel. The fills
 // come in paint order, column by column, so the k-th fill is the k-th triangle in that order.
-void markNearCorners(const Scene& scene, std::vector<Entry>& entries, std::size_t firstFill) {
+void markNearCorners(const Scene& scene, std::vector<Entry>& entries, std::size_t firstFill, double bound) {
     const Surface& s = *scene.surface;
     const std::int64_t rows = s.triangleRows();
     std::size_t k = firstFill;
@@ -60,7 +60,7 @@ void markNearCorners(const Scene& scene, std::vector<Entry>& entries, std::size_
             for (int corner = 0; corner < 3; ++corner) {
                 const double xy[2] = {corners[corner].x, corners[corner].y};
                 for (int axis = 0; axis < 2; ++axis) {
-                    if (nearAWholePixel(xy[axis])) {
+                    if (nearAWholePixel(xy[axis], bound)) {
                         entries[k].near |= 1u << (2 * corner + axis);
                         entries[k].comment += std::string(entries[k].comment.empty() ? "" : " ") + "p" +
                                               std::to_string(corner) + axisNames[axis] + " " +
@@ -140,7 +140,8 @@ std::string fillLine(const platform::WindowPoint (&corners)[3], platform::Colour
     return line + ' ' + colourText(colour);
 }
 
-std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir) {
+std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir,
+                           double nearBound) {
     std::string file = (std::filesystem::path(dataDir) / c.sample).string();
     if (c.sample.empty()) {
         file = (std::filesystem::path(scratchDir) / (c.name + ".dat")).string();
@@ -193,7 +194,7 @@ std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, cons
                 if (firstFill == entries.size()) {
                     return;  // a caption, or nothing: not a frame
                 }
-                markNearCorners(scene, entries, firstFill);
+                markNearCorners(scene, entries, firstFill, nearBound);
                 entry.kind = Entry::Kind::Frame;
                 entry.line = "frame " + std::to_string(++frames);
                 entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(firstFill), std::move(entry));

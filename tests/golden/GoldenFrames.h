@@ -46,7 +46,9 @@ std::string fillLine(const platform::WindowPoint (&corners)[3], platform::Colour
 // "demo" are the menu commands, "NAME+N" / "NAME-N" choose the operation NAME and click N times
 // with the right / left button. Bundled samples are read from dataDir; other surfaces are written
 // into scratchDir first.
-std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir);
+// Fills are marked near where a native corner lies within nearBound of a whole pixel.
+std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir,
+                           double nearBound = nearWhole);
 
 // The canonical lines, each ended by a newline: what a digest is taken of.
 std::string canonicalText(const std::vector<Entry>& entries);
