@@ -44,9 +44,12 @@ bool nearAWholePixel(double v, double bound) {
     return std::isfinite(v) && std::fabs(v - std::nearbyint(v)) <= bound;
 }
 
-// Marks the fills of the frame just painted whose native corners lie near a whole pixel. The fills
-// come in paint order, column by column, so the k-th fill is the k-th triangle in that order.
-void markNearCorners(const Scene& scene, std::vector<Entry>& entries, std::size_t firstFill, double bound) {
+// Marks the fills of the frame just painted whose native corners lie near a whole pixel, and
+// returns the digest of all projected corners. The fills come in paint order, column by column,
+// so the k-th fill is the k-th triangle in that order.
+std::string markNearCorners(const Scene& scene, std::vector<Entry>& entries, std::size_t firstFill,
+                            double bound, bool cornerDecimals) {
+    std::string projected;
     const Surface& s = *scene.surface;
     const std::int64_t rows = s.triangleRows();
     std::size_t k = firstFill;
@@ -57,9 +60,17 @@ void markNearCorners(const Scene& scene, std::vector<Entry>& entries, std::size_
             }
             const Triangle q = scene.projectTriangle(s.triangles[r][c]);
             const Point3 corners[3] = {q.p0, q.p1, q.p2};
+            if (cornerDecimals) {
+                std::string all = "corners";
+                for (const Point3& p : corners) {
+                    all += " (" + decimal(p.x) + ", " + decimal(p.y) + ")";
+                }
+                entries[k].comment = all + (entries[k].comment.empty() ? "" : "; ") + entries[k].comment;
+            }
             for (int corner = 0; corner < 3; ++corner) {
                 const double xy[2] = {corners[corner].x, corners[corner].y};
                 for (int axis = 0; axis < 2; ++axis) {
+                    projected += bits(xy[axis]);
                     if (nearAWholePixel(xy[axis], bound)) {
                         entries[k].near |= 1u << (2 * corner + axis);
                         entries[k].comment += std::string(entries[k].comment.empty() ? "" : " ") + "p" +
@@ -73,6 +84,7 @@ void markNearCorners(const Scene& scene, std::vector<Entry>& entries, std::size_
     if (k != entries.size()) {
         throw std::runtime_error("a frame filled more triangles than the grid has");
     }
+    return "projected " + sha256Hex(projected);
 }
 
 void appendTriangles(const Surface& s, std::vector<Entry>& entries) {
@@ -141,7 +153,7 @@ std::string fillLine(const platform::WindowPoint (&corners)[3], platform::Colour
 }
 
 std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir,
-                           double nearBound) {
+                           double nearBound, bool cornerDecimals) {
     std::string file = (std::filesystem::path(dataDir) / c.sample).string();
     if (c.sample.empty()) {
         file = (std::filesystem::path(scratchDir) / (c.name + ".dat")).string();
@@ -194,11 +206,14 @@ std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, cons
                 if (firstFill == entries.size()) {
                     return;  // a caption, or nothing: not a frame
                 }
-                markNearCorners(scene, entries, firstFill, nearBound);
+                Entry projection;
+                projection.kind = Entry::Kind::Projection;
+                projection.line = markNearCorners(scene, entries, firstFill, nearBound, cornerDecimals);
                 entry.kind = Entry::Kind::Frame;
                 entry.line = "frame " + std::to_string(++frames);
                 entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(firstFill), std::move(entry));
                 appendTriangles(*scene.surface, entries);
+                entries.push_back(std::move(projection));
                 return;
             }
             case Event::Kind::Invalidate:
@@ -214,13 +229,27 @@ std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, cons
     return entries;
 }
 
-std::string canonicalText(const std::vector<Entry>& entries) {
+namespace {
+
+std::string joinLines(const std::vector<Entry>& entries, bool projections) {
     std::string text;
     for (const Entry& e : entries) {
-        text += e.line;
-        text += '\n';
+        if ((e.kind == Entry::Kind::Projection) == projections) {
+            text += e.line;
+            text += '\n';
+        }
     }
     return text;
+}
+
+}  // namespace
+
+std::string canonicalText(const std::vector<Entry>& entries) {
+    return joinLines(entries, false);
+}
+
+std::string projectionText(const std::vector<Entry>& entries) {
+    return joinLines(entries, true);
 }
 
 std::string fileName(const GoldenCase& c) {
@@ -255,6 +284,7 @@ std::string fileText(const GoldenCase& c, const std::vector<Entry>& entries) {
     std::string text = headLines(c);
     text += "# the SHA-256 of its canonical list; morvane-golden --list DIR writes the whole list\n";
     text += "sha256 " + sha256Hex(canonicalText(entries)) + '\n';
+    text += "projected-sha256 " + sha256Hex(projectionText(entries)) + '\n';
     text += "entries " + std::to_string(entries.size()) + '\n';
     for (std::size_t i = 0; i < entries.size(); ++i) {
         for (int bit = 0; bit < 6; ++bit) {
@@ -303,6 +333,8 @@ bool parseEntry(const std::string& raw, Entry& e, std::string& error) {
         e.kind = Entry::Kind::Text;
     } else if (word == "pause") {
         e.kind = Entry::Kind::Pause;
+    } else if (word == "projected") {
+        e.kind = Entry::Kind::Projection;
     } else if (word == "fill") {
         e.kind = Entry::Kind::Fill;
         unsigned colour = 0;
@@ -362,6 +394,8 @@ bool parseDigest(const std::string& text, Digest& digest, std::string& error) {
         words >> word;
         if (word == "sha256") {
             words >> digest.sha256;
+        } else if (word == "projected-sha256") {
+            words >> digest.projectedSha256;
         } else if (word == "entries") {
             words >> digest.entries;
         } else if (word == "near") {
@@ -378,8 +412,8 @@ bool parseDigest(const std::string& text, Digest& digest, std::string& error) {
             return false;
         }
     }
-    if (digest.sha256.size() != 64) {
-        error = "no sha256 line";
+    if (digest.sha256.size() != 64 || digest.projectedSha256.size() != 64) {
+        error = "no sha256 or projected-sha256 line";
         return false;
     }
     return true;
@@ -421,6 +455,10 @@ std::string compareLists(const std::vector<Entry>& pinned, const std::vector<Ent
             continue;
         }
         std::string how;
+        if (tolerant && pinned[i].kind == Entry::Kind::Projection &&
+            actual[i].kind == Entry::Kind::Projection) {
+            continue;  // this build's maths library may round projected corners differently
+        }
         if (tolerant && offOnlyNearAWholePixel(pinned[i], actual[i], how)) {
             accepted.push_back(describe(pinned, i) +
                                ": a corner within 1e-12 of a whole pixel natively:" + how);
@@ -466,7 +504,12 @@ std::string compareDigest(const Digest& pinned, std::vector<Entry> actual, bool 
     }
     const std::string sha = sha256Hex(canonicalText(actual));
     if (sha == pinned.sha256 && actual.size() == pinned.entries) {
-        return "";
+        const std::string projected = sha256Hex(projectionText(actual));
+        if (tolerant || projected == pinned.projectedSha256) {
+            return "";
+        }
+        return "the frames agree, but the projected corners' doubles do not: their SHA-256 is " + projected +
+               ", pinned " + pinned.projectedSha256;
     }
     return "the list's SHA-256 is " + sha + " over " + std::to_string(actual.size()) + " entries; pinned " +
            pinned.sha256 + " over " + std::to_string(pinned.entries);
@@ -489,6 +532,10 @@ std::string describe(const std::vector<Entry>& entries, std::size_t index) {
     std::string where = "entry " + std::to_string(index) + ", " + entries[head].line;
     if (index == head) {
         return where;
+    }
+    if (entries[index].kind == Entry::Kind::Projection) {
+        return where +
+               ", the digest of the projected corners' doubles (morvane-golden --list shows the corners)";
     }
     const bool isFill = offset < fills;
     const std::size_t k = isFill ? offset : offset - fills;

@@ -29,7 +29,7 @@ const std::vector<GoldenCase>& goldenCases();
 constexpr double nearWhole = 1e-12;
 
 struct Entry {
-    enum class Kind { Frame, Fill, Triangle, Text, Pause };
+    enum class Kind { Frame, Fill, Triangle, Projection, Text, Pause };
     Kind kind = Kind::Frame;
     std::string line;  // the canonical form: what is pinned
     // Fill only: the window points, and which coordinates the native build placed within
@@ -46,12 +46,19 @@ std::string fillLine(const platform::WindowPoint (&corners)[3], platform::Colour
 // "demo" are the menu commands, "NAME+N" / "NAME-N" choose the operation NAME and click N times
 // with the right / left button. Bundled samples are read from dataDir; other surfaces are written
 // into scratchDir first.
-// Fills are marked near where a native corner lies within nearBound of a whole pixel.
+// Fills are marked near where a native corner lies within nearBound of a whole pixel; with
+// cornerDecimals, every fill's comment also gives its projected corners in full.
 std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir,
-                           double nearBound = nearWhole);
+                           double nearBound = nearWhole, bool cornerDecimals = false);
 
-// The canonical lines, each ended by a newline: what a digest is taken of.
+// Each frame ends with a digest of its projected corners' doubles (x and y of every corner in
+// paint order, as bit patterns): they pin the projection to the last bit in the builds that share
+// glibc's atan2, sin and cos. A tolerant build does not compare them.
+
+// The canonical lines but the projection digests, each ended by a newline: what a digest is
+// taken of; and the projection digests alone.
 std::string canonicalText(const std::vector<Entry>& entries);
+std::string projectionText(const std::vector<Entry>& entries);
 
 // The file that pins the case: the whole list for a small case, the digest otherwise.
 std::string fileName(const GoldenCase& c);
@@ -68,6 +75,7 @@ struct NearCorner {
 
 struct Digest {
     std::string sha256;
+    std::string projectedSha256;
     std::size_t entries = 0;
     std::vector<NearCorner> near;
 };

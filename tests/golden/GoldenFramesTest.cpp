@@ -142,6 +142,7 @@ TEST(GoldenCompare, AcceptsAPixelOffOnlyWhereMarkedNearAndOnlyWhenTolerant) {
         // The digest of the same list, with the near corner listed beside it.
         Digest digest;
         digest.sha256 = sha256Hex(canonicalText(oneFill(30, 60, 0)));
+        digest.projectedSha256 = sha256Hex("");
         digest.entries = 2;
         digest.near.push_back(NearCorner{1, 1, 0, 30});
         accepted.clear();
@@ -177,6 +178,15 @@ TEST(GoldenCompare, NamesTheFirstDifferingTriangleWithBothValues) {
     EXPECT_NE(triangle.find("triangle 1"), std::string::npos) << triangle;
     EXPECT_NE(triangle.find("3ff0000000000001"), std::string::npos) << triangle;
     EXPECT_TRUE(accepted.empty());
+
+    // The projected corners' digest binds where the maths library is glibc's, and only there.
+    std::vector<Entry> pinnedProjection;
+    std::vector<Entry> otherProjection;
+    ASSERT_TRUE(parseList(pinnedText + "projected 00\n", pinnedProjection, error)) << error;
+    ASSERT_TRUE(parseList(pinnedText + "projected 01\n", otherProjection, error)) << error;
+    const std::string projection = compareLists(pinnedProjection, otherProjection, false, accepted);
+    EXPECT_NE(projection.find("projected corners"), std::string::npos) << projection;
+    EXPECT_EQ(compareLists(pinnedProjection, otherProjection, true, accepted), "");
 }
 
 }  // namespace

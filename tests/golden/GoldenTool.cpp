@@ -54,8 +54,8 @@ int printNearFills(int argc, char** argv) {
             const unsigned corners =
                 (e.near & 3u ? 1u : 0u) | (e.near & 12u ? 2u : 0u) | (e.near & 48u ? 4u : 0u);
             std::cout << e.corners[0].x << ' ' << e.corners[0].y << ' ' << e.corners[1].x << ' '
-                      << e.corners[1].y << ' ' << e.corners[2].x << ' ' << e.corners[2].y << ' '
-                      << corners << '\n';
+                      << e.corners[1].y << ' ' << e.corners[2].x << ' ' << e.corners[2].y << ' ' << corners
+                      << '\n';
         }
     }
     return 0;
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
             std::filesystem::temp_directory_path() / "morvane-golden-surfaces";
         std::filesystem::create_directories(scratch);
         for (const GoldenCase& c : goldenCases()) {
-            const std::vector<Entry> entries = runCase(c, MORVANE_DATA_DIR, scratch.string());
+            const std::vector<Entry> entries =
+                runCase(c, MORVANE_DATA_DIR, scratch.string(), nearWhole, !write);
             const std::filesystem::path file = dir / (write ? fileName(c) : c.name + ".txt");
             std::ofstream out(file, std::ios::binary);
             out << (write ? fileText(c, entries) : listText(c, entries));
