@@ -41,6 +41,11 @@ std::vector<GoldenCase> makeCases() {
          "RotateObserverAzimuth+12 frame RotateObserverAzimuth-20 frame"},
         {"clamp-observer-elevation", "observer elevation clamped at +45 and then at -45 degrees", "", bumpy,
          "RotateObserverElevation+11 frame RotateObserverElevation-19 frame"},
+        // Three clicks down, then up: the eleventh click up leaves the total one ulp above 40
+        // degrees, so the twelfth would pass 45 degrees by an ulp and is clamped.
+        {"clamp-after-turning-back", "back and forth to a limit that the total passes by an ulp", "", bumpy,
+         "RotateObserverAzimuth-3 RotateObserverAzimuth+12 frame RotateObserverElevation-3 "
+         "RotateObserverElevation+12 frame"},
         {"clamp-both-after-reset", "both observer angles at a limit, Reset, then turns that apply again", "",
          bumpy,
          "RotateObserverAzimuth+10 RotateObserverElevation-10 frame Reset RotateObserverAzimuth+3 "

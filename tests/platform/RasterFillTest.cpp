@@ -395,6 +395,78 @@ TEST(RasterFill, FarCornersFillLikeNearOnesAlongTheSameEdges) {
     }
 }
 
+#ifdef __SIZEOF_INT128__
+__extension__ typedef __int128 Wide;
+
+// The pixel-by-pixel rule again, with products that cannot overflow for any int32 corners.
+bool insideByWideEdges(const WindowPoint (&p)[3], int x, int y) {
+    auto cross = [](const WindowPoint& o, const WindowPoint& a, std::int64_t px, std::int64_t py) {
+        return Wide{std::int64_t{a.x} - o.x} * (py - o.y) - Wide{std::int64_t{a.y} - o.y} * (px - o.x);
+    };
+    const Wide orientation = cross(p[0], p[1], p[2].x, p[2].y);
+    if (orientation == 0) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const WindowPoint& from = orientation > 0 ? p[i] : p[(i + 1) % 3];
+        const WindowPoint& to = orientation > 0 ? p[(i + 1) % 3] : p[i];
+        const Wide value = cross(from, to, x, y);
+        const bool leftOrTop = to.y < from.y || (to.y == from.y && to.x > from.x);
+        if (value < 0 || (value == 0 && !leftOrTop)) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
+TEST(RasterFill, TrianglesOfCornersAnywhereInTheInt32RangeMatchThePixelByPixelRule) {
+#ifndef __SIZEOF_INT128__
+    GTEST_SKIP() << "the reference needs a 128-bit integer type";
+#else
+    // Corners anywhere in the int32 range, so that the far-corner arithmetic decides every pixel
+    // of a small frame. In half the triangles one edge passes through a point near the frame (p
+    // and q mirror each other about it); in the others p and q lie near opposite limits of the
+    // range, so the edge runs along the frame's diagonal with products of nearly 2^63.
+    constexpr int size = 48;
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<std::int32_t> half(int32Min / 2, int32Max / 2);
+    std::uniform_int_distribution<std::int32_t> full(int32Min, int32Max);
+    std::uniform_int_distribution<std::int32_t> inFrame(-4, size + 4);
+    std::uniform_int_distribution<std::int32_t> margin(0, 100);
+    int wrong = 0;
+    for (int n = 0; n < 600; ++n) {
+        WindowPoint p;
+        WindowPoint q;
+        if (n % 2 == 0) {
+            const WindowPoint m{inFrame(random), inFrame(random)};
+            p = {half(random), half(random)};
+            q = {2 * m.x - p.x, 2 * m.y - p.y};
+        } else {
+            p = {int32Min + margin(random), int32Min + margin(random)};
+            q = {int32Max - margin(random), int32Max - margin(random)};
+        }
+        const WindowPoint r = n % 3 == 0 ? WindowPoint{inFrame(random), inFrame(random)}
+                                         : WindowPoint{full(random), full(random)};
+        const Corners corners = {p, q, r};
+        std::vector<Colour> frame(static_cast<std::size_t>(size) * size, Window::background);
+        rasterizeTriangle(frame, size, size, corners, green);
+        bool same = true;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                same = same && (frame[static_cast<std::size_t>(y) * size + x] == green) ==
+                                   insideByWideEdges(corners, x, y);
+            }
+        }
+        if (!same && ++wrong <= 5) {
+            ADD_FAILURE() << "corners " << p.x << "," << p.y << " " << q.x << "," << q.y << " " << r.x << ","
+                          << r.y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+#endif
+}
+
 TEST(RasterWindow, PaintCycleClearsOnlyWhenInvalidated) {
     Window window;
     EXPECT_EQ(filledCount(window.pixels), 0u);
