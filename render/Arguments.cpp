@@ -96,7 +96,7 @@ std::string footer() {
         "each); a step has at most " +
         std::to_string(maxClicksPerStep) + " clicks, the whole sequence at most " +
         std::to_string(maxClicksInAll) +
-        ".\n"
+        "\n(a --reset counts as one).\n"
         "\n"
         "--demo plays the viewer's demonstration: its captions, its frames and its pauses as the\n"
         "frames' delays (about 20 s). --animate shows the starting view, then one frame per click\n"
@@ -374,21 +374,24 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
     std::size_t nextStep = 0;
     std::int64_t clicksInAll = 0;
     for (const CLI::Option* option : app.parse_order()) {
+        Action action;
         if (option->get_name() == "--reset") {
-            options.actions.push_back(Action{true, cmd::Reset, 0});
+            // A Reset rebuilds the whole model, so it counts as one click.
+            action = Action{true, cmd::Reset, 0};
+            ++clicksInAll;
         } else if (option->get_name() == "--step") {
-            Action action;
             std::string error;
             if (!parseStep(raw.steps.at(nextStep++), action, error)) {
                 return wrong(error);
             }
             clicksInAll += action.clicks > 0 ? action.clicks : -action.clicks;
-            if (clicksInAll > maxClicksInAll) {
-                return wrong("the steps ask for more than " + std::to_string(maxClicksInAll) +
-                             " clicks in all");
-            }
-            options.actions.push_back(action);
+        } else {
+            continue;
         }
+        if (clicksInAll > maxClicksInAll) {
+            return wrong("the steps ask for more than " + std::to_string(maxClicksInAll) + " clicks in all");
+        }
+        options.actions.push_back(action);
     }
     if (demo && !options.actions.empty()) {
         return wrong("--demo plays the demonstration from the default view: it takes no --step or --reset");

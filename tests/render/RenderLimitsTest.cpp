@@ -65,6 +65,9 @@ TEST_F(RenderLimits, ClicksAboveTheCapsAreRefusedAtOnce) {
         elevenThousand.insert(elevenThousand.end(),
                               {"--step", i % 2 == 0 ? "Zoom=1000" : "TranslationX=-1000"});
     }
+    // Each Reset rebuilds the model: it counts as a click.
+    std::vector<std::string> resets(elevenThousand.begin(), elevenThousand.end() - 2);
+    resets.push_back("--reset");
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -75,6 +78,7 @@ TEST_F(RenderLimits, ClicksAboveTheCapsAreRefusedAtOnce) {
         {{"grid.dat", "-o", "a.png", "--step", "TranslationY=-1001"}, perStep},
         {{"grid.dat", "-o", "a.png", "--step", "Zoom=000000000000000000001001"}, perStep},
         {elevenThousand, inAll},
+        {resets, inAll},
     };
     for (const Case& c : cases) {
         const Outcome outcome = render(c.arguments);
