@@ -380,6 +380,26 @@ TEST_F(RenderTool, HelpPrintsUsageOnStandardOutput) {
         << version.out;
 }
 
+TEST_F(RenderTool, ManPageDescribesEveryOptionOfTheHelp) {
+    const Outcome help = render({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::string man = readFile(MORVANE_MAN_PAGE);
+    ASSERT_FALSE(man.empty());
+    // The man page writes each dash as "\-".
+    man = std::regex_replace(man, std::regex(R"(\\-)"), "-");
+    static const std::regex option(R"(\n  (?:-h,)?(-o|--[a-z-]+))");
+    int options = 0;
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        ++options;
+        EXPECT_TRUE(man.find("\n.B " + name + "\n") != std::string::npos ||
+                    man.find("\n.BI " + name + " ") != std::string::npos)
+            << name << " is in --help but not described in the man page";
+    }
+    EXPECT_GT(options, 10);
+}
+
 TEST_F(RenderTool, OutputThatCannotBeWrittenExitsOne) {
     const std::string sample = dataFolder + "/surf40.dat";
     const Outcome missingFolder = render({sample, "-o", "no/such/folder/a.png"});
