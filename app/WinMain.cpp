@@ -4,6 +4,9 @@
 
 namespace {
 constexpr char className[] = "Morvane by Torlan";
+// The window's outer size (frame, caption and menu bar included) is the view's size. The two are
+// only set alike: resizing the window changes neither the view nor the picture.
+constexpr int windowSize = morvane::Scene::viewSize;
 
 int run(HINSTANCE instance, int showState) {
     WNDCLASSEXA windowClass{};
@@ -21,8 +24,8 @@ int run(HINSTANCE instance, int showState) {
         return 1;
     }
 
-    HWND hwnd = CreateWindowExA(0, className, className, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 750,
-                                750, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExA(0, className, className, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                                windowSize, windowSize, nullptr, nullptr, instance, nullptr);
     if (hwnd == nullptr) {
         return 1;
     }

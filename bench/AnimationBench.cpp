@@ -20,7 +20,7 @@ void demonstration(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         morvane::Scene scene;
-        scene.frameScale = size / 750.0;
+        scene.frameScale = static_cast<double>(size) / static_cast<double>(morvane::Scene::viewSize);
         morvane::platform::Window window(size, size);
         scene.openSurface(file.c_str());
         if (kind == DrawOnly) {

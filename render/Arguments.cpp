@@ -103,8 +103,10 @@ std::string footer() {
         "and per --reset. Both write OUT.gif (at most 256 colours a frame: a frame with more keeps\n"
         "the 256 most frequent and the nearest of them for the rest; delays in hundredths of a\n"
         "second) or OUT.webp (lossless, every frame exact; at most 16383 pixels a side).\n"
-        "--size scales the window positions by N / 750 before they become whole pixels; the\n"
-        "default, 750, is the viewer's frame exactly.\n"
+        "--size scales the window positions by N / " +
+        std::to_string(defaultFrameSize) + " before they become whole pixels; the\n"
+        "default, " +
+        std::to_string(defaultFrameSize) + ", is the viewer's frame exactly.\n"
         "\n"
         "FILE is read by --input-format, else by its extension (.dat, .csv, .txt), else by its content:\n"
         "  dat     the viewer's surface data file: light vector, row and column counts, heights\n"
@@ -184,13 +186,16 @@ std::string lightText(Point3 light) {
 void describe(CLI::App& app, Raw& raw) {
     app.description(
         "Draws the height grid FILE as the viewer shows it after the given clicks, applied in the\n"
-        "order given, and writes the frame (750 x 750 unless --size) as a picture chosen by OUT's\n"
+        "order given, and writes the frame (" +
+        std::to_string(defaultFrameSize) + " x " + std::to_string(defaultFrameSize) +
+        " unless --size) as a picture chosen by OUT's\n"
         "extension, or an animation of the demonstration or of the clicks.");
     app.add_option("FILE", raw.file, "the surface to draw")->type_name("");
     app.add_option("-o", raw.output,
                    "the picture to write: OUT.png or OUT.svg, or an animation: OUT.gif or OUT.webp")
         ->type_name("OUT");
-    app.add_option("--size", raw.size, "draw the frame at N x N pixels, N from 1 to 16384 (default 750)")
+    app.add_option("--size", raw.size, "draw the frame at N x N pixels, N from 1 to " + std::to_string(maxFrameSize) +
+                       " (default " + std::to_string(defaultFrameSize) + ")")
         ->type_name("N");
     app.add_flag("--demo")->description("write the demonstration as an animation (OUT.gif or OUT.webp)");
     app.add_flag("--animate")->description("write the starting view and every click as an animation");

@@ -7,6 +7,7 @@
 
 #include "geometry/Point3.h"
 #include "platform/raster/RasterWindow.h"
+#include "scene/Scene.h"
 
 // What one run of morvane-render is asked to do, as read from its command line.
 namespace morvane::render {
@@ -27,7 +28,8 @@ enum class Animation { None, Demo, Clicks };
 
 // The frame is N x N pixels, from 1 to this; the default is the viewer's window.
 constexpr std::int32_t maxFrameSize = 16384;
-constexpr std::int32_t defaultFrameSize = platform::Window::defaultSize;
+constexpr std::int32_t defaultFrameSize = Scene::viewSize;
+static_assert(platform::Window::defaultSize == defaultFrameSize, "the raster frame's default is the view");
 
 // One item of the command line's sequence: N clicks of an operation, or the Reset command.
 struct Action {

@@ -11,8 +11,8 @@ Scene::Scene() {
 Scene::~Scene() = default;
 
 void Scene::resetView() {
-    viewWidth = 750;
-    viewHeight = 750;
+    viewWidth = viewSize;
+    viewHeight = viewSize;
     // Computed from the view width, with the Surface's own 1.6 grid factor: 4200 and 3450 for 750.
     const double width = static_cast<double>(viewWidth);
     observer = Point3{0, 0, static_cast<double>(4 * viewWidth) + width * 1.6};

@@ -21,8 +21,11 @@ public:
     Point3 observer;
     Point3 screenPoint;
     std::unique_ptr<Surface> surface;
-    std::int32_t viewWidth = 750;
-    std::int32_t viewHeight = 750;
+    // The view is square and fixed; the viewer's window and the render tool's frame take their
+    // size from it.
+    static constexpr std::int32_t viewSize = 750;
+    std::int32_t viewWidth = viewSize;
+    std::int32_t viewHeight = viewSize;
     double azimuthTotal = 0;
     double elevationTotal = 0;
     std::int32_t operation = noOperation;

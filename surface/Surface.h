@@ -24,8 +24,10 @@ public:
     Point3 light;
     int rows = 0;
     int cols = 0;
-    int modelWidth = 750;
-    int modelHeight = 750;
+    // The Surface's own default; openSurface then hands it the Scene's view size.
+    static constexpr int defaultModelSize = 750;
+    int modelWidth = defaultModelSize;
+    int modelHeight = defaultModelSize;
     ReadReport readReport;
 
     explicit Surface(const char* fileName);

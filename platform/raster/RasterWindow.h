@@ -29,6 +29,7 @@ struct DrawContext {
 };
 
 struct Window {
+    // The Scene's view size, which this layer cannot see; the render tool checks that they agree.
     static constexpr std::int32_t defaultSize = 750;
     static constexpr Colour background = 0x00FFFFFF;
 
