@@ -104,9 +104,11 @@ std::string footer() {
         "the 256 most frequent and the nearest of them for the rest; delays in hundredths of a\n"
         "second) or OUT.webp (lossless, every frame exact; at most 16383 pixels a side).\n"
         "--size scales the window positions by N / " +
-        std::to_string(defaultFrameSize) + " before they become whole pixels; the\n"
+        std::to_string(defaultFrameSize) +
+        " before they become whole pixels; the\n"
         "default, " +
-        std::to_string(defaultFrameSize) + ", is the viewer's frame exactly.\n"
+        std::to_string(defaultFrameSize) +
+        ", is the viewer's frame exactly.\n"
         "\n"
         "FILE is read by --input-format, else by its extension (.dat, .csv, .txt), else by its content:\n"
         "  dat     the viewer's surface data file: light vector, row and column counts, heights\n"
@@ -194,7 +196,8 @@ void describe(CLI::App& app, Raw& raw) {
     app.add_option("-o", raw.output,
                    "the picture to write: OUT.png or OUT.svg, or an animation: OUT.gif or OUT.webp")
         ->type_name("OUT");
-    app.add_option("--size", raw.size, "draw the frame at N x N pixels, N from 1 to " + std::to_string(maxFrameSize) +
+    app.add_option("--size", raw.size,
+                   "draw the frame at N x N pixels, N from 1 to " + std::to_string(maxFrameSize) +
                        " (default " + std::to_string(defaultFrameSize) + ")")
         ->type_name("N");
     app.add_flag("--demo")->description("write the demonstration as an animation (OUT.gif or OUT.webp)");

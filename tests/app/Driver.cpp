@@ -551,8 +551,8 @@ DemoTrace readDemoTrace(const std::vector<std::string>& lines, std::size_t first
         } else if (std::sscanf(line.c_str(), "pause %lu slept %lf", &ms, &slept) == 2) {
             trace.pausedMs += ms;
             trace.sleptMs += slept;
-        } else if (std::sscanf(line.c_str(), "paint %ld %ld %ld %ld fills %lld", &left, &top, &right,
-                               &bottom, &fills) == 5) {
+        } else if (std::sscanf(line.c_str(), "paint %ld %ld %ld %ld fills %lld", &left, &top, &right, &bottom,
+                               &fills) == 5) {
             const bool whole = left == 0 && top == 0 && right == client.right && bottom == client.bottom;
             if (fills > 0) {
                 ++trace.frames;
@@ -581,7 +581,8 @@ std::string joined(const std::vector<std::string>& texts) {
 // command and a later sent message are not handled in a fixed order.
 void commandAndWait(HWND hwnd, std::int32_t number) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(hwnd, WM_COMMAND, static_cast<WPARAM>(number), 0, SMTO_NORMAL, 180000, &result)) {
+    if (!SendMessageTimeoutA(hwnd, WM_COMMAND, static_cast<WPARAM>(number), 0, SMTO_NORMAL, 180000,
+                             &result)) {
         fatal("the viewer did not handle the command within 3 minutes");
     }
 }
@@ -609,9 +610,9 @@ int demo(const std::string& exe, const std::string& workDir, const std::string& 
     check(empty.captions == std::vector<std::string>{"Please Open A file first"} && empty.frames == 0,
           "with no file the demonstration says \"Please Open A file first\" and draws nothing (" +
               joined(empty.captions) + ")");
-    check(empty.pausedMs == 1010 && seconds >= 1.0,
-          "and pauses 1.01 s (" + std::to_string(empty.pausedMs) + " ms asked, " + std::to_string(seconds) +
-              " s taken)");
+    check(empty.pausedMs == 1010 && seconds >= 1.0, "and pauses 1.01 s (" + std::to_string(empty.pausedMs) +
+                                                        " ms asked, " + std::to_string(seconds) +
+                                                        " s taken)");
 
     first = traceLines(tracePath).size();
     HWND dialog = openFileDialog(main);
@@ -631,14 +632,13 @@ int demo(const std::string& exe, const std::string& workDir, const std::string& 
     check(run.captions == wanted, "the captions in order, \"Demo TranslationX\" to \"Demo Finished!\" (" +
                                       std::to_string(run.captions.size()) + " seen: " + joined(run.captions) +
                                       ")");
-    check(run.frames == 81 && run.wholeFrames == 81,
-          "81 frames, each painting the whole client area (" + std::to_string(run.frames) + " frames, " +
-              std::to_string(run.wholeFrames) + " whole)");
+    check(run.frames == 81 && run.wholeFrames == 81, "81 frames, each painting the whole client area (" +
+                                                         std::to_string(run.frames) + " frames, " +
+                                                         std::to_string(run.wholeFrames) + " whole)");
     // The first frame after a caption is painted outside a paint request; a lost one leaves the
     // caption up for another frame.
-    check(run.captionsThenFrame == 8,
-          "each operation's caption is followed by its first frame (" + std::to_string(run.captionsThenFrame) +
-              " of 8)");
+    check(run.captionsThenFrame == 8, "each operation's caption is followed by its first frame (" +
+                                          std::to_string(run.captionsThenFrame) + " of 8)");
     std::printf("demonstration %.3f s: pauses %.3f s asked, %.3f s slept\n", seconds, run.pausedMs / 1000.0,
                 run.sleptMs / 1000.0);
     check(run.pausedMs == 20290, "the pauses add up to 20.29 s (" + std::to_string(run.pausedMs) + " ms)");
