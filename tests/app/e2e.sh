@@ -123,6 +123,27 @@ case $scenario in
       [ -f "$run/out/frame-$i.bmp" ] || { echo "FAIL: frame $i was not captured"; status=1; continue; }
       compare_frame "$run/out/frame-$i.bmp" "frame $i (${args[*]:-surf40.dat as opened})" "${args[@]}"
     done
+    # The strict comparison itself: one pixel away from every listed fill, and one beside one of
+    # them, changed in the first frame's capture.
+    if [ -f "$run/out/frame-0.bmp" ]; then
+      read -r x0 y0 _ <"$run/out/frame-0-near.txt"
+      for point in "0,0 1" "$x0,$y0 0"; do
+        "$IM/convert" "$run/out/frame-0.bmp" -fill '#ff00ff' -draw "point ${point% *}" -type TrueColor \
+          "BMP3:$run/out/tampered.bmp"
+        if timeout 60 wine "$driver" compare-strict "$(winpath "$run/out/tampered.bmp")" \
+          "$(winpath "$run/out/frame-0-ref.bmp")" "$(winpath "$run/out/frame-0-near.txt")" >/dev/null; then
+          got=0
+        else
+          got=1
+        fi
+        if [ "$got" = "${point#* }" ]; then
+          echo "ok: a changed pixel at (${point% *}) is $([ "$got" = 1 ] && echo refused || echo accepted)"
+        else
+          echo "FAIL: a changed pixel at (${point% *}) is $([ "$got" = 1 ] && echo refused || echo accepted)"
+          status=1
+        fi
+      done
+    fi
     ;;
   input)
     need_render
