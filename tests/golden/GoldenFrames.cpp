@@ -20,12 +20,6 @@ namespace {
 
 using platform::Event;
 
-std::string bits(double v) {
-    char buffer[20];
-    std::snprintf(buffer, sizeof buffer, "%016" PRIx64, std::bit_cast<std::uint64_t>(v));
-    return buffer;
-}
-
 std::string decimal(double v) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
@@ -70,7 +64,10 @@ std::string markNearCorners(const Scene& scene, std::vector<Entry>& entries, std
             for (int corner = 0; corner < 3; ++corner) {
                 const double xy[2] = {corners[corner].x, corners[corner].y};
                 for (int axis = 0; axis < 2; ++axis) {
-                    projected += bits(xy[axis]);
+                    const std::uint64_t pattern = std::bit_cast<std::uint64_t>(xy[axis]);
+                    for (int byte = 0; byte < 8; ++byte) {
+                        projected += static_cast<char>((pattern >> (8 * byte)) & 0xFFu);
+                    }
                     if (nearAWholePixel(xy[axis], bound)) {
                         entries[k].near |= 1u << (2 * corner + axis);
                         entries[k].comment += std::string(entries[k].comment.empty() ? "" : " ") + "p" +
@@ -87,21 +84,26 @@ std::string markNearCorners(const Scene& scene, std::vector<Entry>& entries, std
     return "projected " + sha256Hex(projected);
 }
 
-void appendTriangles(const Surface& s, std::vector<Entry>& entries) {
+void appendTriangles(const Surface& s, std::vector<Entry>& entries, bool comments) {
     for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
         for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
             const Triangle& t = s.triangles[r][c];
             Entry e;
             e.kind = Entry::Kind::Triangle;
-            // Streams, not chains of +: GCC 12 warns falsely (-Wrestrict) on those in the MinGW build.
-            std::ostringstream line;
-            line << "tri " << r << ' ' << c << " normal " << bits(t.normal.x) << ' ' << bits(t.normal.y)
-                 << ' ' << bits(t.normal.z) << " lightCos " << bits(t.lightCos);
-            e.line = line.str();
-            std::ostringstream comment;
-            comment << '(' << decimal(t.normal.x) << ", " << decimal(t.normal.y) << ", "
-                    << decimal(t.normal.z) << ") " << decimal(t.lightCos);
-            e.comment = comment.str();
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "tri %lld %lld normal %016" PRIx64 " %016" PRIx64 " %016" PRIx64
+                          " lightCos %016" PRIx64,
+                          static_cast<long long>(r), static_cast<long long>(c),
+                          std::bit_cast<std::uint64_t>(t.normal.x), std::bit_cast<std::uint64_t>(t.normal.y),
+                          std::bit_cast<std::uint64_t>(t.normal.z), std::bit_cast<std::uint64_t>(t.lightCos));
+            e.line = line;
+            if (comments) {
+                char comment[160];
+                std::snprintf(comment, sizeof comment, "(%.17g, %.17g, %.17g) %.17g", t.normal.x, t.normal.y,
+                              t.normal.z, t.lightCos);
+                e.comment = comment;
+            }
             entries.push_back(std::move(e));
         }
     }
@@ -145,15 +147,18 @@ std::string headLines(const GoldenCase& c) {
 }  // namespace
 
 std::string fillLine(const platform::WindowPoint (&corners)[3], platform::Colour colour) {
-    std::string line = "fill";
-    for (const platform::WindowPoint& p : corners) {
-        line += " (" + std::to_string(p.x) + ',' + std::to_string(p.y) + ')';
-    }
-    return line + ' ' + colourText(colour);
+    char buffer[128];
+    std::snprintf(
+        buffer, sizeof buffer, "fill (%d,%d) (%d,%d) (%d,%d) 0x%08x", static_cast<int>(corners[0].x),
+        static_cast<int>(corners[0].y), static_cast<int>(corners[1].x), static_cast<int>(corners[1].y),
+        static_cast<int>(corners[2].x), static_cast<int>(corners[2].y), static_cast<unsigned>(colour));
+    return buffer;
 }
 
 std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir,
                            double nearBound, bool cornerDecimals) {
+    // Decimals only where somebody reads them: the text files and the whole lists.
+    const bool comments = c.small || cornerDecimals;
     std::string file = (std::filesystem::path(dataDir) / c.sample).string();
     if (c.sample.empty()) {
         file = (std::filesystem::path(scratchDir) / (c.name + ".dat")).string();
@@ -212,7 +217,7 @@ std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, cons
                 entry.kind = Entry::Kind::Frame;
                 entry.line = "frame " + std::to_string(++frames);
                 entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(firstFill), std::move(entry));
-                appendTriangles(*scene.surface, entries);
+                appendTriangles(*scene.surface, entries, comments);
                 entries.push_back(std::move(projection));
                 return;
             }

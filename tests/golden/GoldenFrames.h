@@ -46,8 +46,9 @@ std::string fillLine(const platform::WindowPoint (&corners)[3], platform::Colour
 // "demo" are the menu commands, "NAME+N" / "NAME-N" choose the operation NAME and click N times
 // with the right / left button. Bundled samples are read from dataDir; other surfaces are written
 // into scratchDir first.
-// Fills are marked near where a native corner lies within nearBound of a whole pixel; with
-// cornerDecimals, every fill's comment also gives its projected corners in full.
+// Fills are marked near where a native corner lies within nearBound of a whole pixel. Small cases
+// carry readable decimals in their comments; with cornerDecimals every case does, and every fill's
+// comment also gives its projected corners in full.
 std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, const std::string& scratchDir,
                            double nearBound = nearWhole, bool cornerDecimals = false);
 

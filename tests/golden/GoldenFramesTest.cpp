@@ -66,7 +66,9 @@ TEST_P(GoldenFrame, PaintsThePinnedList) {
         ASSERT_TRUE(parseDigest(text, pinned, error)) << error;
         difference = compareDigest(pinned, actual, tolerant, accepted);
         if (!difference.empty()) {
-            difference += "\n  the whole actual list is in " + writeActual(c, actual) +
+            // Again with every decimal, for a reader.
+            difference += "\n  the whole actual list is in " +
+                          writeActual(c, runCase(c, MORVANE_DATA_DIR, scratch.path(""), nearWhole, true)) +
                           "; morvane-golden --list DIR on the reference commit writes the pinned one";
         }
     }
