@@ -5,26 +5,32 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
+#include "platform/raster/Rasterizer.h"
+#include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "surface/Surface.h"
 
 namespace {
 
-// A rolling surface of n x n heights, written where the Scene can open it.
-std::string writeGrid(int n) {
+// A rolling surface of rows x cols heights, written where the Scene can open it.
+std::string writeGrid(int rows, int cols) {
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("morvane-bench-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".dat");
+        std::filesystem::temp_directory_path() / ("morvane-bench-" + std::to_string(getpid()) + "-" +
+                                                  std::to_string(rows) + "x" + std::to_string(cols) + ".dat");
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
         return {};
     }
-    std::fprintf(file, "0.4 1 0.7\n%d %d\n", n, n);
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const double u = 6.0 * i / n;
-            const double v = 6.0 * j / n;
+    std::fprintf(file, "0.4 1 0.7\n%d %d\n", rows, cols);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            const double u = 6.0 * i / rows;
+            const double v = 6.0 * j / cols;
             std::fprintf(file, "%.3f ", 20 + 8 * std::sin(u) * std::cos(v) + 4 * std::sin(2 * v));
         }
         std::fputc('\n', file);
@@ -33,11 +39,26 @@ std::string writeGrid(int n) {
     return path.string();
 }
 
-// One paint request of the viewer: the whole frame erased and every triangle fetched, lit,
-// projected and filled.
-void frame(benchmark::State& state) {
+// The second argument is the number of threads; 0 means one per core.
+void useThreads(benchmark::State& state) {
+    const auto threads = static_cast<int>(state.range(1));
+    const unsigned cores = std::thread::hardware_concurrency();
+    morvane::Workers::setSharedThreads(threads > 0 ? threads : static_cast<int>(cores));
+    state.counters["threads"] = morvane::Workers::shared().threadCount();
+}
+
+void countTriangles(benchmark::State& state, int n) {
+    const auto triangles = static_cast<std::int64_t>(2 * n - 2) * (n - 1);
+    state.counters["triangles"] = static_cast<double>(triangles);
+    state.SetItemsProcessed(state.iterations() * triangles);
+}
+
+// One click that moves every vertex (a Zoom, alternately in and out, so the view stays put) and the
+// paint request that follows it: every triangle's corners change, so every normal is solved again.
+void frameAfterClick(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const std::string path = writeGrid(n);
+    useThreads(state);
+    const std::string path = writeGrid(n, n);
     if (path.empty()) {
         state.SkipWithError("cannot write the grid file");
         return;
@@ -46,17 +67,107 @@ void frame(benchmark::State& state) {
     scene.openSurface(path.c_str());
     std::filesystem::remove(path);
     morvane::platform::Window window;
+    scene.command(morvane::cmd::Zoom, window);
+    bool in = true;
     for (auto _ : state) {
+        scene.step(in ? morvane::StepUp : morvane::StepDown);
+        in = !in;
         morvane::platform::invalidate(window);
         scene.paint(window);
         benchmark::DoNotOptimize(window.pixels.data());
     }
-    const auto triangles = static_cast<std::int64_t>(2 * n - 2) * (n - 1);
-    state.counters["triangles"] = static_cast<double>(triangles);
-    state.SetItemsProcessed(state.iterations() * triangles);
+    countTriangles(state, n);
 }
 
-BENCHMARK(frame)->Arg(40)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Reading a file of n x n heights and building its grids, as File Open does.
+void load(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    useThreads(state);
+    const std::string path = writeGrid(n, n);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the grid file");
+        return;
+    }
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        morvane::Surface surface(path.c_str());
+        benchmark::DoNotOptimize(surface.vertices.get());
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The single row of 4,000,000 heights: the reader alone on a long, flat file.
+void loadOneRow(benchmark::State& state) {
+    const int cols = 4000000;
+    useThreads(state);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("morvane-bench-" + std::to_string(getpid()) + "-row.dat");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (file == nullptr) {
+            state.SkipWithError("cannot write the grid file");
+            return;
+        }
+        std::fprintf(file, "0.4 1 0.7\n1 %d\n", cols);
+        for (int j = 0; j < cols; ++j) {
+            std::fprintf(file, "%.4f ", 100 * std::sin(j * 0.001) + 0.5 * std::cos(j * 0.37));
+        }
+        std::fclose(file);
+    }
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        morvane::Surface surface(path.c_str());
+        benchmark::DoNotOptimize(surface.heights.get());
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The raster fill alone: the fills of one n x n frame, put into the pixels in paint order.
+void rasterFill(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    useThreads(state);
+    const std::string path = writeGrid(n, n);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the grid file");
+        return;
+    }
+    morvane::Scene scene;
+    scene.openSurface(path.c_str());
+    std::filesystem::remove(path);
+    morvane::platform::Window window;
+    scene.paint(window);
+    const std::vector<morvane::platform::Fill> fills = window.fills;
+    const morvane::platform::PixelFrame frame{window.pixels.data(), window.width, window.height};
+    for (auto _ : state) {
+        morvane::platform::rasterizeFills(frame, fills.data(), fills.size(), morvane::Workers::shared());
+        benchmark::DoNotOptimize(window.pixels.data());
+    }
+    countTriangles(state, n);
+}
+
+// Arguments: grid size, threads (1, or 0 for one per core).
+BENCHMARK(frameAfterClick)
+    ->ArgsProduct({{40, 500, 1000}, {1, 0}})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(load)
+    ->ArgsProduct({{1000}, {1, 0}})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(loadOneRow)
+    ->ArgsProduct({{0}, {1, 0}})
+    ->ArgNames({"", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(rasterFill)
+    ->ArgsProduct({{40, 1000}, {1, 0}})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,12 @@ struct WindowPoint {
     std::int32_t y = 0;
 };
 
+// One triangle to fill: its window corners and its colour.
+struct Fill {
+    WindowPoint corners[3];
+    Colour colour = 0;
+};
+
 // Marks the whole client area for repaint, with background erase.
 void invalidate(Window& window);
 
@@ -29,6 +36,12 @@ void endPaint(Window& window, DrawContext& context);
 
 // Fills the triangle with a solid brush of the colour, no outline.
 void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour);
+
+// A frame's fills in bulk: reserveFills gives room for count fills, which the caller writes in
+// paint order; drawFills then fills them in that order, as fillTriangle would one after another.
+// The room stays valid until drawFills.
+Fill* reserveFills(DrawContext& context, std::size_t count);
+void drawFills(DrawContext& context);
 
 // Writes text with its top-left corner at (x, y) in the system's fixed-pitch font.
 void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_view text, Colour colour);

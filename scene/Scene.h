@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "geometry/Point3.h"
 #include "platform/Platform.h"
@@ -33,6 +34,8 @@ public:
     // drawn larger or smaller than the view (N / 750 for an N x N picture). Not part of the view:
     // Reset keeps it. At exactly 1 every product equals its factor, so the frame is unchanged.
     double frameScale = 1;
+    // Scratch of a frame: the window point of every vertex, row by row of the vertex grid.
+    std::vector<platform::WindowPoint> vertexPoints;
 
     // Lifecycle (scene/Scene.cpp).
     Scene();
@@ -58,6 +61,8 @@ public:
     Triangle projectTriangle(Triangle t) const;
     static Point3 toSpherical(Point3 p);
     static Point3 toCartesian(Point3 s);
+    // The window point of every vertex, each projected once, into vertexPoints.
+    void projectVertices();
 
     // Painting (scene/ScenePaint.cpp).
     void paint(platform::Window& window);

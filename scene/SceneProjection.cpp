@@ -1,33 +1,47 @@
+#include <algorithm>
+
+#include "geometry/Conversion.h"
 #include "geometry/Spherical.h"
+#include "parallel/Workers.h"
+#include "scene/FrameProjection.h"
 #include "scene/Scene.h"
 
 namespace morvane {
 
-Point3 Scene::projectPoint(Point3 p) const {
+FrameProjection::FrameProjection(Point3 e, Point3 s, std::int32_t viewWidth)
+    : observer(e),
+      screenPoint(s),
+      dotSE(dot(s, e)),
+      num(dot(s, s) - dot(s, e)),
+      observerSpherical(toSpherical(e)),
+      // Both offsets are half the view width, in integer division.
+      half(static_cast<double>(viewWidth / 2)) {}
+
+Point3 FrameProjection::project(Point3 p) const {
     const Point3 e = observer;
-    const Point3 s = screenPoint;
     // Where the line from the eye through p meets the screen plane dot(S, Q) = dot(S, S).
-    const double num = Surface::dot(s, s) - Surface::dot(s, e);
-    const double den = Surface::dot(s, p) - Surface::dot(s, e);
+    const double den = dot(screenPoint, p) - dotSE;
     const double t = num / den;
     const Point3 x{t * p.x + (1 - t) * e.x, t * p.y + (1 - t) * e.y, t * p.z + (1 - t) * e.z};
 
     // Turn the observer's direction onto +z: shift azimuth and elevation by the observer's.
     const Point3 sx = toSpherical(x);
-    const Point3 se = toSpherical(e);
+    const Point3 se = observerSpherical;
     const Point3 turned{sx.x, (sx.y + 1.5707963267948966) - se.y, sx.z - se.z};
     const Point3 c = toCartesian(turned);
+    return Point3{half + c.x, half - c.y, c.z};
+}
 
-    // Both offsets are half the view width, in integer division.
-    const std::int32_t h = viewWidth / 2;
-    return Point3{static_cast<double>(h) + c.x, static_cast<double>(h) - c.y, c.z};
+Point3 Scene::projectPoint(Point3 p) const {
+    return FrameProjection(observer, screenPoint, viewWidth).project(p);
 }
 
 Triangle Scene::projectTriangle(Triangle t) const {
+    const FrameProjection frame(observer, screenPoint, viewWidth);
     Triangle q;
-    q.p0 = projectPoint(t.p0);
-    q.p1 = projectPoint(t.p1);
-    q.p2 = projectPoint(t.p2);
+    q.p0 = frame.project(t.p0);
+    q.p1 = frame.project(t.p1);
+    q.p2 = frame.project(t.p2);
     return q;
 }
 
@@ -37,6 +51,27 @@ Point3 Scene::toSpherical(Point3 p) {
 
 Point3 Scene::toCartesian(Point3 s) {
     return morvane::toCartesian(s);
+}
+
+void Scene::projectVertices() {
+    const Surface& s = *surface;
+    const std::int64_t cols = s.cols;
+    vertexPoints.resize(static_cast<std::size_t>(std::int64_t{s.rows} * cols));
+    const FrameProjection frame(observer, screenPoint, viewWidth);
+    const double k = frameScale;
+    // A triangle corner is a copy of its vertex, so its window point is the vertex's.
+    // About 4096 vertices a piece: small grids stay on one core.
+    Workers::shared().forRange(s.rows, std::max<std::int64_t>(1, 4096 / std::max<std::int64_t>(1, cols)),
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   for (std::int64_t i = begin; i < end; ++i) {
+                                       const Point3* row = s.vertices[i].get();
+                                       platform::WindowPoint* out = vertexPoints.data() + i * cols;
+                                       for (std::int64_t j = 0; j < cols; ++j) {
+                                           const Point3 q = frame.project(row[j]);
+                                           out[j] = platform::WindowPoint{toInt(q.x * k), toInt(q.y * k)};
+                                       }
+                                   }
+                               });
 }
 
 }  // namespace morvane

@@ -1,11 +1,19 @@
 #include "surface/Surface.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#include "parallel/Workers.h"
 
 namespace morvane {
 
 namespace {
+// About this many grid elements make one piece of work for the cores: small grids stay on one.
+constexpr std::int64_t piece = 16384;
+
 // What memory cannot be had for leaves the Surface empty rather than half built.
 void discardAll(Surface& s) {
     s.heights.reset();
@@ -32,16 +40,39 @@ double largestMagnitude(const Surface& s) {
 template <class T>
 Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount) {
     // No rows or no columns: no grid at all, since nothing would ever be stored in it (4194304
-    // rows of no column would otherwise cost tens of megabytes of empty row references).
+    // rows of no column would otherwise cost tens of megabytes of empty row references). The rows
+    // are allocated and cleared on several cores; a row that cannot be had fails the whole grid.
     Grid<T> grid;
     if (rowCount <= 0 || colCount <= 0) {
         return grid;
     }
     grid = std::make_unique<std::unique_ptr<T[]>[]>(static_cast<std::size_t>(rowCount));
-    for (std::int64_t i = 0; i < rowCount; ++i) {
-        grid[i] = std::make_unique<T[]>(static_cast<std::size_t>(colCount));
+    std::atomic<bool> failed = false;
+    Workers::shared().forRange(rowCount, std::max<std::int64_t>(1, piece / colCount),
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   for (std::int64_t i = begin; i < end && !failed; ++i) {
+                                       grid[i].reset(new (std::nothrow) T[static_cast<std::size_t>(colCount)]());
+                                       if (!grid[i]) {
+                                           failed = true;
+                                       }
+                                   }
+                               });
+    if (failed) {
+        throw std::bad_alloc();
     }
     return grid;
+}
+
+bool sameBits(const Point3& a, const Point3& b) {
+    return std::memcmp(&a, &b, sizeof(Point3)) == 0;
+}
+
+// Writes a corner, marking the triangle when the value is not bit for bit the one it held.
+void copyCorner(Point3& corner, const Point3& vertex, std::uint8_t& stale) {
+    if (!sameBits(corner, vertex)) {
+        corner = vertex;
+        stale = 1;
+    }
 }
 }  // namespace
 
@@ -124,6 +155,10 @@ void Surface::buildVertices() {
 void Surface::allocTriangles() {
     try {
         triangles = allocGrid<Triangle>(triangleRows(), triangleCols());
+        // Every new triangle awaits its first solve.
+        const std::int64_t count = triangleRows() * triangleCols();
+        normalStale.assign(static_cast<std::size_t>(count), 1);
+        cosinesCurrent = false;
     } catch (const std::bad_alloc&) {
         discardAll(*this);
     }
@@ -133,22 +168,31 @@ void Surface::buildTriangles() {
     if (rows < 2 || cols < 2 || !vertices || !triangles) {
         return;
     }
-    for (int i = 0; i < rows - 1; ++i) {
-        for (int j = 0; j < cols - 1; ++j) {
-            const Point3& a = vertices[i][j];
-            const Point3& b = vertices[i][j + 1];
-            const Point3& c = vertices[i + 1][j];
-            const Point3& d = vertices[i + 1][j + 1];
-            Triangle& upper = triangles[2 * i][j];
-            upper.p0 = a;
-            upper.p1 = b;
-            upper.p2 = c;
-            Triangle& lower = triangles[2 * i + 1][j];
-            lower.p0 = b;
-            lower.p1 = d;
-            lower.p2 = c;
-        }
-    }
+    // Each grid cell writes its own two triangles, so the cell rows go to several cores. A corner
+    // whose value did not change is left as it is; a triangle with a changed corner is marked for
+    // its next solve.
+    const std::int64_t perRow = triangleCols();
+    Workers::shared().forRange(rows - 1, std::max<std::int64_t>(1, piece / cols),
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   for (std::int64_t i = begin; i < end; ++i) {
+                                       std::uint8_t* upperStale = normalStale.data() + 2 * i * perRow;
+                                       std::uint8_t* lowerStale = upperStale + perRow;
+                                       for (int j = 0; j < cols - 1; ++j) {
+                                           const Point3& a = vertices[i][j];
+                                           const Point3& b = vertices[i][j + 1];
+                                           const Point3& c = vertices[i + 1][j];
+                                           const Point3& d = vertices[i + 1][j + 1];
+                                           Triangle& upper = triangles[2 * i][j];
+                                           copyCorner(upper.p0, a, upperStale[j]);
+                                           copyCorner(upper.p1, b, upperStale[j]);
+                                           copyCorner(upper.p2, c, upperStale[j]);
+                                           Triangle& lower = triangles[2 * i + 1][j];
+                                           copyCorner(lower.p0, b, lowerStale[j]);
+                                           copyCorner(lower.p1, d, lowerStale[j]);
+                                           copyCorner(lower.p2, c, lowerStale[j]);
+                                       }
+                                   }
+                               });
 }
 
 void Surface::release(bool freeVertices, bool freeTriangles) {
@@ -157,6 +201,8 @@ void Surface::release(bool freeVertices, bool freeTriangles) {
     }
     if (freeTriangles) {
         triangles.reset();
+        normalStale = {};
+        cosinesCurrent = false;
     }
 }
 

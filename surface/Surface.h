@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geometry/Point3.h"
 #include "surface/Grid.h"
@@ -29,6 +30,12 @@ public:
     int modelWidth = defaultModelSize;
     int modelHeight = defaultModelSize;
     ReadReport readReport;
+    // What lets a frame do each piece of lighting once: one flag per triangle (row by row of the
+    // triangle grid) set when buildTriangles changed a corner since the normal was last solved, and
+    // the light the stored cosines were computed with.
+    std::vector<std::uint8_t> normalStale;
+    Point3 cosineLight;
+    bool cosinesCurrent = false;
 
     explicit Surface(const char* fileName);
     ~Surface();
@@ -67,6 +74,10 @@ public:
     Triangle getTriangle(int row, int col);
     Point3 planeNormal(Triangle t) const;
     double cosAngle(Triangle t) const;
+    // Brings every triangle's normal and lightCos to what getTriangle would store now, solving only
+    // the triangles whose corners changed and recomputing the cosines only where the normal or the
+    // light did; split across the cores.
+    void updateLighting();
     static double dot(Point3 a, Point3 b) { return morvane::dot(a, b); }
 };
 

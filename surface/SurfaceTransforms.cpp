@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "geometry/Rotation.h"
+#include "parallel/Workers.h"
 #include "surface/Surface.h"
 
 namespace morvane {
@@ -9,11 +12,15 @@ void eachVertex(Surface& s, F change) {
     if (!s.vertices) {
         return;
     }
-    for (int i = 0; i < s.rows; ++i) {
-        for (int j = 0; j < s.cols; ++j) {
-            change(s.vertices[i][j]);
-        }
-    }
+    // Every vertex changes by itself, so the rows go to several cores.
+    Workers::shared().forRange(s.rows, std::max(1, 16384 / std::max(1, s.cols)),
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   for (std::int64_t i = begin; i < end; ++i) {
+                                       for (int j = 0; j < s.cols; ++j) {
+                                           change(s.vertices[i][j]);
+                                       }
+                                   }
+                               });
     s.buildTriangles();
 }
 }  // namespace

@@ -12,11 +12,6 @@
 // of the frame's fills, so that a tool can write the same frame as vector graphics.
 namespace morvane::platform {
 
-struct Fill {
-    WindowPoint corners[3];
-    Colour colour = 0;
-};
-
 struct TextRecord {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -26,6 +21,10 @@ struct TextRecord {
 
 struct DrawContext {
     Window* window = nullptr;
+    // Fills reserved and not yet drawn: where they start in the window's list of fills, or, when
+    // the window keeps no list, the room itself.
+    std::size_t pendingBegin = 0;
+    std::vector<Fill> pending;
 };
 
 struct Window {
@@ -38,7 +37,9 @@ struct Window {
 
     // Row by row from the top, each pixel 0x00BBGGRR.
     std::vector<Colour> pixels;
-    // Everything filled and written since the frame was last cleared, in order.
+    // Everything filled and written since the frame was last cleared, in order. A program that
+    // needs only the pixels may turn the list of fills off (a large frame's list is large).
+    bool keepFills = true;
     std::vector<Fill> fills;
     std::vector<TextRecord> texts;
     // A new window awaits its first paint, with erase.

@@ -141,6 +141,20 @@ void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour 
             .kind = Event::Kind::Fill, .corners = {corners[0], corners[1], corners[2]}, .colour = colour});
 }
 
+Fill* reserveFills(DrawContext& context, std::size_t count) {
+    openContext(context, "reserveFills").pending.resize(count);
+    return context.pending.data();
+}
+
+// One Fill event per triangle, as if each had come through fillTriangle.
+void drawFills(DrawContext& context) {
+    openContext(context, "drawFills");
+    for (const Fill& f : context.pending) {
+        fillTriangle(context, f.corners, f.colour);
+    }
+    context.pending.clear();
+}
+
 void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_view text, Colour colour) {
     openContext(context, "drawText")
         .window->record(Event{.kind = Event::Kind::Text,

@@ -53,13 +53,14 @@ struct Window;
 struct DrawContext {
     Window* window = nullptr;
     bool open = false;
+    std::vector<Fill> pending;  // reserved by reserveFills, recorded by drawFills
 };
 
 struct Window {
     std::vector<Event> events;
     bool invalidated = false;  // marked for repaint with erase, not yet painted
     std::uint64_t clock = 0;   // virtual milliseconds, advanced only by pause
-    DrawContext context{this};
+    DrawContext context{this, false, {}};
     // Called after each event is recorded, so a test can look at the Scene at that moment.
     std::function<void(const Event&)> onEvent;
 

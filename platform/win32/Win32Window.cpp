@@ -67,7 +67,12 @@ void endPaint(Window& window, DrawContext& context) {
     }
     EndPaint(window.hwnd, &context.paintRecord);
     DeleteObject(context.nullPen);
-    context = DrawContext{};
+    context.hdc = nullptr;
+    context.paintRecord = PAINTSTRUCT{};
+    context.nullPen = nullptr;
+    context.previousPen = nullptr;
+    context.fills = 0;
+    context.pending.clear();
 }
 
 void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour) {
@@ -84,6 +89,18 @@ void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour 
         SelectObject(context.hdc, previous);
     }
     DeleteObject(brush);
+}
+
+Fill* reserveFills(DrawContext& context, std::size_t count) {
+    context.pending.resize(count);
+    return context.pending.data();
+}
+
+void drawFills(DrawContext& context) {
+    for (const Fill& f : context.pending) {
+        fillTriangle(context, f.corners, f.colour);
+    }
+    context.pending.clear();
 }
 
 void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_view text, Colour colour) {

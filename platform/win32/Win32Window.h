@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -16,6 +17,7 @@ struct DrawContext {
     HPEN nullPen = nullptr;
     HGDIOBJ previousPen = nullptr;
     std::int64_t fills = 0;  // triangles filled in this cycle, for the trace
+    std::vector<Fill> pending;  // reserved by reserveFills, filled by drawFills
 };
 
 // The main window as the Scene sees it. A window has at most one paint cycle open at a time, so

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
+#include "platform/raster/Rasterizer.h"
 
 namespace morvane::platform {
 namespace {
@@ -289,6 +291,68 @@ TEST(RasterFill, JitteredMeshCoversItsSquareExactlyOnce) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Random triangles of every size, corners well off the frame included: the rows followed from one
+// to the next without a division must land on the rule pixel by pixel, the long edges too.
+TEST(RasterFill, LargeTrianglesMatchThePixelByPixelRule) {
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> near(-40, 790);
+    std::uniform_int_distribution<int> far(-5000, 5000);
+    std::uniform_int_distribution<int> sliver(0, 3);
+    int wrong = 0;
+    for (int n = 0; n < 60; ++n) {
+        auto pick = [&] {
+            return n % 3 == 0 ? WindowPoint{far(random), far(random)}
+                              : WindowPoint{near(random), near(random)};
+        };
+        Corners corners = {pick(), pick(), pick()};
+        if (n % 5 == 4) {
+            // Long and thin: the third corner a step or two off the first edge.
+            corners[2] = {corners[1].x + sliver(random), corners[1].y + 1 + sliver(random)};
+        }
+        auto frame = blankFrame();
+        rasterizeTriangle(frame, frameSize, frameSize, corners, green);
+        int bad = 0;
+        for (int y = 0; y < frameSize; ++y) {
+            for (int x = 0; x < frameSize; ++x) {
+                bad += (at(frame, x, y) == green) != insideByEdges(corners, x, y) ? 1 : 0;
+            }
+        }
+        if (bad != 0 && ++wrong <= 5) {
+            ADD_FAILURE() << bad << " pixels wrong for corners " << corners[0].x << "," << corners[0].y << " "
+                          << corners[1].x << "," << corners[1].y << " " << corners[2].x << ","
+                          << corners[2].y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Overlapping fills in paint order, filled in bands on 1 to 8 threads: the same pixels as one
+// triangle after another, every later triangle covering the earlier ones.
+TEST(RasterFill, BandsOnAnyNumberOfThreadsGiveThePicturePaintedInOrder) {
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> coordinate(-200, 950);
+    std::uniform_int_distribution<Colour> colour(0, 0xFFFFFF);
+    std::vector<Fill> fills(20000);
+    for (Fill& f : fills) {
+        const WindowPoint a{coordinate(random), coordinate(random)};
+        f.corners[0] = a;
+        f.corners[1] = {a.x + coordinate(random) / 8, a.y + coordinate(random) / 8};
+        f.corners[2] = {a.x - coordinate(random) / 8, a.y + coordinate(random) / 9};
+        f.colour = colour(random);
+    }
+    auto inOrder = blankFrame();
+    for (const Fill& f : fills) {
+        rasterizeTriangle(inOrder, frameSize, frameSize, f.corners, f.colour);
+    }
+    for (int threads : {1, 2, 3, 8}) {
+        Workers workers(threads);
+        auto banded = blankFrame();
+        const PixelFrame frame{banded.data(), frameSize, frameSize};
+        rasterizeFills(frame, fills.data(), fills.size(), workers);
+        EXPECT_TRUE(banded == inOrder) << threads << " threads";
+    }
 }
 
 TEST(RasterFill, ClippedToTheFrame) {

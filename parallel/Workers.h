@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace morvane {
+
+// A small pool of threads for work split into independent pieces: forRange hands out the pieces of
+// [0, count) to the calling thread and the pool's threads, and returns when all are done. Each piece
+// must write only its own results, so what is computed never depends on how many threads ran it.
+class Workers {
+public:
+    // threads counts the caller too: Workers(1) starts no thread and runs everything inline.
+    explicit Workers(int threads);
+    ~Workers();
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    int threadCount() const { return static_cast<int>(threads_.size()) + 1; }
+
+    // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count).
+    // A range of one piece, or a call from inside a piece, runs on the calling thread alone.
+    template <class F>
+    void forRange(std::int64_t count, std::int64_t grain, F&& work) {
+        if (count <= 0) {
+            return;
+        }
+        if (grain < 1) {
+            grain = 1;
+        }
+        if (threads_.empty() || count <= grain || insidePiece()) {
+            work(std::int64_t{0}, count);
+            return;
+        }
+        run(
+            count, grain,
+            [](void* context, std::int64_t begin, std::int64_t end) {
+                (*static_cast<F*>(context))(begin, end);
+            },
+            &work);
+    }
+
+    // The program's pool, with one thread per core unless setSharedThreads chose otherwise.
+    static Workers& shared();
+    // Replaces the program's pool by one of this many threads (at least 1); not while it works.
+    static void setSharedThreads(int threads);
+
+private:
+    using Piece = void (*)(void*, std::int64_t, std::int64_t);
+
+    void run(std::int64_t count, std::int64_t grain, Piece piece, void* context);
+    void serve();
+    void takePieces();
+    static bool insidePiece();
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::uint64_t generation_ = 0;
+    bool stopping_ = false;
+    int busy_ = 0;
+    // The job in hand; each thread claims the next piece by advancing next_.
+    Piece piece_ = nullptr;
+    void* context_ = nullptr;
+    std::int64_t count_ = 0;
+    std::int64_t grain_ = 1;
+    std::atomic<std::int64_t> next_ = 0;
+};
+
+}  // namespace morvane

@@ -1,0 +1,286 @@
+#include "platform/raster/Rasterizer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "parallel/Workers.h"
+
+namespace morvane::platform {
+
+namespace {
+
+// Corners within this bound keep every edge value within 64 bits: the common, fast case. Beyond
+// it (corners can be any int32, products beyond 64 bits) the exact products go through a 128-bit
+// magnitude of our own, since the 32-bit targets have no 128-bit integer type.
+constexpr std::int64_t narrowLimit = std::int64_t{1} << 20;
+
+// Quotients beyond this are far outside the frame; they are clamped so sums stay in 64 bits.
+constexpr std::int64_t saturation = std::int64_t{1} << 62;
+
+struct Magnitude {
+    std::uint64_t hi;
+    std::uint64_t lo;
+};
+
+std::uint64_t absolute(std::int64_t v) {
+    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+Magnitude multiply(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a0 = a & 0xFFFFFFFFu;
+    const std::uint64_t a1 = a >> 32;
+    const std::uint64_t b0 = b & 0xFFFFFFFFu;
+    const std::uint64_t b1 = b >> 32;
+    const std::uint64_t low = a0 * b0;
+    const std::uint64_t cross1 = a1 * b0;
+    const std::uint64_t cross2 = a0 * b1;
+    const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFFu) + (cross2 & 0xFFFFFFFFu);
+    return {a1 * b1 + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32), (middle << 32) | (low & 0xFFFFFFFFu)};
+}
+
+// Sign of a*b - c*d, exactly.
+int compareProducts(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    const int s1 = (a == 0 || b == 0) ? 0 : ((a < 0) != (b < 0) ? -1 : 1);
+    const int s2 = (c == 0 || d == 0) ? 0 : ((c < 0) != (d < 0) ? -1 : 1);
+    if (s1 != s2) {
+        return s1 > s2 ? 1 : -1;
+    }
+    if (s1 == 0) {
+        return 0;
+    }
+    const Magnitude m1 = multiply(absolute(a), absolute(b));
+    const Magnitude m2 = multiply(absolute(c), absolute(d));
+    const int order =
+        m1.hi != m2.hi ? (m1.hi > m2.hi ? 1 : -1) : (m1.lo != m2.lo ? (m1.lo > m2.lo ? 1 : -1) : 0);
+    return s1 * order;
+}
+
+// floor(a*b / d) (or the ceiling), d > 0, exactly, clamped to +-saturation.
+std::int64_t divideProduct(std::int64_t a, std::int64_t b, std::int64_t d, bool ceiling) {
+    const bool negative = (a < 0) != (b < 0);
+    const Magnitude p = multiply(absolute(a), absolute(b));
+    const std::uint64_t divisor = static_cast<std::uint64_t>(d);
+    std::uint64_t quotient = 0;
+    bool exact = true;
+    if (p.hi >= divisor) {
+        quotient = static_cast<std::uint64_t>(saturation);
+    } else {
+        // Long division of the 128-bit magnitude; the remainder stays below the divisor.
+        std::uint64_t remainder = p.hi;
+        for (int bit = 63; bit >= 0; --bit) {
+            const bool carry = (remainder >> 63) != 0;
+            remainder = (remainder << 1) | ((p.lo >> bit) & 1u);
+            quotient <<= 1;
+            if (carry || remainder >= divisor) {
+                remainder -= divisor;
+                quotient |= 1u;
+            }
+        }
+        exact = remainder == 0;
+        quotient = std::min(quotient, static_cast<std::uint64_t>(saturation));
+    }
+    const auto q = static_cast<std::int64_t>(quotient);
+    // Rounding a magnitude up or down, depending on the sign and the direction asked for.
+    const bool roundUp = !exact && (negative != ceiling);
+    const std::int64_t magnitude = roundUp ? q + 1 : q;
+    return negative ? -magnitude : magnitude;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// A directed edge of a triangle whose corners run so that its interior lies on the positive side.
+struct Edge {
+    std::int64_t ax;
+    std::int64_t ay;
+    std::int64_t dx;
+    std::int64_t dy;
+    // Pixels whose point lies exactly on a left or a top edge belong to the triangle.
+    bool inclusive;
+};
+
+Edge makeEdge(const WindowPoint& a, const WindowPoint& b) {
+    Edge e{a.x, a.y, std::int64_t{b.x} - a.x, std::int64_t{b.y} - a.y, false};
+    e.inclusive = e.dy < 0 || (e.dy == 0 && e.dx > 0);
+    return e;
+}
+
+// Fills, row by row, the pixels whose integer point (x, y) is inside all three edges: GDI
+// addresses a pixel by its integer coordinates, and Polygon with a null pen fills exactly these.
+// The edge value n - dy*w, with n = dx*(y-ay) and w = x-ax, must be positive (or zero on an
+// inclusive edge); each edge bounds x on one side, so a row costs three divisions, not one test
+// per pixel.
+void fillRows(const PixelFrame& frame, const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd,
+              Colour colour) {
+    for (std::int64_t y = yBegin; y < yEnd; ++y) {
+        std::int64_t lo = 0;
+        std::int64_t hi = std::int64_t{frame.width} - 1;
+        for (const Edge& e : edges) {
+            const std::int64_t v = y - e.ay;
+            if (e.dy == 0) {
+                // n = dx*v; the sign of dx*v is that of the product of the signs.
+                const int sign = (e.dx == 0 || v == 0) ? 0 : ((e.dx < 0) != (v < 0) ? -1 : 1);
+                if (!(sign > 0 || (sign == 0 && e.inclusive))) {
+                    hi = -1;
+                }
+            } else if (e.dy > 0) {
+                // dy*w < n (or <=): w <= floor(n/dy), or ceil(n/dy) - 1 when strict.
+                const std::int64_t wMax = e.inclusive ? divideProduct(e.dx, v, e.dy, false)
+                                                      : divideProduct(e.dx, v, e.dy, true) - 1;
+                hi = std::min(hi, wMax + e.ax);
+            } else {
+                // |dy|*w > -n (or >=): w >= ceil(-n/|dy|), or floor(-n/|dy|) + 1 when strict.
+                const std::int64_t wMin = e.inclusive ? divideProduct(-e.dx, v, -e.dy, true)
+                                                      : divideProduct(-e.dx, v, -e.dy, false) + 1;
+                lo = std::max(lo, wMin + e.ax);
+            }
+        }
+        if (lo > hi) {
+            continue;
+        }
+        Colour* row = frame.pixels + y * frame.width;
+        std::fill(row + lo, row + hi + 1, colour);
+    }
+}
+
+// One bound of a row's run, floor((S*v + C) / D) with D > 0, followed from row to row without a
+// division: the quotient and the remainder step by those of S / D.
+struct Bound {
+    std::int64_t q;
+    std::int64_t r;
+    std::int64_t d;
+    std::int64_t stepQ;
+    std::int64_t stepR;
+
+    Bound(std::int64_t slope, std::int64_t constant, std::int64_t divisor, std::int64_t v)
+        : d(divisor), stepQ(floorDiv(slope, divisor)) {
+        const std::int64_t n = slope * v + constant;
+        q = floorDiv(n, divisor);
+        r = n - q * divisor;
+        stepR = slope - stepQ * divisor;
+    }
+    void next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            ++q;
+            r -= d;
+        }
+    }
+};
+
+// The same rows as fillRows, for corners near enough that every product fits in 64 bits: each edge
+// bound is written as one floor, w <= floor((dx*v - [strict]) / dy) for dy > 0 and
+// w >= floor((-dx*v + |dy| - [inclusive]) / |dy|) for dy < 0, the ceilings of fillRows turned into
+// floors, and stepped from row to row.
+void fillRowsStepped(const PixelFrame& frame, const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd,
+                     Colour colour) {
+    std::int64_t upperShift[3] = {};
+    std::int64_t lowerShift[3] = {};
+    int upperCount = 0;
+    int lowerCount = 0;
+    const Edge* flat[3] = {};
+    int flatCount = 0;
+    // At most two upper and two lower bounds: a triangle has three edges.
+    Bound upper[3] = {Bound(0, 0, 1, 0), Bound(0, 0, 1, 0), Bound(0, 0, 1, 0)};
+    Bound lower[3] = {Bound(0, 0, 1, 0), Bound(0, 0, 1, 0), Bound(0, 0, 1, 0)};
+    for (const Edge& e : edges) {
+        const std::int64_t v = yBegin - e.ay;
+        if (e.dy == 0) {
+            flat[flatCount++] = &e;
+        } else if (e.dy > 0) {
+            upper[upperCount] = Bound(e.dx, e.inclusive ? 0 : -1, e.dy, v);
+            upperShift[upperCount++] = e.ax;
+        } else {
+            lower[lowerCount] = Bound(-e.dx, -e.dy - (e.inclusive ? 1 : 0), -e.dy, v);
+            lowerShift[lowerCount++] = e.ax;
+        }
+    }
+    for (std::int64_t y = yBegin; y < yEnd; ++y) {
+        std::int64_t lo = 0;
+        std::int64_t hi = std::int64_t{frame.width} - 1;
+        for (int k = 0; k < flatCount; ++k) {
+            const Edge& e = *flat[k];
+            const std::int64_t v = y - e.ay;
+            const int sign = (e.dx == 0 || v == 0) ? 0 : ((e.dx < 0) != (v < 0) ? -1 : 1);
+            if (!(sign > 0 || (sign == 0 && e.inclusive))) {
+                hi = -1;
+            }
+        }
+        for (int k = 0; k < upperCount; ++k) {
+            hi = std::min(hi, upper[k].q + upperShift[k]);
+            upper[k].next();
+        }
+        for (int k = 0; k < lowerCount; ++k) {
+            lo = std::max(lo, lower[k].q + lowerShift[k]);
+            lower[k].next();
+        }
+        if (lo <= hi) {
+            Colour* row = frame.pixels + y * frame.width;
+            std::fill(row + lo, row + hi + 1, colour);
+        }
+    }
+}
+
+bool narrow(const WindowPoint& p) {
+    return p.x >= -narrowLimit && p.x <= narrowLimit && p.y >= -narrowLimit && p.y <= narrowLimit;
+}
+
+}  // namespace
+
+void rasterizeTriangle(const PixelFrame& frame, const WindowPoint (&corners)[3], Colour colour,
+                       std::int32_t yBegin, std::int32_t yEnd) {
+    WindowPoint a = corners[0];
+    WindowPoint b = corners[1];
+    WindowPoint c = corners[2];
+    // Rows whose point can lie inside, clipped to the frame and the band. The bottom row can meet
+    // only a bottom edge or the bottom corner, neither of which belongs to the triangle.
+    const std::int64_t top = std::min({a.y, b.y, c.y});
+    const std::int64_t bottom = std::max({a.y, b.y, c.y});
+    const std::int64_t rowBegin = std::max<std::int64_t>({top, 0, yBegin});
+    const std::int64_t rowEnd = std::min<std::int64_t>({bottom, frame.height, yEnd});
+    if (rowBegin >= rowEnd) {
+        return;
+    }
+    const int orientation = compareProducts(std::int64_t{b.x} - a.x, std::int64_t{c.y} - a.y,
+                                            std::int64_t{b.y} - a.y, std::int64_t{c.x} - a.x);
+    if (orientation == 0) {
+        return;  // degenerate: no interior
+    }
+    if (orientation < 0) {
+        std::swap(b, c);
+    }
+    const Edge edges[3] = {makeEdge(a, b), makeEdge(b, c), makeEdge(c, a)};
+    if (narrow(a) && narrow(b) && narrow(c)) {
+        fillRowsStepped(frame, edges, rowBegin, rowEnd, colour);
+    } else {
+        fillRows(frame, edges, rowBegin, rowEnd, colour);
+    }
+}
+
+void rasterizeFills(const PixelFrame& frame, const Fill* fills, std::size_t count, Workers& workers) {
+    // Every band fills every triangle in paint order, clipped to its rows: a later triangle covers
+    // an earlier one exactly as in one pass, whatever the number of bands. One band per thread, a
+    // few more to even out the load; a single thread fills the frame in one pass.
+    // A few thousand fills are quicker in one pass than handed out.
+    const std::int64_t threads = count < 8192 ? 1 : workers.threadCount();
+    const std::int64_t bands = threads == 1 ? 1 : std::min<std::int64_t>(frame.height, 2 * threads);
+    if (bands <= 0 || count == 0) {
+        return;
+    }
+    const std::int64_t rowsPerBand = (frame.height + bands - 1) / bands;
+    workers.forRange(bands, 1, [&](std::int64_t first, std::int64_t last) {
+        for (std::int64_t band = first; band < last; ++band) {
+            const auto yBegin = static_cast<std::int32_t>(band * rowsPerBand);
+            const auto yEnd =
+                static_cast<std::int32_t>(std::min<std::int64_t>(frame.height, yBegin + rowsPerBand));
+            for (std::size_t i = 0; i < count; ++i) {
+                rasterizeTriangle(frame, fills[i].corners, fills[i].colour, yBegin, yEnd);
+            }
+        }
+    });
+}
+
+}  // namespace morvane::platform
