@@ -48,15 +48,15 @@ Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount) {
     }
     grid = std::make_unique<std::unique_ptr<T[]>[]>(static_cast<std::size_t>(rowCount));
     std::atomic<bool> failed = false;
-    Workers::shared().forRange(rowCount, std::max<std::int64_t>(1, piece / colCount),
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   for (std::int64_t i = begin; i < end && !failed; ++i) {
-                                       grid[i].reset(new (std::nothrow) T[static_cast<std::size_t>(colCount)]());
-                                       if (!grid[i]) {
-                                           failed = true;
-                                       }
-                                   }
-                               });
+    Workers::shared().forRange(
+        rowCount, std::max<std::int64_t>(1, piece / colCount), [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end && !failed; ++i) {
+                grid[i].reset(new (std::nothrow) T[static_cast<std::size_t>(colCount)]());
+                if (!grid[i]) {
+                    failed = true;
+                }
+            }
+        });
     if (failed) {
         throw std::bad_alloc();
     }
