@@ -4,8 +4,9 @@
 #
 #   e2e.sh SCENARIO MORVANE.exe DRIVER.exe MORVANE-RENDER DATADIR WORKDIR
 #
-# SCENARIO: shell | picture | input | demo | storm | failure (with the test build of the viewer whose
-# allocations fail on demand). Exits 77 (skipped) only when Xvfb or Wine is missing.
+# SCENARIO: shell | picture | input | demo | storm | drawing (the viewer against the build of the
+# other drawing path of the Win32 back end, named by MORVANE_OTHER_DRAWING) | failure (with the test
+# build of the viewer whose allocations fail on demand). Exits 77 (skipped) only when Xvfb or Wine is missing.
 # Every wait is bounded; Xvfb and the Wine server of this run are stopped on the way out.
 set -euo pipefail
 
@@ -203,6 +204,28 @@ case $scenario in
   storm)
     timeout 280 wine "$driver" storm "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" ||
       status=1
+  drawing)
+    # Off screen with the rasterizer, or GDI's Polygon triangle by triangle: every frame equal on
+    # every pixel, after steps of all eight operations, far zooms (corners off the window) included.
+    other=${MORVANE_OTHER_DRAWING:?MORVANE_OTHER_DRAWING names the other build of the viewer}
+    other=$(realpath "$other")
+    steps=(Zoom=3 RotateObserverAzimuth=-4 TranslationX=2 RotateLightElevation=3 TranslationY=-1
+      RotateObserverElevation=3 RotateLightAzimuth=2 TranslationZ=-4 Zoom=12)
+    mkdir -p "$run/out/viewer" "$run/out/other"
+    timeout 240 wine "$driver" picture "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out/viewer")" \
+      "${steps[@]}" || status=1
+    timeout 240 wine "$driver" picture "$(winpath "$other")" "$(winpath "$run/files")" "$(winpath "$run/out/other")" \
+      "${steps[@]}" || status=1
+    for i in $(seq 0 ${#steps[@]}); do
+      a="$run/out/viewer/frame-$i.bmp" b="$run/out/other/frame-$i.bmp"
+      [ -f "$a" ] && [ -f "$b" ] || { echo "FAIL: frame $i was not captured by both"; status=1; continue; }
+      if same=$(timeout 60 wine "$driver" compare "$(winpath "$a")" "$(winpath "$b")" 100 any); then
+        echo "ok: frame $i: both drawing paths: ${same%$'\r'}"
+      else
+        echo "FAIL: frame $i: both drawing paths: ${same%$'\r'}"
+        status=1
+      fi
+    done
     ;;
   failure)
     timeout 240 wine "$driver" failure "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" ||
