@@ -204,6 +204,7 @@ case $scenario in
   storm)
     timeout 280 wine "$driver" storm "$(winpath "$exe")" "$(winpath "$run/files")" "$(winpath "$run/out")" ||
       status=1
+    ;;
   drawing)
     # Off screen with the rasterizer, or GDI's Polygon triangle by triangle: every frame equal on
     # every pixel, after steps of all eight operations, far zooms (corners off the window) included.
