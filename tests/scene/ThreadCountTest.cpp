@@ -9,7 +9,8 @@
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
-#include "tests/scene/SampleFiles.h"
+#include "tests/support/SceneFixtures.h"
+#include "tests/support/SurfaceText.h"
 
 namespace morvane {
 namespace {
@@ -25,7 +26,7 @@ struct FrameRun {
 
 FrameRun runFrames(const std::string& text, int threads) {
     Workers::setSharedThreads(threads);
-    testing::OpenedScene opened(text);
+    test::OpenedScene opened(text);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     FrameRun run;
@@ -61,7 +62,7 @@ FrameRun runFrames(const std::string& text, int threads) {
 // A grid large enough that every stage is split into many pieces: one thread and several give the
 // same frames, fill for fill and bit for bit.
 TEST(ThreadCount, OneThreadAndSeveralGiveTheSameFrames) {
-    const std::string text = testing::bumpyGrid(150, 130);
+    const std::string text = test::bumpyGrid(150, 130);
     const FrameRun one = runFrames(text, 1);
     for (int threads : {2, 5, 16}) {
         const FrameRun many = runFrames(text, threads);
