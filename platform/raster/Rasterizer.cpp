@@ -107,6 +107,13 @@ Edge makeEdge(const WindowPoint& a, const WindowPoint& b) {
     return e;
 }
 
+// Whether a row v rows below a horizontal edge's start lies on its inner side: the edge value is
+// n = dx*v, whose sign is that of the product of the signs (zero counts on an inclusive edge).
+bool flatEdgeAdmits(const Edge& e, std::int64_t v) {
+    const int sign = (e.dx == 0 || v == 0) ? 0 : ((e.dx < 0) != (v < 0) ? -1 : 1);
+    return sign > 0 || (sign == 0 && e.inclusive);
+}
+
 // Fills, row by row, the pixels whose integer point (x, y) is inside all three edges: GDI
 // addresses a pixel by its integer coordinates, and Polygon with a null pen fills exactly these.
 // The edge value n - dy*w, with n = dx*(y-ay) and w = x-ax, must be positive (or zero on an
@@ -120,9 +127,7 @@ void fillRows(const PixelFrame& frame, const Edge (&edges)[3], std::int64_t yBeg
         for (const Edge& e : edges) {
             const std::int64_t v = y - e.ay;
             if (e.dy == 0) {
-                // n = dx*v; the sign of dx*v is that of the product of the signs.
-                const int sign = (e.dx == 0 || v == 0) ? 0 : ((e.dx < 0) != (v < 0) ? -1 : 1);
-                if (!(sign > 0 || (sign == 0 && e.inclusive))) {
+                if (!flatEdgeAdmits(e, v)) {
                     hi = -1;
                 }
             } else if (e.dy > 0) {
@@ -202,10 +207,7 @@ void fillRowsStepped(const PixelFrame& frame, const Edge (&edges)[3], std::int64
         std::int64_t lo = 0;
         std::int64_t hi = std::int64_t{frame.width} - 1;
         for (int k = 0; k < flatCount; ++k) {
-            const Edge& e = *flat[k];
-            const std::int64_t v = y - e.ay;
-            const int sign = (e.dx == 0 || v == 0) ? 0 : ((e.dx < 0) != (v < 0) ? -1 : 1);
-            if (!(sign > 0 || (sign == 0 && e.inclusive))) {
+            if (!flatEdgeAdmits(*flat[k], y - flat[k]->ay)) {
                 hi = -1;
             }
         }
