@@ -14,6 +14,8 @@
 // WORKDIR holds surf40.dat; OUTDIR receives the captured client areas as BMP files. The exit code
 // is 0 when every check passed.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -752,6 +754,17 @@ DWORD gdiObjects(const Viewer& viewer) {
     return GetGuiResources(viewer.process.hProcess, GR_GDIOBJECTS);
 }
 
+// The process's private memory in megabytes. A GDI bitmap is memory of the process too, so this
+// also shows what the GDI count would where it is not reported.
+double privateMegabytes(const Viewer& viewer) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(viewer.process.hProcess, &counters, sizeof counters)) {
+        return 0;
+    }
+    return static_cast<double>(counters.PagefileUsage) / (1024.0 * 1024.0);
+}
+
 bool alive(const Viewer& viewer) {
     DWORD code = 0;
     return GetExitCodeProcess(viewer.process.hProcess, &code) && code == STILL_ACTIVE;
@@ -773,8 +786,8 @@ void writeLargeSurface(const std::string& path, int n) {
 }
 
 // Thousands of clicks of every operation, clicks during the demonstration, and repeated opening of
-// a large file: the viewer must keep answering, keep its GDI objects steady, draw what the same
-// steps draw after a Reset, and end with exit code 0.
+// a large file: the viewer must keep answering, keep its GDI objects and its memory steady, draw
+// what the same steps draw after a Reset, and end with exit code 0.
 int storm(const std::string& exe, const std::string& workDir) {
     constexpr int clicksPerOperation = 1000;
     constexpr int batch = 100;  // clicks posted between two checks that the viewer answers
@@ -783,17 +796,23 @@ int storm(const std::string& exe, const std::string& workDir) {
     HWND main = viewer.hwnd;
     const Image opened = openFile(main, "surf40.dat");
     const DWORD gdiStart = gdiObjects(viewer);
-    // Where the count is not reported, the pictures still show a leak: an object kept per fill
-    // exhausts Wine's GDI handles within the first large opening, and fills stop being drawn.
-    std::printf("GDI objects after opening: %lu%s\n", static_cast<unsigned long>(gdiStart),
-                gdiStart == 0 ? " (not reported here)" : "");
-    auto checkSteady = [&](const std::string& when) {
+    const double memoryStart = privateMegabytes(viewer);
+    // Where the GDI count is not reported, the memory check stands in: a bitmap kept per paint
+    // cycle grows the process by the frame's size each time.
+    std::printf("after opening: %lu GDI objects%s, %.1f MB private memory\n",
+                static_cast<unsigned long>(gdiStart), gdiStart == 0 ? " (not reported here)" : "",
+                memoryStart);
+    auto checkSteady = [&](const std::string& when, double allowedMegabytes) {
         check(alive(viewer), "the viewer is alive " + when);
         const DWORD now = gdiObjects(viewer);
         if (gdiStart != 0) {
             check(now <= gdiStart + 4, "GDI objects stay steady " + when + " (" + std::to_string(gdiStart) +
                                            " then " + std::to_string(now) + ")");
         }
+        const double memory = privateMegabytes(viewer);
+        check(memory <= memoryStart + allowedMegabytes, "memory stays steady " + when + " (" +
+                                                            std::to_string(memoryStart) + " MB then " +
+                                                            std::to_string(memory) + " MB)");
     };
 
     std::vector<std::int32_t> numbers;
@@ -816,7 +835,7 @@ int storm(const std::string& exe, const std::string& workDir) {
     }
     settle(main);
     std::printf("%d clicks of %zu commands in %.1f s\n", clicks, numbers.size(), nowSeconds() - start);
-    checkSteady("after " + std::to_string(clicks) + " clicks");
+    checkSteady("after " + std::to_string(clicks) + " clicks", 16);
     command(main, cmd::Reset);
     settle(main);
     check(captureClient(main) == opened, "after the click storm Reset draws the surface as opened");
@@ -829,21 +848,31 @@ int storm(const std::string& exe, const std::string& workDir) {
     }
     sync(main);
     settle(main);
-    checkSteady("after the demonstration with 200 clicks");
+    checkSteady("after the demonstration with 200 clicks", 16);
     const Extent shrunk = extentOf(captureClient(main));
     const Extent full = extentOf(opened);
     check(shrunk.right - shrunk.left < full.right - full.left,
           "the clicks made during the demonstration zoom out once it has ended");
+
+    // Each new client size makes the drawing's bitmap again: one kept per size would show here.
+    for (int i = 0; i < 40; ++i) {
+        MoveWindow(main, 0, 0, i % 2 == 0 ? 900 : 750, i % 2 == 0 ? 760 : 750, TRUE);
+        settle(main);
+    }
+    checkSteady("after 40 resizes", 16);
+    check(extentOf(captureClient(main)).nonWhite > 1000, "the picture is drawn after the resizes");
 
     const double openStart = nowSeconds();
     for (int i = 0; i < 4; ++i) {
         const Image large = openFile(main, "large.dat");
         check(extentOf(large).nonWhite > 10000,
               "the large surface is drawn, opening " + std::to_string(i + 1));
-        checkSteady("after opening the large file " + std::to_string(i + 1) + " times");
+        // The 200 x 200 surface itself takes about 10 MB.
+        checkSteady("after opening the large file " + std::to_string(i + 1) + " times", 48);
     }
     std::printf("four openings of a 200 x 200 surface in %.1f s\n", nowSeconds() - openStart);
     check(openFile(main, "surf40.dat") == opened, "the sample opened again draws as at first");
+    checkSteady("after opening the sample again", 32);
 
     post(main, WM_CLOSE);
     check(waitForExit(viewer, 20) == 0, "after the storms the viewer ends with exit code 0");
