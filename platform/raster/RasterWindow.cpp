@@ -22,13 +22,53 @@ Window::Window(std::int32_t width, std::int32_t height)
       pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background),
       context{this, 0, {}} {}
 
+void Window::markDrawn(std::int64_t top, std::int64_t bottom) {
+    top = std::max<std::int64_t>(top, 0);
+    bottom = std::min<std::int64_t>(bottom, height);
+    if (top >= bottom) {
+        return;
+    }
+    if (dirtyTop >= dirtyBottom) {
+        dirtyTop = static_cast<std::int32_t>(top);
+        dirtyBottom = static_cast<std::int32_t>(bottom);
+    } else {
+        dirtyTop = static_cast<std::int32_t>(std::min<std::int64_t>(dirtyTop, top));
+        dirtyBottom = static_cast<std::int32_t>(std::max<std::int64_t>(dirtyBottom, bottom));
+    }
+}
+
+namespace {
+// The rows a triangle can fill: from its top corner to its bottom one.
+void markTriangle(Window& window, const WindowPoint (&c)[3]) {
+    window.markDrawn(std::min({c[0].y, c[1].y, c[2].y}),
+                     std::int64_t{std::max({c[0].y, c[1].y, c[2].y})} + 1);
+}
+
+void markFills(Window& window, const Fill* fills, std::size_t count) {
+    // A large frame reaches nearly every row anyway: then the whole frame counts as drawn on.
+    if (count > 65536) {
+        window.markDrawn(0, window.height);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        markTriangle(window, fills[i].corners);
+    }
+}
+}  // namespace
+
 void invalidate(Window& window) {
     window.invalidated = true;
 }
 
 DrawContext& beginPaint(Window& window) {
     if (window.invalidated) {
-        std::fill(window.pixels.begin(), window.pixels.end(), Window::background);
+        if (window.dirtyTop < window.dirtyBottom) {
+            const auto rowLength = static_cast<std::ptrdiff_t>(window.width);
+            std::fill(window.pixels.begin() + window.dirtyTop * rowLength,
+                      window.pixels.begin() + window.dirtyBottom * rowLength, Window::background);
+        }
+        window.dirtyTop = 0;
+        window.dirtyBottom = 0;
         window.fills.clear();
         window.texts.clear();
         window.invalidated = false;
@@ -45,6 +85,7 @@ void endPaint(Window& window, DrawContext&) {
 void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour) {
     Window& window = *context.window;
     rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
+    markTriangle(window, corners);
     if (window.keepFills) {
         window.fills.push_back(Fill{{corners[0], corners[1], corners[2]}, colour});
     }
@@ -69,10 +110,12 @@ void drawFills(DrawContext& context) {
     if (window.keepFills) {
         const std::size_t count = window.fills.size() - context.pendingBegin;
         rasterizeFills(frame, window.fills.data() + context.pendingBegin, count, Workers::shared());
+        markFills(window, window.fills.data() + context.pendingBegin, count);
         window.drawings += count;
         context.pendingBegin = window.fills.size();
     } else {
         rasterizeFills(frame, context.pending.data(), context.pending.size(), Workers::shared());
+        markFills(window, context.pending.data(), context.pending.size());
         window.drawings += context.pending.size();
         context.pending.clear();
     }
@@ -83,6 +126,7 @@ void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_
     Window& window = *context.window;
     window.texts.push_back(TextRecord{x, y, std::string(text), colour});
     std::string problem;
+    window.markDrawn(0, window.height);  // a caption's cell may reach anywhere as the frame scales
     if (!drawCaption(window, x, y, text, colour, problem)) {
         window.captionProblem = problem;
     }

@@ -37,6 +37,10 @@ struct Window {
 
     // Row by row from the top, each pixel 0x00BBGGRR.
     std::vector<Colour> pixels;
+    // Rows dirtyTop to dirtyBottom - 1 may hold something other than the background; the rows
+    // outside are white, so clearing the frame clears these only. Whatever writes pixels widens them.
+    std::int32_t dirtyTop = 0;
+    std::int32_t dirtyBottom = 0;
     // Everything filled and written since the frame was last cleared, in order. A program that
     // needs only the pixels may turn the list of fills off (a large frame's list is large).
     bool keepFills = true;
@@ -58,6 +62,9 @@ struct Window {
     explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
+
+    // Rows top to bottom - 1 (clipped to the frame) may have been drawn on.
+    void markDrawn(std::int64_t top, std::int64_t bottom);
 
     Colour pixel(std::int32_t x, std::int32_t y) const {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +

@@ -355,6 +355,43 @@ TEST(RasterFill, BandsOnAnyNumberOfThreadsGiveThePicturePaintedInOrder) {
     }
 }
 
+// Clearing an invalidated frame clears every row drawn on since the last clear, whichever way it
+// was drawn (one triangle, a frame's fills, a caption), and leaves no trace of an earlier frame.
+TEST(RasterWindowClear, AnInvalidatedFrameStartsWhiteWhateverWasDrawnBefore) {
+    Window window;
+    auto paintWith = [&](auto draw) {
+        invalidate(window);
+        DrawContext& context = beginPaint(window);
+        draw(context);
+        endPaint(window, context);
+    };
+    const auto white = [&] {
+        return std::all_of(window.pixels.begin(), window.pixels.end(),
+                           [](Colour c) { return c == Window::background; });
+    };
+    paintWith([](DrawContext& c) { fillTriangle(c, {{10, 700}, {740, 745}, {20, 749}}, green); });
+    paintWith([](DrawContext&) {});
+    EXPECT_TRUE(white()) << "after one triangle";
+    paintWith([](DrawContext& c) {
+        Fill* fills = reserveFills(c, 2);
+        fills[0] = Fill{{{0, 0}, {749, 0}, {0, 5}}, green};
+        fills[1] = Fill{{{-50, 300}, {900, 310}, {-50, 320}}, 0x00123456};
+        drawFills(c);
+    });
+    paintWith([](DrawContext&) {});
+    EXPECT_TRUE(white()) << "after a frame's fills";
+    paintWith([](DrawContext& c) { drawText(c, 250, 200, "Demo Zoom", 0x00FF0000); });
+    paintWith([](DrawContext&) {});
+    EXPECT_TRUE(white()) << "after a caption";
+    // Without invalidation nothing is cleared: a second paint draws over the first.
+    paintWith([](DrawContext& c) { fillTriangle(c, {{0, 0}, {100, 0}, {0, 100}}, green); });
+    DrawContext& context = beginPaint(window);
+    fillTriangle(context, {{0, 600}, {100, 600}, {0, 700}}, green);
+    endPaint(window, context);
+    EXPECT_EQ(window.pixel(1, 1), green);
+    EXPECT_EQ(window.pixel(1, 601), green);
+}
+
 TEST(RasterFill, ClippedToTheFrame) {
     // The hypotenuse x + y = 800 crosses the frame; points on it are out. The 699 diagonals
     // x + y = 800 .. 1498 hold 699, 698, ... 1 pixels of the frame.
