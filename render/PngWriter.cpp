@@ -24,13 +24,9 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
     image.format = PNG_FORMAT_RGB;
     const auto stride = static_cast<png_int_32>(width * 3);
     // Encoded in memory, so that the file itself is written by one writer that reports the
-    // system's reason for a failure (libpng's stdio writer says only "Write Error").
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), stride, nullptr) == 0) {
-        reason = image.message[0] != '\0' ? image.message : "libpng could not encode the image";
-        png_image_free(&image);
-        return false;
-    }
+    // system's reason for a failure (libpng's stdio writer says only "Write Error"). Into room for
+    // the largest PNG of that image, so it is compressed once, not once to learn the size and again.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     bytes.resize(size);
     if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), stride, nullptr) == 0) {
         reason = image.message[0] != '\0' ? image.message : "libpng could not encode the image";

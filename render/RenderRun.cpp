@@ -203,6 +203,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     // A frame of another size than the view: window positions scaled before they become pixels.
     platform::Window window(options.size, options.size);
+    // Only the SVG needs the list of fills; a large grid's list is large.
+    window.keepFills = options.outputKind == OutputKind::Svg;
     if (options.size != defaultFrameSize) {
         scene.frameScale = static_cast<double>(options.size) / static_cast<double>(defaultFrameSize);
     }
