@@ -17,6 +17,58 @@ bool isDigit(int c) {
 // Exponents (written, or from the position of the point) stop growing at this magnitude, far
 // beyond the double range and beyond any file's length, so no count can overflow.
 constexpr std::int64_t exponentLimit = 1'000'000'000'000'000;
+// Powers of ten that are exact doubles.
+constexpr double exactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A short decimal m x 10^k with m below 10^15 and |k| at most 22: m and 10^k are exact doubles,
+// so one multiplication or division, rounded once to the nearest, is the correctly rounded value
+// itself, the same double any correct reader gives. [first, last) is a number the caller scanned
+// (an optional '-', digits with an optional point, an optional exponent). False for any other.
+bool exactlyRepresentable(const char* first, const char* last, double& value) {
+    const bool negative = *first == '-';
+    const char* p = negative ? first + 1 : first;
+    std::uint64_t m = 0;
+    int significant = 0;
+    int scale = 0;
+    bool fraction = false;
+    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (m != 0 || *p != '0') {
+            if (++significant > 15) {
+                return false;
+            }
+        }
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        scale -= fraction ? 1 : 0;
+    }
+    if (p < last) {
+        ++p;
+        bool down = false;
+        if (*p == '+' || *p == '-') {
+            down = *p == '-';
+            ++p;
+        }
+        int written = 0;
+        for (; p < last; ++p) {
+            if (written > 1000) {
+                return false;
+            }
+            written = written * 10 + (*p - '0');
+        }
+        scale += down ? -written : written;
+    }
+    if (scale < -22 || scale > 22) {
+        return m == 0 && scale >= -1000 && scale <= 1000 ? (value = negative ? -0.0 : 0.0, true) : false;
+    }
+    const double magnitude =
+        scale < 0 ? static_cast<double>(m) / exactTens[-scale] : static_cast<double>(m) * exactTens[scale];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
 }  // namespace
 
 NumberReader::NumberReader(std::FILE* file, std::size_t bufferSize)
@@ -123,11 +175,74 @@ bool NumberReader::readInt(std::int32_t& target) {
     return true;
 }
 
+bool NumberReader::readShortReal(double& target) {
+    if (capacity_ <= 2 * fastLength) {
+        return false;  // a buffer this small cannot hold a whole number with its look-ahead
+    }
+    if (end_ - pos_ <= fastLength && !atEnd_) {
+        refill(fastLength);
+    }
+    const char* const start = buffer_.get() + pos_;
+    const char* const limit = buffer_.get() + end_;
+    const char* p = start;
+    const char* first = start;  // from_chars takes a '-' but not a '+'
+    if (p < limit && (*p == '+' || *p == '-')) {
+        first = *p == '+' ? p + 1 : p;
+        ++p;
+    }
+    // The same shape the general scanner takes: digits, a point and digits (one digit at least),
+    // then an exponent only where a digit follows its marker and sign.
+    const char* digitsBegin = p;
+    while (p < limit && isDigit(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    std::size_t mantissaDigits = static_cast<std::size_t>(p - digitsBegin);
+    if (p < limit && *p == '.') {
+        const char* fraction = ++p;
+        while (p < limit && isDigit(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        mantissaDigits += static_cast<std::size_t>(p - fraction);
+    }
+    if (mantissaDigits == 0) {
+        return false;
+    }
+    if (p < limit && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < limit && (*q == '+' || *q == '-')) {
+            ++q;
+        }
+        if (q < limit && isDigit(static_cast<unsigned char>(*q))) {
+            while (q < limit && isDigit(static_cast<unsigned char>(*q))) {
+                ++q;
+            }
+            p = q;
+        }
+    }
+    // The number must be seen to end inside the buffer (or at the end of the file), and be short.
+    if ((p == limit && !atEnd_) || static_cast<std::size_t>(p - start) > fastLength) {
+        return false;
+    }
+    double value = 0;
+    if (!exactlyRepresentable(first, p, value)) {
+        const auto result = std::from_chars(first, p, value);
+        if (result.ec != std::errc() || result.ptr != p) {
+            return false;  // out of range and the like: the general scanner decides
+        }
+    }
+    pos_ += static_cast<std::size_t>(p - start);
+    target = value;
+    return true;
+}
+
 bool NumberReader::readReal(double& target) {
     if (failed_) {
         return false;
     }
     begin();
+    if (readShortReal(target)) {
+        return true;
+    }
     bool negative = false;
     if (!scanSign(true, negative)) {
         return fail();

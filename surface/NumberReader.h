@@ -53,6 +53,12 @@ private:
     // Starts a number: an optional sign, which must be followed by a digit (or, for reals, a point
     // and a digit). Returns false when no number starts here.
     bool scanSign(bool allowPoint, bool& negative);
+    // The common case at the speed of the buffer: a real of at most fastLength characters that
+    // lies wholly in the buffer, read in one call of std::from_chars on the buffer itself, which
+    // takes the same longest prefix and gives the same correctly rounded double. False, with
+    // nothing consumed, for anything else, which the general scanner then reads.
+    bool readShortReal(double& target);
+    static constexpr std::size_t fastLength = 64;
 
     std::FILE* file_;
     std::unique_ptr<char[]> buffer_;

@@ -165,5 +165,52 @@ TEST(NumberReader, RealsMatchTheCLibrary) {
     EXPECT_GT(compared, 2000u) << "the generator must mostly make valid numbers";
 }
 
+// Through the default buffer the common numbers take the quick way (a short decimal computed with
+// one exact multiplication or division, or one call of from_chars on the buffer): the same doubles
+// as the C library, for the random reals and for short decimals at every exact power of ten.
+TEST(NumberReader, QuickWayMatchesTheCLibrary) {
+    test::SampleFolder files;
+    std::mt19937_64 rng(77);
+    std::uniform_int_distribution<std::uint64_t> mantissa(0, 999'999'999'999'999);
+    std::uniform_int_distribution<int> digits(1, 17);
+    std::uniform_int_distribution<int> scale(-30, 30);
+    std::string text;
+    for (int n = 0; n < 20000; ++n) {
+        const std::uint64_t m = mantissa(rng);
+        std::string d = std::to_string(m).substr(0, static_cast<std::size_t>(digits(rng)));
+        const int k = scale(rng);
+        switch (n % 4) {
+            case 0:
+                text += d + "e" + std::to_string(k);
+                break;
+            case 1:
+                text += "-" + d.insert(d.size() / 2, ".");
+                break;
+            case 2:
+                text += "+0." + d + "E" + std::to_string(k);
+                break;
+            default:
+                text += "." + d + "e+" + std::to_string(k < 0 ? -k : k);
+                break;
+        }
+        text += n % 9 == 0 ? "\n" : " ";
+    }
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        text += randomReals(random, 200) + " ";
+    }
+    const std::vector<Read> expected = referenceReals(text);
+    const std::vector<Read> got =
+        readAll(files.write("reals.dat", text), "r", NumberReader::defaultBufferSize);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t n = 0; n < got.size(); ++n) {
+        ASSERT_EQ(got[n].ok, expected[n].ok) << "read " << n;
+        if (got[n].ok) {
+            ASSERT_PRED2(sameDouble, got[n].value, expected[n].value) << "read " << n;
+        }
+    }
+    EXPECT_GT(got.size(), 20000u);
+}
+
 }  // namespace
 }  // namespace morvane
