@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,22 +178,25 @@ TEST(NumberReader, QuickWayMatchesTheCLibrary) {
     std::string text;
     for (int n = 0; n < 20000; ++n) {
         const std::uint64_t m = mantissa(rng);
-        std::string d = std::to_string(m).substr(0, static_cast<std::size_t>(digits(rng)));
+        const std::string d = std::to_string(m).substr(0, static_cast<std::size_t>(digits(rng)));
         const int k = scale(rng);
+        // Appended piece by piece, with streams: GCC 12's -Wrestrict misreads chains of + here.
+        std::ostringstream number;
         switch (n % 4) {
             case 0:
-                text += d + "e" + std::to_string(k);
+                number << d << 'e' << k;
                 break;
             case 1:
-                text += "-" + d.insert(d.size() / 2, ".");
+                number << '-' << d.substr(0, d.size() / 2) << '.' << d.substr(d.size() / 2);
                 break;
             case 2:
-                text += "+0." + d + "E" + std::to_string(k);
+                number << "+0." << d << 'E' << k;
                 break;
             default:
-                text += "." + d + "e+" + std::to_string(k < 0 ? -k : k);
+                number << '.' << d << "e+" << (k < 0 ? -k : k);
                 break;
         }
+        text += number.str();
         text += n % 9 == 0 ? "\n" : " ";
     }
     for (unsigned seed = 1; seed <= 20; ++seed) {
