@@ -528,13 +528,14 @@ TEST(RasterFill, TrianglesOfCornersAnywhereInTheInt32RangeMatchThePixelByPixelRu
     // Corners anywhere in the int32 range, so that the far-corner arithmetic decides every pixel
     // of a small frame. In half the triangles one edge passes through a point near the frame (p
     // and q mirror each other about it); in the others p and q lie near opposite limits of the
-    // range, so the edge runs along the frame's diagonal with products of nearly 2^63.
+    // range, so the edge runs along the frame's diagonal with products of nearly 2^63, and beyond
+    // it where a band of rows starts further down. The frame is filled in bands of seven rows.
     constexpr int size = 48;
     std::mt19937 random(20261222);
     std::uniform_int_distribution<std::int32_t> half(int32Min / 2, int32Max / 2);
     std::uniform_int_distribution<std::int32_t> full(int32Min, int32Max);
     std::uniform_int_distribution<std::int32_t> inFrame(-4, size + 4);
-    std::uniform_int_distribution<std::int32_t> margin(0, 100);
+    std::uniform_int_distribution<std::int32_t> margin(0, 8);
     int wrong = 0;
     for (int n = 0; n < 600; ++n) {
         WindowPoint p;
@@ -551,7 +552,9 @@ TEST(RasterFill, TrianglesOfCornersAnywhereInTheInt32RangeMatchThePixelByPixelRu
                                          : WindowPoint{full(random), full(random)};
         const Corners corners = {p, q, r};
         std::vector<Colour> frame(static_cast<std::size_t>(size) * size, Window::background);
-        rasterizeTriangle(frame, size, size, corners, green);
+        for (std::int32_t band = 0; band < size; band += 7) {
+            rasterizeTriangle(PixelFrame{frame.data(), size, size}, corners, green, band, band + 7);
+        }
         bool same = true;
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
