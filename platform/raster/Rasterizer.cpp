@@ -279,7 +279,14 @@ void rasterizeFills(const PixelFrame& frame, const Fill* fills, std::size_t coun
             const auto yEnd =
                 static_cast<std::int32_t>(std::min<std::int64_t>(frame.height, yBegin + rowsPerBand));
             for (std::size_t i = 0; i < count; ++i) {
-                rasterizeTriangle(frame, fills[i].corners, fills[i].colour, yBegin, yEnd);
+                // Most triangles of a large frame lie in other bands: their rows are told here, at
+                // the cost of a comparison, before anything is set up for them.
+                const WindowPoint(&c)[3] = fills[i].corners;
+                if (std::max({c[0].y, c[1].y, c[2].y}) <= yBegin ||
+                    std::min({c[0].y, c[1].y, c[2].y}) >= yEnd) {
+                    continue;
+                }
+                rasterizeTriangle(frame, c, fills[i].colour, yBegin, yEnd);
             }
         }
     });
