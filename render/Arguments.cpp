@@ -115,8 +115,10 @@ std::string footer() {
         "  text    matrix text: one grid row per line, numbers separated by blanks, tabs or commas;\n"
         "          '#' starts a comment, blank lines are skipped\n"
         "  csv     the same, and the first line may be a header\n"
-        "  raster  a raster GDAL reads from a local file (GeoTIFF, ESRI ASCII grid, ...), one band,\n"
-        "          its scale and offset applied, at most " +
+        "  raster  one band of a local elevation raster read through GDAL: GeoTIFF, ESRI or GRASS\n"
+        "          ASCII grid, Erdas Imagine .img, USGS ASCII DEM, SRTM .hgt, Golden Software grid,\n"
+        "          gridded XYZ, VTP .bt or ISG; never one that reads other files (VRT, MRF, ENVI, ...)\n"
+        "          or a file outside its folder; its scale and offset applied, at most " +
         std::to_string(maxRasterCells) +
         " cells\n"
         "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"

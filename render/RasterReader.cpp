@@ -2,9 +2,11 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_string.h>
 #include <gdal.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -16,26 +18,16 @@ namespace morvane::render {
 
 namespace {
 
-// Drivers that read other files or servers named inside the input, or data named by a
-// connection string rather than a file.
-constexpr const char* refused[] = {
-    "VRT",    "WMS", "WMTS", "WCS", "DAAS",    "PLMOSAIC",      "EEDAI",      "OGCAPI", "STACTA",
-    "STACIT", "NGW", "HTTP", "MEM", "DERIVED", "POSTGISRASTER", "RASTERLITE", "GTI",
+// The drivers of single-file elevation formats: none of them reads another file or a server
+// named inside the input. Drivers that do (VRT, MRF, ENVI, PDS, web services, ...) are never
+// offered, whatever the input says.
+constexpr const char* allowed[] = {
+    "GTiff", "AAIGrid", "GRASSASCIIGrid", "HFA", "USGSDEM", "SRTMHGT",
+    "GSAG",  "GSBG",    "GS7BG",          "XYZ", "BT",      "ISG",
 };
 
 // Bytes of one strip of rows read at a time.
 constexpr std::int64_t stripBytes = std::int64_t{16} << 20;
-
-bool equalsNoCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        const char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-        const char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (x != y) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 // The raster drivers GDAL may use, once per run.
 const std::vector<const char*>& allowedDrivers() {
@@ -45,18 +37,15 @@ const std::vector<const char*>& allowedDrivers() {
         GDALAllRegister();
         // Reading never writes: no .aux.xml beside the input.
         CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        // Nothing is fetched from a server even if a name slips through: /vsicurl/ and the
+        // network file systems built on it take no file with this extension, and give up at once.
+        CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ".morvane-no-network");
+        CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
+        CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "1");
+        CPLSetConfigOption("GDAL_HTTP_CONNECTTIMEOUT", "1");
         std::vector<const char*> names;
-        for (int i = 0; i < GDALGetDriverCount(); ++i) {
-            GDALDriverH driver = GDALGetDriver(i);
-            const char* name = GDALGetDriverShortName(driver);
-            if (GDALGetMetadataItem(driver, GDAL_DCAP_RASTER, nullptr) == nullptr) {
-                continue;
-            }
-            bool allowed = true;
-            for (const char* r : refused) {
-                allowed = allowed && !equalsNoCase(name, r);
-            }
-            if (allowed) {
+        for (const char* name : allowed) {
+            if (GDALGetDriverByName(name) != nullptr) {
                 names.push_back(name);
             }
         }
@@ -64,6 +53,25 @@ const std::vector<const char*>& allowedDrivers() {
         return names;
     }();
     return drivers;
+}
+
+// Whether every file the dataset reads is a plain file in the input's own folder.
+bool readsOnlyBeside(void* dataset, const std::string& name, std::string& other) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(name, ignored), ignored).parent_path();
+    char** files = GDALGetFileList(dataset);
+    bool beside = true;
+    for (char** f = files; f != nullptr && *f != nullptr && beside; ++f) {
+        const std::string file = *f;
+        const fs::path where = fs::weakly_canonical(fs::absolute(file, ignored), ignored).parent_path();
+        beside = !file.starts_with("/vsi") && where == folder;
+        if (!beside) {
+            other = file;
+        }
+    }
+    CSLDestroy(files);
+    return beside;
 }
 
 // A path GDAL takes as a plain local file: it gives special meaning to names that start with
@@ -103,6 +111,12 @@ bool readRaster(InputFile& input, const ReadSettings& settings, HeightGrid& grid
                    const_cast<char**>(drivers.data()), nullptr, nullptr));
     if (!dataset) {
         error = name + ": not a raster that GDAL reads (" + gdalReason() + ")";
+        return false;
+    }
+    std::string other;
+    if (!readsOnlyBeside(dataset.get(), name, other)) {
+        error = name + ": refused: the raster reads another file, '" + other +
+                "'; only files in the input's own folder are read";
         return false;
     }
     const int bands = GDALGetRasterCount(dataset.get());

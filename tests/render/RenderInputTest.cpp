@@ -1,6 +1,10 @@
+#include <arpa/inet.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <ogr_srs_api.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -311,6 +315,55 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
     }
     // The second band is there.
     EXPECT_EQ(render({"two.tif", "--band", "2", "-o", "band.png"}).status, 0);
+}
+
+// A raster that names other files to read: an MRF whose data and index are given in its text.
+// An MRF is refused whatever it names, so nothing it names is ever read; a listener on the loopback
+// address shows that no connection is even tried.
+TEST_F(RenderInput, RasterNamingOtherFilesIsRefusedAndReachesNoServer) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string server = "/vsicurl/http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+    GDALAllRegister();
+    GDALDriverH mrf = GDALGetDriverByName("MRF");
+    ASSERT_NE(mrf, nullptr);
+    fs::create_directory(folder / "elsewhere");
+    const char* options[] = {"COMPRESS=DEFLATE", nullptr};
+    GDALDatasetH made = GDALCreate(mrf, (folder / "elsewhere" / "made.mrf").c_str(), 2, 2, 1, GDT_Float32,
+                                   const_cast<char**>(options));
+    ASSERT_NE(made, nullptr);
+    float values[4] = {1, 2, 3, 4};
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(made, 1), GF_Write, 0, 0, 2, 2, values, 2, 2, GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(made);
+    const std::string meta = readFile(folder / "elsewhere" / "made.mrf");
+    const auto namingFiles = [&](const std::string& data, const std::string& index) {
+        std::string text = meta;
+        text.insert(text.find("</Raster>"),
+                    "<DataFile>" + data + "</DataFile><IndexFile>" + index + "</IndexFile>");
+        return text;
+    };
+    writeFile(folder / "remote.mrf", namingFiles(server + "made.pzp", server + "made.idx"));
+    writeFile(folder / "local.mrf", namingFiles("elsewhere/made.pzp", "elsewhere/made.idx"));
+    const auto before = entries(folder);
+    for (const char* input : {"remote.mrf", "local.mrf"}) {
+        for (const char* format : {"auto", "raster"}) {
+            const Outcome outcome = render({input, "--input-format", format, "-o", "out.png"});
+            EXPECT_EQ(outcome.status, 1) << input << " " << format;
+            EXPECT_NE(outcome.err.find(std::string(input) + ": "), std::string::npos) << outcome.err;
+            EXPECT_EQ(entries(folder), before) << input << " left a file";
+        }
+    }
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "the tool connected to the server an input named";
+    close(listener);
 }
 
 TEST_F(RenderInput, OutputErrorsLeaveNoFileBehind) {
