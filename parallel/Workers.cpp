@@ -1,7 +1,9 @@
 #include "parallel/Workers.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <utility>
 
 namespace morvane {
 
@@ -51,15 +53,30 @@ bool Workers::insidePiece() {
 }
 
 void Workers::takePieces() {
-    inPiece = true;
-    for (;;) {
-        const std::int64_t begin = next_.fetch_add(grain_);
-        if (begin >= count_) {
-            break;
+    // A piece that throws (exhausted memory) must not end a pool thread through std::terminate nor
+    // unwind the caller while other threads still use its work: the first exception is kept, no
+    // further piece is handed out, and run() rethrows it once every thread has stopped.
+    struct InPiece {
+        InPiece() { inPiece = true; }
+        ~InPiece() { inPiece = false; }
+        InPiece(const InPiece&) = delete;
+        InPiece& operator=(const InPiece&) = delete;
+    } scope;
+    try {
+        for (;;) {
+            const std::int64_t begin = next_.fetch_add(grain_);
+            if (begin >= count_) {
+                break;
+            }
+            piece_(context_, begin, std::min(count_, begin + grain_));
         }
-        piece_(context_, begin, std::min(count_, begin + grain_));
+    } catch (...) {
+        next_ = count_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) {
+            failure_ = std::current_exception();
+        }
     }
-    inPiece = false;
 }
 
 void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* context) {
@@ -75,8 +92,15 @@ void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* con
     }
     wake_.notify_all();
     takePieces();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    std::exception_ptr failure;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        failure = std::exchange(failure_, nullptr);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void Workers::serve() {

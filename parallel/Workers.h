@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +24,8 @@ public:
     int threadCount() const { return static_cast<int>(threads_.size()) + 1; }
 
     // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count).
-    // A range of one piece, or a call from inside a piece, runs on the calling thread alone.
+    // A range of one piece, or a call from inside a piece, runs on the calling thread alone. An
+    // exception thrown by a piece reaches the caller after every thread has finished.
     template <class F>
     void forRange(std::int64_t count, std::int64_t grain, F&& work) {
         if (count <= 0) {
@@ -70,6 +72,8 @@ private:
     std::int64_t count_ = 0;
     std::int64_t grain_ = 1;
     std::atomic<std::int64_t> next_ = 0;
+    // The first exception a piece of the job in hand threw, rethrown by run().
+    std::exception_ptr failure_;
 };
 
 }  // namespace morvane

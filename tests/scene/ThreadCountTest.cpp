@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +74,38 @@ TEST(ThreadCount, OneThreadAndSeveralGiveTheSameFrames) {
     }
     EXPECT_EQ(one.fills.size(), 18u * (2 * 150 - 2) * (130 - 1));
     Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// A piece that throws (exhausted memory, say) reaches the caller once every thread has stopped,
+// whichever thread ran it, and the pool works on afterwards.
+TEST(ThreadCount, AThrowingPieceReachesTheCallerAndThePoolGoesOn) {
+    Workers pool(4);
+    for (std::int64_t throwing : {std::int64_t{0}, std::int64_t{57}, std::int64_t{99}}) {
+        std::vector<std::atomic<int>> ran(100);
+        EXPECT_THROW(pool.forRange(100, 1,
+                                   [&](std::int64_t begin, std::int64_t end) {
+                                       for (std::int64_t i = begin; i < end; ++i) {
+                                           ++ran[static_cast<std::size_t>(i)];
+                                           if (i == throwing) {
+                                               throw std::bad_alloc();
+                                           }
+                                       }
+                                   }),
+                     std::bad_alloc)
+            << "piece " << throwing;
+        for (const std::atomic<int>& count : ran) {
+            EXPECT_LE(count.load(), 1);
+        }
+    }
+    std::vector<int> after(1000, 0);
+    pool.forRange(1000, 7, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            after[static_cast<std::size_t>(i)] = 1;
+            // A nested range runs inline, as it did before any piece threw.
+            pool.forRange(3, 1, [](std::int64_t, std::int64_t) {});
+        }
+    });
+    EXPECT_EQ(std::count(after.begin(), after.end(), 1), 1000);
 }
 
 }  // namespace
