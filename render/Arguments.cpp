@@ -114,7 +114,7 @@ std::string footer() {
         "  dat     the viewer's surface data file: light vector, row and column counts, heights\n"
         "  text    matrix text: one grid row per line, numbers separated by blanks, tabs or commas;\n"
         "          '#' starts a comment, blank lines are skipped\n"
-        "  csv     the same, and the first line may be a header\n"
+        "  csv     the same, and the first line is a header when none of its fields is a number\n"
         "  raster  one band of a local elevation raster read through GDAL: GeoTIFF, ESRI or GRASS\n"
         "          ASCII grid, Erdas Imagine .img, USGS ASCII DEM, SRTM .hgt, Golden Software grid,\n"
         "          gridded XYZ, VTP .bt or ISG; never one that reads other files (VRT, MRF, ENVI, ...)\n"

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/GridReduction.h"
@@ -23,16 +25,70 @@ bool isBlank(int c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// A field as a height: empty, nan and the infinities are void (NaN); false when it is no number.
+bool parseField(std::string_view field, double& value) {
+    if (field.empty()) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    if (*first == '+') {
+        ++first;  // from_chars takes no plus sign
+        if (first != last && (*first == '+' || *first == '-')) {
+            return false;
+        }
+    }
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (end != last) {
+        return false;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // Too large is no height; too small is the nearest double, as the surface file reads it.
+        const double v = std::strtod(std::string(first, last).c_str(), nullptr);
+        if (std::isinf(v)) {
+            return false;
+        }
+        value = v;
+        return true;
+    }
+    if (ec != std::errc()) {
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        value = std::numeric_limits<double>::quiet_NaN();
+    }
+    return true;
+}
+
+// One line's fields, each read as a height as soon as it ends: only the numbers are kept, and the
+// text of the first field that is none, for the message.
+struct Line {
+    std::vector<double> values;
+    std::size_t fields = 0;
+    static constexpr std::size_t none = std::string::npos;
+    std::size_t bad = none;  // the first field that is no number
+    std::string badField;
+    std::size_t numbers = 0;  // fields that hold a number (not empty)
+    bool tooLong = false;     // a field was cut short
+    std::int64_t number = 0;  // the line's number, from 1
+    bool keepValues = true;   // false when only the fields are counted
+};
+
 // Reads a text file line by line and splits each line into fields.
 class LineScanner {
 public:
     explicit LineScanner(std::FILE* file) : file_(file) {}
 
-    // The next line's fields (none for a blank or comment line; an empty one for nothing between
-    // two commas); false at the end of the file. `tooLong` tells that a field was cut short.
-    bool next(std::vector<std::string>& fields, std::int64_t& line, bool& tooLong) {
-        fields.clear();
-        tooLong = false;
+    // The next line (no field for a blank or comment line; an empty one for nothing between two
+    // commas); false at the end of the file.
+    bool next(Line& line) {
+        line.values.clear();
+        line.fields = 0;
+        line.bad = Line::none;
+        line.badField.clear();
+        line.numbers = 0;
+        line.tooLong = false;
         int c = get();
         if (c < 0) {
             return false;
@@ -40,8 +96,26 @@ public:
         if (line_ == 0 && c == 0xEF && peekBom()) {
             c = get();  // the byte order mark some programs put before UTF-8 text is no field
         }
-        line = ++line_;
-        std::string field;
+        line.number = ++line_;
+        std::string& field = field_;
+        field.clear();
+        const auto endField = [&] {
+            double value = 0;
+            if (!parseField(field, value)) {
+                if (line.bad == Line::none) {
+                    line.bad = line.fields;
+                    line.badField = field;
+                }
+                value = 0;
+            } else if (!field.empty()) {
+                ++line.numbers;
+            }
+            if (line.keepValues) {
+                line.values.push_back(value);
+            }
+            ++line.fields;
+            field.clear();
+        };
         bool inField = false;
         bool afterComma = false;  // a comma was the last separator, so a field is due
         bool comment = false;
@@ -52,18 +126,14 @@ public:
             if (c == '#') {
                 comment = true;
             } else if (c == ',') {
-                if (inField) {
-                    fields.push_back(field);
-                    field.clear();
+                if (inField || afterComma || line.fields == 0) {
+                    endField();  // a field, or nothing between two commas or before the first
                     inField = false;
-                } else if (afterComma || fields.empty()) {
-                    fields.emplace_back();  // nothing between two commas, or before the first
                 }
                 afterComma = true;
             } else if (isBlank(c)) {
                 if (inField) {
-                    fields.push_back(field);
-                    field.clear();
+                    endField();
                     inField = false;
                     afterComma = false;
                 }
@@ -71,15 +141,13 @@ public:
                 if (field.size() < maxFieldLength) {
                     field += static_cast<char>(c);
                 } else {
-                    tooLong = true;
+                    line.tooLong = true;
                 }
                 inField = true;
             }
         }
-        if (inField) {
-            fields.push_back(field);
-        } else if (afterComma) {
-            fields.emplace_back();  // a comma that ends the line leaves an empty last field
+        if (inField || afterComma) {
+            endField();  // the last field; a comma that ends the line leaves an empty one
         }
         return true;
     }
@@ -121,93 +189,56 @@ private:
     std::array<char, 1 << 16> buffer_{};
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::string field_;
     std::int64_t line_ = 0;
     std::int64_t offset_ = 0;
     int readError_ = 0;
 };
 
-// A field as a height: empty, nan and the infinities are void (NaN); false when it is no number.
-bool parseField(const std::string& field, double& value) {
-    if (field.empty()) {
-        value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    const char* first = field.data();
-    const char* last = field.data() + field.size();
-    if (*first == '+') {
-        ++first;  // from_chars takes no plus sign
-        if (first != last && (*first == '+' || *first == '-')) {
-            return false;
-        }
-    }
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (end != last) {
-        return false;
-    }
-    if (ec == std::errc::result_out_of_range) {
-        // Too large is no height; too small is the nearest double, as the surface file reads it.
-        const double v = std::strtod(std::string(first, last).c_str(), nullptr);
-        if (std::isinf(v)) {
-            return false;
-        }
-        value = v;
-        return true;
-    }
-    if (ec != std::errc()) {
-        return false;
-    }
-    if (!std::isfinite(value)) {
-        value = std::numeric_limits<double>::quiet_NaN();
-    }
-    return true;
-}
-
 // One pass over the file: every row of heights, in order, goes to `row`.
+// `expectedCols`, when known, is room kept for a row from the start.
 bool scan(InputFile& input, bool csv, const std::function<void(const std::vector<double>&)>& row,
-          const std::function<void(std::int64_t)>& progress, std::int64_t& cols, std::string& error) {
+          const std::function<void(std::int64_t)>& progress, std::int64_t expectedCols, std::int64_t& cols,
+          std::string& error) {
     LineScanner scanner(input.get());
-    std::vector<std::string> fields;
-    std::vector<double> values;
-    std::int64_t line = 0;
+    Line line;
+    // The first pass only counts; the second keeps the numbers, with room for a row at once.
+    line.keepValues = expectedCols > 0;
+    line.values.reserve(static_cast<std::size_t>(expectedCols));
     std::int64_t rows = 0;
     std::int64_t rowsLine = 0;  // the line of the first row, for the message on ragged rows
-    bool tooLong = false;
+    bool headerDue = csv;       // a CSV's first line of fields may be a header
     cols = 0;
-    while (scanner.next(fields, line, tooLong)) {
+    while (scanner.next(line)) {
         progress(scanner.offset());
-        if (fields.empty()) {
+        if (line.fields == 0) {
             continue;  // blank or comment only
         }
-        const std::string where = input.name() + ":" + std::to_string(line) + ": ";
-        if (tooLong) {
+        const std::string where = input.name() + ":" + std::to_string(line.number) + ": ";
+        if (line.tooLong) {
             error = where + "a value longer than " + std::to_string(maxFieldLength) + " characters";
             return false;
         }
-        values.resize(fields.size());
-        std::size_t bad = fields.size();
-        for (std::size_t k = 0; k < fields.size() && bad == fields.size(); ++k) {
-            if (!parseField(fields[k], values[k])) {
-                bad = k;
-            }
+        const bool header = headerDue && line.bad != Line::none && line.numbers == 0;
+        headerDue = false;
+        if (header) {
+            continue;  // names, not heights: only a first line without any number is taken so
         }
-        if (bad < fields.size()) {
-            if (csv && rows == 0 && rowsLine == 0) {
-                rowsLine = -1;  // the header: only before the first row, and only once
-                continue;
-            }
-            error = where + "'" + fields[bad] + "' is not a number (value " + std::to_string(bad + 1) + ")";
+        if (line.bad != Line::none) {
+            error = where + "'" + line.badField + "' is not a number (value " + std::to_string(line.bad + 1) +
+                    ")";
             return false;
         }
         if (rows == 0) {
-            cols = static_cast<std::int64_t>(values.size());
-            rowsLine = line;
-        } else if (static_cast<std::int64_t>(values.size()) != cols) {
-            error = where + "a row of " + std::to_string(values.size()) + " values, but the row on line " +
+            cols = static_cast<std::int64_t>(line.fields);
+            rowsLine = line.number;
+        } else if (static_cast<std::int64_t>(line.fields) != cols) {
+            error = where + "a row of " + std::to_string(line.fields) + " values, but the row on line " +
                     std::to_string(rowsLine) + " has " + std::to_string(cols) +
                     " (every row must have as many)";
             return false;
         }
-        row(values);
+        row(line.values);
         ++rows;
     }
     if (scanner.readError() != 0) {
@@ -232,7 +263,7 @@ bool readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, He
     std::int64_t cols = 0;
     if (!scan(
             input, csv, [&rows](const std::vector<double>&) { ++rows; },
-            [&progress](std::int64_t offset) { progress.update(static_cast<double>(offset)); }, cols,
+            [&progress](std::int64_t offset) { progress.update(static_cast<double>(offset)); }, 0, cols,
             error)) {
         return false;
     }
@@ -249,7 +280,8 @@ bool readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, He
             }
             ++taken;
         },
-        [&](std::int64_t offset) { progress.update(half + static_cast<double>(offset)); }, colsAgain, error);
+        [&](std::int64_t offset) { progress.update(half + static_cast<double>(offset)); }, cols, colsAgain,
+        error);
     if (!same || taken != rows || colsAgain != cols) {
         error = input.name() + ": the file changed while it was read";
         return false;

@@ -246,6 +246,7 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
     writeGeoTiff(folder / "two.tif", 2, 2, {1, 2, 3, 4}, GDT_Float32, nullptr, 2);
     writeFile(folder / "ragged.csv", "a,b,c\n1,2,3\n\n# a comment\n4,5\n6,7,8\n");
     writeFile(folder / "words.txt", "1 2 3\n4 five 6\n");
+    writeFile(folder / "mixed.csv", "1,x,3\n4,5,6\n7,8,9\n");  // a number in it: no header
     writeFile(folder / "nan.csv", "nan,nan\n,\n");
     writeFile(folder / "comments.txt", "# nothing but comments\n\n");
     std::string bytes(600, '\0');
@@ -300,6 +301,7 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
          "many)\n"},
         {{"words.txt"}, "morvane-render: words.txt:2: 'five' is not a number (value 2)\n"},
         {{"comments.txt"}, "morvane-render: comments.txt: no row of numbers\n"},
+        {{"mixed.csv"}, "morvane-render: mixed.csv:1: 'x' is not a number (value 2)\n"},
         // A header is allowed in CSV only.
         {{"ragged.csv", "--input-format", "text"},
          "morvane-render: ragged.csv:1: 'a' is not a number (value 1)\n"},

@@ -56,6 +56,19 @@ TEST_F(RenderLimits, ShortSurfaceFileIsRejectedBeforeAnyGridIsBuilt) {
     }
 }
 
+TEST_F(RenderLimits, TextIsHeldAsNumbersOnly) {
+    // A line of eight million empty fields: eight bytes each as numbers, several times that as text.
+    writeFile(folder / "small.csv", "1,2\n3,4\n");
+    const Outcome small = render({"small.csv", "-o", "small.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    writeFile(folder / "commas.csv", std::string(std::size_t{8} << 20, ',') + "\n");
+    const Outcome outcome = render({"commas.csv", "-o", "commas.png"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("morvane-render: commas.csv: no valid height"), std::string::npos)
+        << outcome.err;
+    EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 200 * 1024);
+}
+
 TEST_F(RenderLimits, ClicksAboveTheCapsAreRefusedAtOnce) {
     writeFile(folder / "grid.dat", "0 1 1\n2 2\n1 2\n3 4\n");
     const std::string perStep = "must be a non-zero whole number from -1000 to 1000";
