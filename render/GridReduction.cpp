@@ -14,6 +14,11 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
     return a / b + (a % b != 0 ? 1 : 0);
 }
 
+// Powers of two that scale a sum out of reach of overflow and back without changing its rounding:
+// even 2^53 heights near the largest double sum to far below it once scaled.
+const double scaleDown = std::ldexp(1.0, -600);
+const double scaleUp = std::ldexp(1.0, 600);
+
 }  // namespace
 
 Reduction reductionFor(std::int64_t rows, std::int64_t cols, const std::optional<GridLimit>& limit) {
@@ -45,6 +50,7 @@ BlockAverager::BlockAverager(std::int64_t rows, std::int64_t cols, Reduction red
     const auto cells = static_cast<std::size_t>(outRows_ * outCols_);
     if (reduction_.reduces()) {
         sums_.assign(cells, 0.0);
+        scaledSums_.assign(cells, 0.0);
         counts_.assign(cells, 0);
     } else {
         sums_.reserve(cells);
@@ -74,8 +80,20 @@ void BlockAverager::addRow(const double* row) {
                 ++count;
             }
         }
+        // The same sum scaled down, for a block whose plain sum overflows; exact unless the
+        // part of the row overflowed itself, which is then summed again scaled cell by cell.
+        double scaled = sum * scaleDown;
+        if (!std::isfinite(sum)) {
+            scaled = 0;
+            for (std::int64_t j = first; j < last; ++j) {
+                if (std::isfinite(row[j])) {
+                    scaled += row[j] * scaleDown;
+                }
+            }
+        }
         const auto cell = static_cast<std::size_t>(out + block);
         sums_[cell] += sum;
+        scaledSums_[cell] += scaled;
         counts_[cell] += count;
     }
     ++row_;
@@ -88,10 +106,21 @@ void BlockAverager::finish(HeightGrid& grid) {
     grid.colFactor = reduction_.colFactor;
     if (reduction_.reduces()) {
         for (std::size_t i = 0; i < sums_.size(); ++i) {
-            sums_[i] = counts_[i] > 0 ? sums_[i] / static_cast<double>(counts_[i])
-                                      : std::numeric_limits<double>::quiet_NaN();
+            const auto count = static_cast<double>(counts_[i]);
+            if (counts_[i] == 0) {
+                sums_[i] = std::numeric_limits<double>::quiet_NaN();
+            } else if (std::isfinite(sums_[i])) {
+                sums_[i] = sums_[i] / count;
+            } else {
+                // Finite heights whose sum overflowed: their mean lies between them, so it is
+                // finite; a rounding past the largest double is taken back to it.
+                const double mean = scaledSums_[i] / count * scaleUp;
+                sums_[i] =
+                    std::isfinite(mean) ? mean : std::copysign(std::numeric_limits<double>::max(), mean);
+            }
         }
         counts_ = {};
+        scaledSums_ = {};
     }
     grid.heights = std::move(sums_);
     sums_ = {};

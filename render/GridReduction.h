@@ -12,7 +12,8 @@ namespace morvane::render {
 // How a grid that is too large for the model is made smaller: every block of rowFactor x colFactor
 // cells becomes one cell holding the mean of the block's valid heights (the blocks of the last row
 // and column may be cut short and average the cells they have). A block without a valid height is
-// void. Factors of 1 keep every height as it is, bit for bit.
+// void. The mean of finite heights is finite, even where their plain sum would overflow. Factors
+// of 1 keep every height as it is, bit for bit.
 struct Reduction {
     std::int64_t rowFactor = 1;
     std::int64_t colFactor = 1;
@@ -41,6 +42,7 @@ private:
     std::int64_t outCols_;
     std::int64_t row_ = 0;  // source rows taken so far
     std::vector<double> sums_;
+    std::vector<double> scaledSums_;    // the sums scaled down, for those that overflow
     std::vector<std::int64_t> counts_;  // empty when the factors are 1
 };
 

@@ -219,6 +219,16 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
     ASSERT_EQ(render({"five.dat", "--max-grid", "1x2", "--write-dat", "dat.dat"}).status, 0);
     EXPECT_EQ(readFile(folder / "dat.dat"), "0 1 0\n1 2\n3.5 5.5\n");
 
+    // Heights near the largest double: their sums overflow, their means do not.
+    writeFile(folder / "huge.txt", "1e308 1.7e308 -1.7e308 -1e308\n1.7e308 1.7e308 1 2\n");
+    outcome = render({"huge.txt", "--max-grid", "1x2", "--write-dat", "huge.dat"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    Surface huge((folder / "huge.dat").c_str());
+    ASSERT_EQ(huge.rows, 1);
+    ASSERT_EQ(huge.cols, 2);
+    EXPECT_DOUBLE_EQ(huge.heights[0][0], 1.525e308);
+    EXPECT_DOUBLE_EQ(huge.heights[0][1], -0.675e308);
+
     // A raster beyond the model's bound on points is reduced to fit it, blocks the same on both sides.
     const int rows = 2049;
     const int cols = 2048;
