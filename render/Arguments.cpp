@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "geometry/Point3.h"
 #include "render/InputFormat.h"
 #include "render/OutputKind.h"
 #include "render/RasterReader.h"
@@ -159,7 +160,7 @@ struct Raw {
 constexpr InputFormat inputFormats[] = {InputFormat::Automatic, InputFormat::SurfaceFile,
                                         InputFormat::MatrixText, InputFormat::Csv, InputFormat::Raster};
 
-// X,Y,Z: three finite reals, not all zero.
+// X,Y,Z: three finite reals whose length is finite and not zero.
 bool parseLight(std::string_view text, Point3& light) {
     double* const parts[3] = {&light.x, &light.y, &light.z};
     for (int k = 0; k < 3; ++k) {
@@ -178,7 +179,10 @@ bool parseLight(std::string_view text, Point3& light) {
         }
         text = k < 2 ? text.substr(comma + 1) : std::string_view();
     }
-    return light.x != 0 || light.y != 0 || light.z != 0;
+    // The core divides by the light's length, computed so; a length that overflows or vanishes
+    // would leave every cosine 0 or NaN and the picture black.
+    const double length = std::sqrt((square(light.x) + square(light.y)) + square(light.z));
+    return std::isfinite(length) && length != 0;
 }
 
 std::string lightText(Point3 light) {
@@ -324,7 +328,10 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
     if (app.count("--light") > 0) {
         Point3 light;
         if (!parseLight(raw.light, light)) {
-            return wrong("--light needs X,Y,Z: three finite numbers, not all 0, got '" + raw.light + "'");
+            return wrong(
+                "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and "
+                "not 0, got '" +
+                raw.light + "'");
         }
         options.light = light;
     }

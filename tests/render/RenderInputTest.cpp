@@ -418,6 +418,10 @@ TEST_F(RenderInput, WrongInputOptionsExitTwo) {
         {{"--light", "0,0,0"}, "--light needs X,Y,Z"},
         {{"--light", "1,nan,3"}, "--light needs X,Y,Z"},
         {{"--light", "1,,3"}, "--light needs X,Y,Z"},
+        // Lengths that overflow or vanish: the picture would be black.
+        {{"--light", "1e308,1e308,1e308"}, "--light needs X,Y,Z"},
+        {{"--light", "1e200,0,0"}, "--light needs X,Y,Z"},
+        {{"--light", "1e-200,0,-1e-190"}, "--light needs X,Y,Z"},
         {{"--max-grid", "10"}, "--max-grid needs ROWSxCOLS"},
         {{"--max-grid", "0x10"}, "--max-grid needs ROWSxCOLS"},
         {{"--max-grid", "10x"}, "--max-grid needs ROWSxCOLS"},
