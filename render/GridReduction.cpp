@@ -99,6 +99,51 @@ void BlockAverager::addRow(const double* row) {
     ++row_;
 }
 
+void BlockAverager::addRowPart(const double* part, std::int64_t count) {
+    if (!reduction_.reduces()) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (std::int64_t j = 0; j < count; ++j) {
+            sums_.push_back(std::isfinite(part[j]) ? part[j] : nan);
+        }
+    } else {
+        if (rowSums_.empty()) {
+            const auto cells = static_cast<std::size_t>(outCols_);
+            rowSums_.assign(cells, 0.0);
+            rowScaledSums_.assign(cells, 0.0);
+            rowCounts_.assign(cells, 0);
+        }
+        // Each height goes on its block's running sum in column order, as in addRow; the scaled
+        // sum is kept cell by cell, since no part of the row stays to sum again.
+        for (std::int64_t j = 0; j < count; ++j) {
+            if (std::isfinite(part[j])) {
+                const auto block = static_cast<std::size_t>((partCol_ + j) / reduction_.colFactor);
+                rowSums_[block] += part[j];
+                rowScaledSums_[block] += part[j] * scaleDown;
+                ++rowCounts_[block];
+            }
+        }
+    }
+    partCol_ += count;
+    if (partCol_ < cols_) {
+        return;
+    }
+    if (reduction_.reduces()) {
+        const std::int64_t out = row_ / reduction_.rowFactor * outCols_;
+        for (std::int64_t block = 0; block < outCols_; ++block) {
+            const auto b = static_cast<std::size_t>(block);
+            const auto cell = static_cast<std::size_t>(out + block);
+            sums_[cell] += rowSums_[b];
+            scaledSums_[cell] += rowScaledSums_[b];
+            counts_[cell] += rowCounts_[b];
+            rowSums_[b] = 0;
+            rowScaledSums_[b] = 0;
+            rowCounts_[b] = 0;
+        }
+    }
+    partCol_ = 0;
+    ++row_;
+}
+
 void BlockAverager::finish(HeightGrid& grid) {
     grid.rows = outRows_;
     grid.cols = outCols_;
@@ -121,6 +166,9 @@ void BlockAverager::finish(HeightGrid& grid) {
         }
         counts_ = {};
         scaledSums_ = {};
+        rowSums_ = {};
+        rowScaledSums_ = {};
+        rowCounts_ = {};
     }
     grid.heights = std::move(sums_);
     sums_ = {};

@@ -32,6 +32,9 @@ public:
 
     // One source row of `cols` heights; values that are not finite are void.
     void addRow(const double* row);
+    // The next `count` heights of a source row given in parts, in order from column 0, for rows too
+    // wide to hold at once; a block's sum is the same as from the whole row.
+    void addRowPart(const double* part, std::int64_t count);
     // The reduced grid's counts and heights (void cells are NaN); its light is left as it was.
     void finish(HeightGrid& grid);
 
@@ -44,6 +47,11 @@ private:
     std::vector<double> sums_;
     std::vector<double> scaledSums_;    // the sums scaled down, for those that overflow
     std::vector<std::int64_t> counts_;  // empty when the factors are 1
+    // The row given in parts: the columns taken so far, and each block's sums and count over them.
+    std::int64_t partCol_ = 0;
+    std::vector<double> rowSums_;
+    std::vector<double> rowScaledSums_;
+    std::vector<std::int64_t> rowCounts_;
 };
 
 }  // namespace morvane::render

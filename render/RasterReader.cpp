@@ -37,6 +37,9 @@ const std::vector<const char*>& allowedDrivers() {
         GDALAllRegister();
         // Reading never writes: no .aux.xml beside the input.
         CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        // Blocks are read once, in order: a small cache does, and memory stays bounded whatever
+        // the machine's size (GDAL's default is a share of it).
+        GDALSetCacheMax64(std::int64_t{64} << 20);
         // Nothing is fetched from a server even if a name slips through: /vsicurl/ and the
         // network file systems built on it take no file with this extension, and give up at once.
         CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ".morvane-no-network");
@@ -146,30 +149,44 @@ bool readRaster(InputFile& input, const ReadSettings& settings, HeightGrid& grid
     const bool scaled = (hasScale != 0 && scale != 1.0) || (hasOffset != 0 && offset != 0.0);
 
     BlockAverager averager(rows, cols, reductionFor(rows, cols, settings.maxGrid));
-    const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripBytes / (cols * 8)));
-    std::vector<double> strip(static_cast<std::size_t>(stripRows * cols));
+    // Rows are read in strips of whole rows; a row wider than a strip is read in parts of one.
+    const std::int64_t stripCells = stripBytes / 8;
+    const std::int64_t partCols = std::min(cols, stripCells);
+    const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
+    std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
     Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto heights = [&](double* values, std::int64_t count) {
+        for (std::int64_t j = 0; j < count; ++j) {
+            double& v = values[j];
+            if (hasNodata != 0 && v == nodata) {
+                v = nan;
+            } else if (scaled) {
+                v = v * scale + offset;
+            }
+        }
+    };
     for (std::int64_t y = 0; y < rows; y += stripRows) {
         const std::int64_t n = std::min(stripRows, rows - y);
-        CPLErrorReset();
-        if (GDALRasterIO(band, GF_Read, 0, static_cast<int>(y), static_cast<int>(cols), static_cast<int>(n),
-                         strip.data(), static_cast<int>(cols), static_cast<int>(n), GDT_Float64, 0,
-                         0) != CE_None) {
-            error = name + ": GDAL could not read row " + std::to_string(y + 1) + ": " + gdalReason();
-            return false;
-        }
-        for (std::int64_t i = 0; i < n; ++i) {
-            double* row = strip.data() + i * cols;
-            for (std::int64_t j = 0; j < cols; ++j) {
-                double& v = row[j];
-                if (hasNodata != 0 && v == nodata) {
-                    v = nan;
-                } else if (scaled) {
-                    v = v * scale + offset;
-                }
+        for (std::int64_t x = 0; x < cols; x += partCols) {
+            const std::int64_t width = std::min(partCols, cols - x);
+            CPLErrorReset();
+            if (GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+                             static_cast<int>(n), strip.data(), static_cast<int>(width), static_cast<int>(n),
+                             GDT_Float64, 0, 0) != CE_None) {
+                error = name + ": GDAL could not read row " + std::to_string(y + 1) + ": " + gdalReason();
+                return false;
             }
-            averager.addRow(row);
+            if (width == cols) {
+                for (std::int64_t i = 0; i < n; ++i) {
+                    double* row = strip.data() + i * cols;
+                    heights(row, cols);
+                    averager.addRow(row);
+                }
+            } else {
+                heights(strip.data(), width);
+                averager.addRowPart(strip.data(), width);
+            }
         }
         progress.update(static_cast<double>(y + n));
     }

@@ -250,6 +250,30 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
     EXPECT_LE(std::int64_t{reduced.rows} * reduced.cols, Surface::maxGridPoints);
 }
 
+TEST_F(RenderInput, WideRasterIsReadInPartsOfRows) {
+    // One row of 40 million cells, most of them never written (a sparse tiled GeoTIFF): read in
+    // parts of the row, into blocks of 5 million cells that straddle the parts.
+    const int cols = 40000000;
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", "SPARSE_OK=TRUE", nullptr};
+    GDALDatasetH wide = GDALCreate(GDALGetDriverByName("GTiff"), (folder / "wide.tif").c_str(), cols, 1, 1,
+                                   GDT_Byte, const_cast<char**>(options));
+    ASSERT_NE(wide, nullptr);
+    GByte values[2] = {200, 100};
+    EXPECT_EQ(
+        GDALRasterIO(GDALGetRasterBand(wide, 1), GF_Write, 4999999, 0, 2, 1, values, 2, 1, GDT_Byte, 0, 0),
+        CE_None);
+    GDALClose(wide);
+    writeFile(folder / "small.csv", "1,2\n3,4\n");
+    const Outcome small = render({"small.csv", "-o", "small.png"});
+    const Outcome outcome =
+        render({"wide.tif", "--max-grid", "1x8", "--write-dat", "wide.dat", "-o", "wide.png"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(folder / "wide.dat"), "-0.8 1 0.5\n1 8\n4e-05 2e-05 0 0 0 0 0 0\n");
+    // Not the 320 MB of the whole row as doubles (nor a block cache sized by the machine).
+    EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 250 * 1024);
+}
+
 TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
     const double nodata = -1;
     writeGeoTiff(folder / "empty.tif", 2, 2, {-1, -1, -1, -1}, GDT_Float32, &nodata);
