@@ -16,7 +16,7 @@ struct DrawContext {
     PAINTSTRUCT paintRecord{};
     HPEN nullPen = nullptr;
     HGDIOBJ previousPen = nullptr;
-    std::int64_t fills = 0;  // triangles filled in this cycle, for the trace
+    std::int64_t fills = 0;     // triangles filled in this cycle, for the trace
     std::vector<Fill> pending;  // reserved by reserveFills, filled by drawFills
     // Off-screen drawing: the frame holds what the window showed when the cycle's first fill came
     // (captured), and has fills not yet put on the window (drawn).
