@@ -25,6 +25,8 @@ bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error
     }
     grid.heights = {};
     surface->release(true, true);
+    // The model is built at the view's size, not at the Surface's default.
+    surface->setModelSize(scene.viewWidth, scene.viewHeight);
     surface->build();
     if (!grid.empty() && (surface->rows != grid.rows || surface->cols != grid.cols)) {
         error = "not enough memory for the model of " + std::to_string(grid.rows) + " x " +
@@ -32,7 +34,6 @@ bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error
         return false;
     }
     scene.surface = std::move(surface);
-    scene.surface->setModelSize(scene.viewWidth, scene.viewHeight);
     return true;
 }
 
