@@ -125,6 +125,8 @@ std::string footer() {
         "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"
         "the lowest valid height of the grid, so they lie flat at the surface's floor; an input\n"
         "without any valid height is an error. Inputs other than dat are lit by --light.\n"
+        "A grid of fewer than 2 x 2 points has no triangle: the picture is blank, and standard\n"
+        "error says \"nothing to draw\".\n"
         "A grid of more than " +
         std::to_string(Surface::maxGridPoints) +
         " points, or beyond --max-grid, is reduced before the model is\n"

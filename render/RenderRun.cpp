@@ -196,6 +196,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return 0;
     }
 
+    if (grid.rows < 2 || grid.cols < 2) {
+        // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
+        err << program << ": nothing to draw: " << options.input << " gives " << grid.rows << " x "
+            << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
+    }
     Scene scene;
     if (!buildModel(grid, light, scene, error)) {
         err << program << ": " << options.input << ": " << error << "\n";

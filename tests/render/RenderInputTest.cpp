@@ -274,6 +274,35 @@ TEST_F(RenderInput, WideRasterIsReadInPartsOfRows) {
     EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 250 * 1024);
 }
 
+TEST_F(RenderInput, GridsWithoutATriangleGiveABlankPictureAndSaySo) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* points;
+    };
+    const Case cases[] = {
+        {"negative.dat", "0 1 0\n-2 5\n", "-2 x 5"},
+        {"row.dat", "0 1 0\n1 5\n1 2 3 4 5\n", "1 x 5"},
+        {"row.csv", "1,2,3,4,5\n", "1 x 5"},
+        {"column.txt", "1\n2\n3\n", "3 x 1"},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder / c.name, c.text);
+        const Outcome outcome = render({c.name, "-o", "out.png"});
+        EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, std::string("morvane-render: nothing to draw: ") + c.name + " gives " +
+                                   c.points +
+                                   " points, and a surface needs at least 2 x 2; the picture is blank\n");
+        EXPECT_EQ(readFile(folder / "out.png").substr(1, 3), "PNG") << c.name;
+        fs::remove(folder / "out.png");
+    }
+    // A one-cell raster, too.
+    writeGeoTiff(folder / "cell.tif", 1, 1, {5});
+    const Outcome cell = render({"cell.tif", "-o", "out.svg"});
+    EXPECT_EQ(cell.status, 0) << cell.err;
+    EXPECT_NE(cell.err.find("nothing to draw: cell.tif gives 1 x 1 points"), std::string::npos) << cell.err;
+}
+
 TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
     const double nodata = -1;
     writeGeoTiff(folder / "empty.tif", 2, 2, {-1, -1, -1, -1}, GDT_Float32, &nodata);
