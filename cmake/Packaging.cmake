@@ -27,8 +27,10 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the libraries it links, found by dpkg-shlibdeps
+  # The captions' font is read from the path the fonts-dejavu-core package installs, compiled in.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
   set(CPACK_PACKAGE_DESCRIPTION
-      "morvane-render reads a surface data file, applies a sequence of the viewer's steps and writes the frame as a picture.")
+      "morvane-render reads a height grid (the viewer's surface data file, matrix text, CSV or an elevation raster), applies a sequence of the viewer's steps and writes the frame as a picture or an animation.")
   set(CPACK_STRIP_FILES ON)  # the package has no use for the build's debug info
 endif()
 include(CPack)

@@ -52,6 +52,7 @@ case $kind in
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     expect "it depends on libpng" grep -q libpng <<<"$depends"
+    expect "it depends on the captions' font" grep -q fonts-dejavu-core <<<"$depends"
     ;;
   zip)
     cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work" >cpack.log 2>&1 || { cat cpack.log; exit 1; }
