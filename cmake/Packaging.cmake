@@ -29,6 +29,23 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the libraries it links, found by dpkg-shlibdeps
   # The captions' font is read from the path the fonts-dejavu-core package installs, compiled in.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+  # GDAL is loaded only when a raster is read, so dpkg-shlibdeps does not see it: its runtime
+  # package is named from the library's soname by Debian's rule (libgdal.so.32 is in libgdal32).
+  find_package(GDAL CONFIG REQUIRED)
+  get_target_property(gdal_configurations GDAL::GDAL IMPORTED_CONFIGURATIONS)
+  list(GET gdal_configurations 0 gdal_configuration)
+  get_target_property(gdal_soname GDAL::GDAL IMPORTED_SONAME_${gdal_configuration})
+  if(NOT gdal_soname MATCHES "^lib([a-z0-9+.-]+)\\.so\\.([0-9.]+)$")
+    message(FATAL_ERROR "GDAL's library has no soname of the form libNAME.so.N: '${gdal_soname}'")
+  endif()
+  set(gdal_name ${CMAKE_MATCH_1})
+  set(gdal_version ${CMAKE_MATCH_2})
+  if(gdal_name MATCHES "[0-9]$")
+    set(gdal_package lib${gdal_name}-${gdal_version})
+  else()
+    set(gdal_package lib${gdal_name}${gdal_version})
+  endif()
+  string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS} ${gdal_package})
   set(CPACK_PACKAGE_DESCRIPTION
       "morvane-render reads a height grid (the viewer's surface data file, matrix text, CSV or an elevation raster), applies a sequence of the viewer's steps and writes the frame as a picture or an animation.")
   set(CPACK_STRIP_FILES ON)  # the package has no use for the build's debug info

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "render/GdalLibrary.h"
 #include "render/GridReduction.h"
 #include "render/InputFile.h"
 #include "render/InputFormat.h"
@@ -41,7 +42,10 @@ bool readInput(const Options& options, const ReadSettings& settings, HeightGrid&
     if (readRaster(input, settings, grid, error)) {
         return true;
     }
-    if (options.inputFormat == InputFormat::Automatic && !rasterIdentified(options.input)) {
+    // A GDAL that cannot be loaded is the reason given, not the format.
+    std::string unloaded;
+    if (options.inputFormat == InputFormat::Automatic && gdalLibrary(unloaded) != nullptr &&
+        !rasterIdentified(options.input)) {
         error = options.input +
                 ": unknown format: not a surface data file, matrix text or CSV, nor a raster that GDAL "
                 "reads (--input-format chooses one)";

@@ -1,16 +1,12 @@
 #include "render/RasterReader.h"
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <cpl_string.h>
-#include <gdal.h>
-
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "render/GdalLibrary.h"
 #include "render/GridReduction.h"
 #include "render/Progress.h"
 
@@ -30,25 +26,25 @@ constexpr const char* allowed[] = {
 constexpr std::int64_t stripBytes = std::int64_t{16} << 20;
 
 // The raster drivers GDAL may use, once per run.
-const std::vector<const char*>& allowedDrivers() {
-    static const std::vector<const char*> drivers = [] {
+const std::vector<const char*>& allowedDrivers(const GdalLibrary& gdal) {
+    static const std::vector<const char*> drivers = [&gdal] {
         // GDAL's own messages are taken with CPLGetLastErrorMsg and said once, by the tool.
-        CPLSetErrorHandler(CPLQuietErrorHandler);
-        GDALAllRegister();
+        gdal.CPLSetErrorHandler(gdal.CPLQuietErrorHandler);
+        gdal.GDALAllRegister();
         // Reading never writes: no .aux.xml beside the input.
-        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        gdal.CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
         // Blocks are read once, in order: a small cache does, and memory stays bounded whatever
         // the machine's size (GDAL's default is a share of it).
-        GDALSetCacheMax64(std::int64_t{64} << 20);
+        gdal.GDALSetCacheMax64(std::int64_t{64} << 20);
         // Nothing is fetched from a server even if a name slips through: /vsicurl/ and the
         // network file systems built on it take no file with this extension, and give up at once.
-        CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ".morvane-no-network");
-        CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
-        CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "1");
-        CPLSetConfigOption("GDAL_HTTP_CONNECTTIMEOUT", "1");
+        gdal.CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ".morvane-no-network");
+        gdal.CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
+        gdal.CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "1");
+        gdal.CPLSetConfigOption("GDAL_HTTP_CONNECTTIMEOUT", "1");
         std::vector<const char*> names;
         for (const char* name : allowed) {
-            if (GDALGetDriverByName(name) != nullptr) {
+            if (gdal.GDALGetDriverByName(name) != nullptr) {
                 names.push_back(name);
             }
         }
@@ -59,11 +55,11 @@ const std::vector<const char*>& allowedDrivers() {
 }
 
 // Whether every file the dataset reads is a plain file in the input's own folder.
-bool readsOnlyBeside(void* dataset, const std::string& name, std::string& other) {
+bool readsOnlyBeside(const GdalLibrary& gdal, void* dataset, const std::string& name, std::string& other) {
     namespace fs = std::filesystem;
     std::error_code ignored;
     const fs::path folder = fs::weakly_canonical(fs::absolute(name, ignored), ignored).parent_path();
-    char** files = GDALGetFileList(dataset);
+    char** files = gdal.GDALGetFileList(dataset);
     bool beside = true;
     for (char** f = files; f != nullptr && *f != nullptr && beside; ++f) {
         const std::string file = *f;
@@ -73,7 +69,7 @@ bool readsOnlyBeside(void* dataset, const std::string& name, std::string& other)
             other = file;
         }
     }
-    CSLDestroy(files);
+    gdal.CSLDestroy(files);
     return beside;
 }
 
@@ -86,51 +82,64 @@ std::string localPath(const std::string& name) {
     return "./" + name;
 }
 
-std::string gdalReason() {
-    const char* message = CPLGetLastErrorMsg();
+std::string gdalReason(const GdalLibrary& gdal) {
+    const char* message = gdal.CPLGetLastErrorMsg();
     return message != nullptr && message[0] != '\0' ? message : "GDAL gave no reason";
 }
 
 struct DatasetCloser {
-    void operator()(void* dataset) const { GDALClose(dataset); }
+    const GdalLibrary* gdal;
+    void operator()(void* dataset) const { gdal->GDALClose(dataset); }
 };
 
 }  // namespace
 
 bool rasterIdentified(const std::string& name) {
-    const auto& drivers = allowedDrivers();
-    CPLErrorReset();
-    return GDALIdentifyDriverEx(localPath(name).c_str(), GDAL_OF_RASTER, const_cast<char**>(drivers.data()),
-                                nullptr) != nullptr;
+    std::string ignored;
+    const GdalLibrary* library = gdalLibrary(ignored);
+    if (library == nullptr) {
+        return false;
+    }
+    const GdalLibrary& gdal = *library;
+    const auto& drivers = allowedDrivers(gdal);
+    gdal.CPLErrorReset();
+    return gdal.GDALIdentifyDriverEx(localPath(name).c_str(), GDAL_OF_RASTER,
+                                     const_cast<char**>(drivers.data()), nullptr) != nullptr;
 }
 
 bool readRaster(InputFile& input, const ReadSettings& settings, HeightGrid& grid, std::string& error) {
     grid = HeightGrid{};
-    const auto& drivers = allowedDrivers();
+    const GdalLibrary* library = gdalLibrary(error);
+    if (library == nullptr) {
+        return false;
+    }
+    const GdalLibrary& gdal = *library;
+    const auto& drivers = allowedDrivers(gdal);
     const std::string name = input.name();
-    CPLErrorReset();
+    gdal.CPLErrorReset();
     std::unique_ptr<void, DatasetCloser> dataset(
-        GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                   const_cast<char**>(drivers.data()), nullptr, nullptr));
+        gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                        const_cast<char**>(drivers.data()), nullptr, nullptr),
+        DatasetCloser{library});
     if (!dataset) {
-        error = name + ": not a raster that GDAL reads (" + gdalReason() + ")";
+        error = name + ": not a raster that GDAL reads (" + gdalReason(gdal) + ")";
         return false;
     }
     std::string other;
-    if (!readsOnlyBeside(dataset.get(), name, other)) {
+    if (!readsOnlyBeside(gdal, dataset.get(), name, other)) {
         error = name + ": refused: the raster reads another file, '" + other +
                 "'; only files in the input's own folder are read";
         return false;
     }
-    const int bands = GDALGetRasterCount(dataset.get());
+    const int bands = gdal.GDALGetRasterCount(dataset.get());
     if (settings.band < 1 || settings.band > bands) {
         error = name + ": no band " + std::to_string(settings.band) + ": the raster has " +
                 std::to_string(bands) + (bands == 1 ? " band" : " bands");
         return false;
     }
-    GDALRasterBandH band = GDALGetRasterBand(dataset.get(), settings.band);
-    const std::int64_t rows = GDALGetRasterBandYSize(band);
-    const std::int64_t cols = GDALGetRasterBandXSize(band);
+    GDALRasterBandH band = gdal.GDALGetRasterBand(dataset.get(), settings.band);
+    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
+    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
     if (rows <= 0 || cols <= 0) {
         error = name + ": the raster has no cells";
         return false;
@@ -141,11 +150,11 @@ bool readRaster(InputFile& input, const ReadSettings& settings, HeightGrid& grid
         return false;
     }
     int hasNodata = 0;
-    const double nodata = GDALGetRasterNoDataValue(band, &hasNodata);
+    const double nodata = gdal.GDALGetRasterNoDataValue(band, &hasNodata);
     int hasScale = 0;
     int hasOffset = 0;
-    const double scale = GDALGetRasterScale(band, &hasScale);
-    const double offset = GDALGetRasterOffset(band, &hasOffset);
+    const double scale = gdal.GDALGetRasterScale(band, &hasScale);
+    const double offset = gdal.GDALGetRasterOffset(band, &hasOffset);
     const bool scaled = (hasScale != 0 && scale != 1.0) || (hasOffset != 0 && offset != 0.0);
 
     BlockAverager averager(rows, cols, reductionFor(rows, cols, settings.maxGrid));
@@ -170,11 +179,12 @@ bool readRaster(InputFile& input, const ReadSettings& settings, HeightGrid& grid
         const std::int64_t n = std::min(stripRows, rows - y);
         for (std::int64_t x = 0; x < cols; x += partCols) {
             const std::int64_t width = std::min(partCols, cols - x);
-            CPLErrorReset();
-            if (GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
-                             static_cast<int>(n), strip.data(), static_cast<int>(width), static_cast<int>(n),
-                             GDT_Float64, 0, 0) != CE_None) {
-                error = name + ": GDAL could not read row " + std::to_string(y + 1) + ": " + gdalReason();
+            gdal.CPLErrorReset();
+            if (gdal.GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y),
+                                  static_cast<int>(width), static_cast<int>(n), strip.data(),
+                                  static_cast<int>(width), static_cast<int>(n), GDT_Float64, 0,
+                                  0) != CE_None) {
+                error = name + ": GDAL could not read row " + std::to_string(y + 1) + ": " + gdalReason(gdal);
                 return false;
             }
             if (width == cols) {

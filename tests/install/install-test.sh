@@ -53,6 +53,7 @@ case $kind in
     echo "Depends: $depends"
     expect "it depends on libpng" grep -q libpng <<<"$depends"
     expect "it depends on the captions' font" grep -q fonts-dejavu-core <<<"$depends"
+    expect "it depends on GDAL's library, which it loads to read a raster" grep -qE '(^|, )libgdal[0-9]' <<<"$depends"
     ;;
   zip)
     cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work" >cpack.log 2>&1 || { cat cpack.log; exit 1; }

@@ -264,13 +264,15 @@ TEST_F(RenderInput, WideRasterIsReadInPartsOfRows) {
         GDALRasterIO(GDALGetRasterBand(wide, 1), GF_Write, 4999999, 0, 2, 1, values, 2, 1, GDT_Byte, 0, 0),
         CE_None);
     GDALClose(wide);
-    writeFile(folder / "small.csv", "1,2\n3,4\n");
-    const Outcome small = render({"small.csv", "-o", "small.png"});
+    // Measured against a small raster: GDAL and its libraries are loaded only for a raster.
+    writeGeoTiff(folder / "small.tif", 2, 2, {1, 2, 3, 4});
+    const Outcome small = render({"small.tif", "-o", "small.png"});
     const Outcome outcome =
         render({"wide.tif", "--max-grid", "1x8", "--write-dat", "wide.dat", "-o", "wide.png"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readFile(folder / "wide.dat"), "-0.8 1 0.5\n1 8\n4e-05 2e-05 0 0 0 0 0 0\n");
     // Not the 320 MB of the whole row as doubles (nor a block cache sized by the machine).
+    ASSERT_EQ(small.status, 0) << small.err;
     EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 250 * 1024);
 }
 
@@ -528,6 +530,42 @@ TEST_F(RenderInput, FormatIsChosenByContentUnlessAsked) {
         asDat.err.find("matrix.dat:4:1: reading stopped: expected a real number for height row 1, column 5"),
         std::string::npos)
         << asDat.err;
+}
+
+// GDAL is loaded only to read a raster: a copy of the tool that finds no GDAL draws every other
+// input exactly as the tool does, and for a raster says why it cannot read it and writes nothing.
+TEST_F(RenderInput, OnlyRastersNeedGdal) {
+    const std::string withoutGdal = MORVANE_RENDER_WITHOUT_GDAL;
+    writeFile(folder / "grid.dat", "0.3 1 -0.45\n2 3\n5 2 7\n4 1.5 6\n");
+    writeFile(folder / "grid.csv", "west,middle,east\n5,2,7\n4,1.5,6\n");
+    writeFile(folder / "grid.txt", "5 2 7\n4 1.5 6\n");
+    writeFile(folder / "tabs", "5\t2\t7\n4\t1.5\t6\n");  // chosen by content
+    writeGeoTiff(folder / "grid.tif", 2, 3, {5, 2, 7, 4, 1.5, 6});
+    writeFile(folder / "noise.bin", std::string("\x01\x02\x03", 3));
+    for (const char* input : {"grid.dat", "grid.csv", "grid.txt", "tabs"}) {
+        const std::vector<std::string> arguments{input, "--light", "0.3,1,-0.45", "-o", "out.png"};
+        const Outcome tool = render(arguments);
+        ASSERT_EQ(tool.status, 0) << input;
+        const std::string expected = readFile(folder / "out.png");
+        fs::remove(folder / "out.png");
+        const Outcome outcome = runIn(folder, withoutGdal, arguments);
+        ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, tool.err) << input;
+        EXPECT_EQ(readFile(folder / "out.png"), expected) << input;
+        fs::remove(folder / "out.png");
+    }
+    const std::string reason = "morvane-render: cannot load GDAL (libmorvane-no-gdal.so: ";
+    const auto before = entries(folder);
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"grid.tif"}, {"noise.bin"}, {"grid.txt", "--input-format", "raster"}}) {
+        std::vector<std::string> all = arguments;
+        all.insert(all.end(), {"-o", "out.png", "--write-dat", "out.dat"});
+        const Outcome outcome = runIn(folder, withoutGdal, all);
+        EXPECT_EQ(outcome.status, 1) << arguments[0];
+        EXPECT_EQ(outcome.err.substr(0, reason.size()), reason) << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with(")\n")) << outcome.err;
+        EXPECT_EQ(entries(folder), before) << arguments[0] << " left a file";
+    }
 }
 
 }  // namespace
