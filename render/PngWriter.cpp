@@ -22,6 +22,10 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
+    // A frame is areas of flat colour: the fast setting (no row filters, a lower zlib level) halves
+    // the run of a small grid at 750 x 750 (the encoding was 60 % of it), for a file of about 1.6
+    // times the size (tens of kB). The pixels are the same.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     const auto stride = static_cast<png_int_32>(width * 3);
     // Encoded in memory, so that the file itself is written by one writer that reports the
     // system's reason for a failure (libpng's stdio writer says only "Write Error"). Into room for
