@@ -16,11 +16,7 @@ std::unique_ptr<Workers>& sharedPool() {
 }
 }  // namespace
 
-Workers::Workers(int threads) {
-    for (int i = 1; i < threads; ++i) {
-        threads_.emplace_back([this] { serve(); });
-    }
-}
+Workers::Workers(int threads) : wanted_(std::max(1, threads)) {}
 
 Workers::~Workers() {
     {
@@ -80,6 +76,9 @@ void Workers::takePieces() {
 }
 
 void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* context) {
+    while (static_cast<int>(threads_.size()) + 1 < wanted_) {
+        threads_.emplace_back([this] { serve(); });
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         piece_ = piece;

@@ -15,13 +15,15 @@ namespace morvane {
 // must write only its own results, so what is computed never depends on how many threads ran it.
 class Workers {
 public:
-    // threads counts the caller too: Workers(1) starts no thread and runs everything inline.
+    // threads counts the caller too: Workers(1) starts no thread and runs everything inline. The
+    // threads start with the first range handed out to them: a run whose work is all small never
+    // pays for starting them.
     explicit Workers(int threads);
     ~Workers();
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    int threadCount() const { return static_cast<int>(threads_.size()) + 1; }
+    int threadCount() const { return wanted_; }
 
     // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count).
     // A range of one piece, or a call from inside a piece, runs on the calling thread alone. An
@@ -34,7 +36,7 @@ public:
         if (grain < 1) {
             grain = 1;
         }
-        if (threads_.empty() || count <= grain || insidePiece()) {
+        if (wanted_ <= 1 || count <= grain || insidePiece()) {
             work(std::int64_t{0}, count);
             return;
         }
@@ -59,6 +61,7 @@ private:
     void takePieces();
     static bool insidePiece();
 
+    int wanted_ = 1;  // the threads, the caller included
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
