@@ -23,13 +23,14 @@ namespace {
 constexpr const char* program = "morvane-render";
 
 // The same calls as the viewer's window procedure: a menu command, then one step per click, each
-// click followed by a repaint request.
-void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
-                  Progress& progress) {
-    double done = 0;
+// click followed by a repaint request. afterClick runs after each click, afterReset after a Reset.
+template <class AfterClick, class AfterReset>
+void eachClick(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
+               AfterClick afterClick, AfterReset afterReset) {
     for (const Action& action : actions) {
         scene.command(action.command, window);
         if (action.reset) {
+            afterReset();
             continue;
         }
         const StepKind kind = action.clicks > 0 ? StepUp : StepDown;
@@ -37,9 +38,16 @@ void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Wi
         for (std::int64_t i = 0; i < clicks; ++i) {
             scene.step(kind);
             platform::invalidate(window);
-            progress.update(++done);
+            afterClick();
         }
     }
+}
+
+void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
+                  Progress& progress) {
+    double done = 0;
+    eachClick(
+        actions, scene, window, [&] { progress.update(++done); }, [] {});
 }
 
 // All the clicks of the steps.
@@ -61,20 +69,8 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
     };
     platform::invalidate(window);
     show();
-    for (const Action& action : actions) {
-        scene.command(action.command, window);
-        if (action.reset) {
-            show();  // Reset has asked for the repaint itself
-            continue;
-        }
-        const StepKind kind = action.clicks > 0 ? StepUp : StepDown;
-        const std::int64_t clicks = action.clicks > 0 ? action.clicks : -action.clicks;
-        for (std::int64_t i = 0; i < clicks; ++i) {
-            scene.step(kind);
-            platform::invalidate(window);
-            show();
-        }
-    }
+    // Reset has asked for its repaint itself.
+    eachClick(actions, scene, window, show, show);
 }
 
 // The frames the demonstration shows: each operation's caption and its ten steps, and the end.
