@@ -1,5 +1,6 @@
 #include "render/SurfaceFileReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "surface/NumberReader.h"
@@ -61,18 +62,22 @@ bool readSurfaceFile(InputFile& input, HeightGrid& grid, std::string& error) {
     if (grid.empty()) {
         return true;  // no height to read: the viewer draws nothing, and so does the tool
     }
-    // Every height but the last takes at least two bytes of the file, a digit and a separator.
-    const std::int64_t fit = input.size() / 2 + 1;
-    grid.heights.reserve(static_cast<std::size_t>(points < fit ? points : fit));
-    for (std::int64_t i = 0; i < rows; ++i) {
-        for (std::int64_t j = 0; j < cols; ++j) {
-            double height = 0;
-            if (!reader.readReal(height)) {
-                // Rows and columns are counted from 1 for the user, like the line and column.
-                return stopped("a real number for height row " + std::to_string(i + 1) + ", column " +
-                               std::to_string(j + 1));
-            }
-            grid.heights.push_back(height);
+    // Every height but the last takes at least two bytes of the file, a digit and a separator, so
+    // the heights are held in pieces of no more than the file can still hold: a short file asking
+    // for a large grid costs no more memory than its size.
+    const auto total = static_cast<std::size_t>(points);
+    while (grid.heights.size() < total) {
+        const std::size_t have = grid.heights.size();
+        const std::int64_t fit =
+            std::max<std::int64_t>(input.size() / 2 + 1 - static_cast<std::int64_t>(have), 1);
+        const std::size_t piece = std::min(total - have, static_cast<std::size_t>(fit));
+        grid.heights.resize(have + piece);
+        const std::size_t got = reader.readReals(grid.heights.data() + have, piece);
+        if (got < piece) {
+            const auto at = static_cast<std::int64_t>(have + got);
+            // Rows and columns are counted from 1 for the user, like the line and column.
+            return stopped("a real number for height row " + std::to_string(at / cols + 1) + ", column " +
+                           std::to_string(at % cols + 1));
         }
     }
     return true;

@@ -9,7 +9,8 @@ namespace morvane {
 
 namespace {
 bool isSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    // ' ', or one of '\t', '\n', '\v', '\f', '\r', which follow each other in ASCII
+    return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
 }
 bool isDigit(int c) {
     return c >= '0' && c <= '9';
@@ -73,7 +74,10 @@ bool exactlyRepresentable(const char* first, const char* last, double& value) {
 
 NumberReader::NumberReader(std::FILE* file, std::size_t bufferSize)
     : file_(file), capacity_(bufferSize < minBufferSize ? minBufferSize : bufferSize) {
-    buffer_ = std::make_unique<char[]>(capacity_);
+    // Not cleared: only what is read is looked at, and a large buffer for a small file stays
+    // untouched memory.
+    buffer_.reset(new char[capacity_ + 1]);
+    buffer_[0] = '\0';
 }
 
 int NumberReader::refill(std::size_t ahead) {
@@ -83,10 +87,12 @@ int NumberReader::refill(std::size_t ahead) {
         base_ += static_cast<std::int64_t>(pos_);
         end_ -= pos_;
         pos_ = 0;
+        buffer_[end_] = '\0';
     }
     while (!atEnd_ && end_ <= ahead) {
         const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
         end_ += got;
+        buffer_[end_] = '\0';
         if (got == 0) {
             atEnd_ = true;
             if (std::ferror(file_)) {
@@ -95,6 +101,14 @@ int NumberReader::refill(std::size_t ahead) {
         }
     }
     return ahead < end_ ? static_cast<unsigned char>(buffer_[ahead]) : -1;
+}
+
+int NumberReader::peekFurther(std::size_t ahead) {
+    const int c = refill(ahead);
+    if (c < 0) {
+        reachedEnd_ = true;
+    }
+    return c;
 }
 
 void NumberReader::skipSpace() {
@@ -108,6 +122,7 @@ void NumberReader::skipSpace() {
 }
 
 void NumberReader::begin() {
+    reachedEnd_ = false;
     skipSpace();
     startLine_ = line_;
     startColumn_ = base_ + static_cast<std::int64_t>(pos_) - lineStart_ + 1;
@@ -115,6 +130,7 @@ void NumberReader::begin() {
 
 bool NumberReader::fail() {
     failed_ = true;
+    failedError_ = reachedEnd_ ? systemError_ : 0;
     return false;
 }
 
@@ -336,6 +352,126 @@ bool NumberReader::readReal(double& target) {
     }
     target = value;
     return true;
+}
+
+std::size_t NumberReader::scanReals(double* out, std::size_t count) {
+    if (capacity_ <= 2 * fastLength) {
+        return 0;  // as in readShortReal
+    }
+    char* const buffer = buffer_.get();
+    const char* p = buffer + pos_;
+    // A number taken here starts before `safe`: at most 27 characters long, it then ends inside the
+    // buffer, and the character that ends it is known. The scan needs no bound of its own, since
+    // the NUL after the buffer's last byte continues no number.
+    const std::size_t margin = atEnd_ ? 0 : fastLength;
+    const char* const safe = buffer + (end_ > margin ? end_ - margin : 0);
+    std::int64_t line = line_;
+    std::int64_t lineStart = lineStart_;
+    const char* lastStart = nullptr;
+    std::int64_t lastLine = 0;
+    std::int64_t lastLineStart = 0;
+    std::size_t done = 0;
+    while (done < count) {
+        while (isSpace(static_cast<unsigned char>(*p))) {
+            if (*p == '\n') {
+                ++line;
+                lineStart = base_ + (p + 1 - buffer);
+            }
+            ++p;
+        }
+        if (p >= safe) {
+            break;
+        }
+        // The shape readShortReal takes: a sign, digits with an optional point (one digit at
+        // least), and an exponent only where a digit follows its marker and sign. Up to 19 digits
+        // fit the integer, so m is the exact decimal without its point.
+        const char* q = p;
+        const bool negative = *q == '-';
+        if (*q == '-' || *q == '+') {
+            ++q;
+        }
+        std::uint64_t m = 0;
+        const char* const digits = q;
+        while (isDigit(static_cast<unsigned char>(*q))) {
+            m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+            ++q;
+        }
+        std::ptrdiff_t length = q - digits;
+        std::ptrdiff_t fraction = 0;
+        if (*q == '.' && length <= 19) {
+            const char* const first = ++q;
+            while (isDigit(static_cast<unsigned char>(*q))) {
+                m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+                ++q;
+            }
+            fraction = q - first;
+            length += fraction;
+        }
+        if (length == 0 || length > 19) {
+            break;  // no number here, or a long one
+        }
+        std::ptrdiff_t scale = -fraction;
+        if (*q == 'e' || *q == 'E') {
+            const char* r = q + 1;
+            const bool down = *r == '-';
+            if (*r == '+' || *r == '-') {
+                ++r;
+            }
+            if (isDigit(static_cast<unsigned char>(*r))) {
+                const char* const first = r;
+                std::ptrdiff_t written = 0;
+                while (isDigit(static_cast<unsigned char>(*r)) && r - first < 4) {
+                    written = written * 10 + (*r - '0');
+                    ++r;
+                }
+                if (isDigit(static_cast<unsigned char>(*r))) {
+                    break;  // a long exponent
+                }
+                scale += down ? -written : written;
+                q = r;
+            }
+        }
+        // m below 2^53 and 10^|scale| are exact doubles, so one multiplication or division, rounded
+        // once, is the correctly rounded value; a zero is a zero at any scale.
+        double magnitude = 0;
+        if (m != 0) {
+            if (m > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
+                break;
+            }
+            magnitude = scale < 0 ? static_cast<double>(m) / exactTens[-scale]
+                                  : static_cast<double>(m) * exactTens[scale];
+        }
+        out[done++] = negative ? -magnitude : magnitude;
+        lastStart = p;
+        lastLine = line;
+        lastLineStart = lineStart;
+        p = q;
+    }
+    pos_ = static_cast<std::size_t>(p - buffer);
+    line_ = line;
+    lineStart_ = lineStart;
+    if (lastStart != nullptr) {
+        startLine_ = lastLine;
+        startColumn_ = base_ + (lastStart - buffer) - lastLineStart + 1;
+    }
+    return done;
+}
+
+std::size_t NumberReader::readReals(double* out, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && !failed_) {
+        if (!atEnd_ && end_ - pos_ <= fastLength) {
+            refill(capacity_ - 1);  // keeps the unread bytes and fills the rest
+        }
+        const std::size_t got = scanReals(out + done, count - done);
+        done += got;
+        // Where the scan cannot go on (a number it does not take, the end of the file, or a buffer
+        // too small for it), one read of the general kind decides.
+        if (got == 0 && done < count && readReal(out[done])) {
+            ++done;
+        }
+    }
+    return done;
 }
 
 }  // namespace morvane

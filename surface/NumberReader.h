@@ -33,19 +33,27 @@ public:
 
     bool readReal(double& target);
     bool readInt(std::int32_t& target);
+    // Reads count reals into out[0], out[1], ... exactly as count calls of readReal would, and
+    // returns how many it read: count, or fewer when a read failed, which leaves that target and
+    // those after it unchanged and says in startLine/startColumn where it began. The common
+    // numbers are taken straight from the buffer, many in one pass.
+    std::size_t readReals(double* out, std::size_t count);
 
     bool failed() const { return failed_; }
     // Where the last read began: its first non-space character, or the end of the file (1-based,
     // the column in bytes).
     std::int64_t startLine() const { return startLine_; }
     std::int64_t startColumn() const { return startColumn_; }
-    // errno of a read error of the file, 0 when there was none.
-    int systemError() const { return systemError_; }
+    // errno of a read error of the file, 0 when there was none; once a read failed, only when
+    // that read ran into the end of what could be read (a failure at a bad number is not caused
+    // by an error further on, however early a large buffer met it).
+    int systemError() const { return failed_ ? failedError_ : systemError_; }
 
 private:
     int peek(std::size_t ahead) {
-        return pos_ + ahead < end_ ? static_cast<unsigned char>(buffer_[pos_ + ahead]) : refill(ahead);
+        return pos_ + ahead < end_ ? static_cast<unsigned char>(buffer_[pos_ + ahead]) : peekFurther(ahead);
     }
+    int peekFurther(std::size_t ahead);
     int refill(std::size_t ahead);
     void skipSpace();
     void begin();
@@ -59,9 +67,13 @@ private:
     // nothing consumed, for anything else, which the general scanner then reads.
     bool readShortReal(double& target);
     static constexpr std::size_t fastLength = 64;
+    // Takes the short decimals that follow, up to count, as long as each lies in the buffer with
+    // fastLength bytes after it (or the file has ended). Stops at the first number it does not take
+    // (for readReal to decide), white space skipped; returns how many it read.
+    std::size_t scanReals(double* out, std::size_t count);
 
     std::FILE* file_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> buffer_;  // capacity_ bytes and a NUL after the last one read
     std::size_t capacity_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -73,6 +85,8 @@ private:
     std::int64_t startColumn_ = 1;
     bool failed_ = false;
     int systemError_ = 0;
+    bool reachedEnd_ = false;  // the read in hand looked beyond the last byte there is
+    int failedError_ = 0;
 
     // Significant digits kept of one real; 767 can decide the rounding of a double, the rest only
     // through whether any of them is non-zero.

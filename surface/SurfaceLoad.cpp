@@ -101,11 +101,10 @@ bool Surface::load(const char* fileName) {
         }
     }
     for (int i = 0; heights && i < rows && !reader.failed(); ++i) {
-        for (int j = 0; j < cols; ++j) {
-            if (!reader.readReal(heights[i][j])) {
-                stop(heightPhrase(i, j));
-                break;
-            }
+        const auto wanted = static_cast<std::size_t>(cols);
+        const std::size_t got = reader.readReals(heights[i].get(), wanted);
+        if (got < wanted) {
+            stop(heightPhrase(i, static_cast<std::int64_t>(got)));
         }
     }
     if (readReport.status == ReadReport::Status::NotRead) {
