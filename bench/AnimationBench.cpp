@@ -1,9 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "render/AnimationOutput.h"
+#include "render/PngWriter.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -51,6 +55,35 @@ BENCHMARK(demonstration)
     ->ArgNames({"kind", "size"})
     ->ArgsProduct({{DrawOnly, Gif, Webp}, {480, 750}})
     ->Unit(benchmark::kMillisecond);
+
+// One still frame of data/surf40.dat encoded as PNG, on 1 thread or on all (0): the encoding alone.
+void pngOfFrame(benchmark::State& state) {
+    const auto size = static_cast<std::int32_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    morvane::Workers::setSharedThreads(threads > 0 ? threads
+                                                   : static_cast<int>(std::thread::hardware_concurrency()));
+    morvane::Scene scene;
+    scene.frameScale = static_cast<double>(size) / static_cast<double>(morvane::Scene::viewSize);
+    morvane::platform::Window window(size, size);
+    scene.openSurface((std::string(MORVANE_DATA) + "/surf40.dat").c_str());
+    scene.paint(window);
+    std::vector<unsigned char> png;
+    for (auto _ : state) {
+        std::string reason;
+        if (!morvane::render::encodePng(window, png, reason)) {
+            state.SkipWithError(reason.c_str());
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(png.size());
+    state.counters["threads"] = morvane::Workers::shared().threadCount();
+}
+
+BENCHMARK(pngOfFrame)
+    ->ArgNames({"size", "threads"})
+    ->ArgsProduct({{750, 2048}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

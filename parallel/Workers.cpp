@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace morvane {
@@ -24,8 +25,30 @@ Workers::~Workers() {
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) {
+    // No thread is started once stopping_ is set; those started before are all in threads_.
+    for (std::size_t joined = 0;; ++joined) {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (joined == threads_.size()) {
+                break;
+            }
+            t = std::move(threads_[joined]);
+        }
         t.join();
+    }
+}
+
+void Workers::startThread() {
+    // Under the lock: the destructor must see every thread that was started.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || static_cast<int>(threads_.size()) + 1 >= wanted_) {
+        return;
+    }
+    try {
+        threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: the pool works with those it has, the caller at least.
     }
 }
 
@@ -76,8 +99,12 @@ void Workers::takePieces() {
 }
 
 void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* context) {
-    while (static_cast<int>(threads_.size()) + 1 < wanted_) {
-        threads_.emplace_back([this] { serve(); });
+    // The first job starts one thread, which starts two more before it serves, and so on: starting
+    // a thread takes long next to a small job, and this way the caller starts on its pieces at once
+    // while the threads come up and join in as they arrive.
+    if (!started_) {
+        started_ = true;
+        startThread();
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -86,14 +113,18 @@ void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* con
         count_ = count;
         grain_ = grain;
         next_ = 0;
-        busy_ = static_cast<int>(threads_.size());
+        busy_ = 0;
+        open_ = true;
         ++generation_;
     }
     wake_.notify_all();
     takePieces();
     std::exception_ptr failure;
     {
+        // Every piece has been taken: no thread joins the job from here on, and the caller waits
+        // only for those that joined, until they finish their pieces.
         std::unique_lock<std::mutex> lock(mutex_);
+        open_ = false;
         done_.wait(lock, [this] { return busy_ == 0; });
         failure = std::exchange(failure_, nullptr);
     }
@@ -103,6 +134,9 @@ void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* con
 }
 
 void Workers::serve() {
+    // Each thread starts two more until the pool is complete: they come up in a few rounds.
+    startThread();
+    startThread();
     std::uint64_t seen = 0;
     for (;;) {
         {
@@ -112,13 +146,20 @@ void Workers::serve() {
                 return;
             }
             seen = generation_;
+            if (!open_) {
+                continue;  // arrived after the job's last piece was taken
+            }
+            ++busy_;
         }
         takePieces();
+        bool last = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            --busy_;
+            last = --busy_ == 0 && !open_;
         }
-        done_.notify_one();
+        if (last) {
+            done_.notify_one();
+        }
     }
 }
 

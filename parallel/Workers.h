@@ -16,8 +16,10 @@ namespace morvane {
 class Workers {
 public:
     // threads counts the caller too: Workers(1) starts no thread and runs everything inline. The
-    // threads start with the first range handed out to them: a run whose work is all small never
-    // pays for starting them.
+    // threads start with the first range handed out to them, a few at a time, each joining the
+    // work in hand as it comes up: a run whose work is all small never pays for starting them, and
+    // the first range does not wait for them. Where no thread can be started, the caller and the
+    // threads there are do all the work.
     explicit Workers(int threads);
     ~Workers();
     Workers(const Workers&) = delete;
@@ -57,18 +59,23 @@ private:
     using Piece = void (*)(void*, std::int64_t, std::int64_t);
 
     void run(std::int64_t count, std::int64_t grain, Piece piece, void* context);
+    void startThread();
     void serve();
     void takePieces();
     static bool insidePiece();
 
     int wanted_ = 1;  // the threads, the caller included
+    bool started_ = false;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::uint64_t generation_ = 0;
     bool stopping_ = false;
+    // The threads inside the job in hand, and whether one may still join it: a job is open until
+    // its caller has found every piece taken.
     int busy_ = 0;
+    bool open_ = false;
     // The job in hand; each thread claims the next piece by advancing next_.
     Piece piece_ = nullptr;
     void* context_ = nullptr;

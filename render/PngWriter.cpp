@@ -1,43 +1,214 @@
 #include "render/PngWriter.h"
 
-#include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+
+#include "parallel/Workers.h"
 
 namespace morvane::render {
 
-bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes, std::string& reason) {
-    const auto width = static_cast<std::size_t>(window.width);
-    const auto height = static_cast<std::size_t>(window.height);
-    std::vector<unsigned char> rgb(width * height * 3);
-    for (std::size_t i = 0; i < width * height; ++i) {
-        const platform::Colour c = window.pixels[i];
-        rgb[3 * i] = static_cast<unsigned char>(c & 0xFF);
-        rgb[3 * i + 1] = static_cast<unsigned char>((c >> 8) & 0xFF);
-        rgb[3 * i + 2] = static_cast<unsigned char>((c >> 16) & 0xFF);
+namespace {
+
+// The image is compressed in strips of this many rows, each its own deflate stream ended on a byte
+// boundary, so that the strips go to all the cores and their streams join into one. The strips
+// depend on the image alone, so the bytes are the same for any number of threads.
+constexpr std::int64_t stripRows = 32;
+// Strips a core takes at a time: each piece sets up one compressor and resets it between strips.
+constexpr std::int64_t stripsPerPiece = 2;
+
+void putBigEndian(std::vector<unsigned char>& out, std::uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+// A chunk of the given type whose data is the pieces one after another: its length, type, data, and
+// the CRC of type and data. Strips are far below the 2^31 - 1 bytes a chunk may hold.
+struct Bytes {
+    const unsigned char* data;
+    std::size_t size;
+};
+
+void putChunk(std::vector<unsigned char>& out, const char (&type)[5], std::initializer_list<Bytes> pieces) {
+    std::size_t length = 0;
+    for (const Bytes& piece : pieces) {
+        length += piece.size;
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    // A frame is areas of flat colour: the fast setting (no row filters, a lower zlib level) halves
-    // the run of a small grid at 750 x 750 (the encoding was 60 % of it), for a file of about 1.6
-    // times the size (tens of kB). The pixels are the same.
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    const auto stride = static_cast<png_int_32>(width * 3);
-    // Encoded in memory, so that the file itself is written by one writer that reports the
-    // system's reason for a failure (libpng's stdio writer says only "Write Error"). Into room for
-    // the largest PNG of that image, so it is compressed once, not once to learn the size and again.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-    bytes.resize(size);
-    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), stride, nullptr) == 0) {
-        reason = image.message[0] != '\0' ? image.message : "libpng could not encode the image";
-        png_image_free(&image);
+    putBigEndian(out, static_cast<std::uint32_t>(length));
+    const auto* name = reinterpret_cast<const unsigned char*>(type);
+    out.insert(out.end(), name, name + 4);
+    uLong crc = crc32(0, name, 4);
+    for (const Bytes& piece : pieces) {
+        if (piece.size > 0) {
+            out.insert(out.end(), piece.data, piece.data + piece.size);
+            crc = crc32(crc, piece.data, static_cast<uInt>(piece.size));
+        }
+    }
+    putBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// One strip's deflate stream, and the Adler-32 of the bytes it compresses. The room is left
+// uninitialised: a strip of flat colour compresses to a small part of its bound, and only the
+// part written is ever touched.
+struct Strip {
+    std::unique_ptr<unsigned char[]> deflated;
+    std::size_t size = 0;
+    uLong adler = 0;
+};
+
+// Every row with the Sub filter: a byte minus the same channel of the pixel to its left. A frame
+// is runs of flat colour, which become runs of zeros, the cheapest input for run-length deflate.
+std::size_t filterRows(const platform::Window& window, std::int64_t first, std::int64_t last,
+                       unsigned char* rows) {
+    const auto width = static_cast<std::size_t>(window.width);
+    unsigned char* out = rows;
+    for (std::int64_t y = first; y < last; ++y) {
+        const platform::Colour* in = window.pixels.data() + static_cast<std::size_t>(y) * width;
+        *out++ = 1;  // Sub
+        unsigned char left[3] = {0, 0, 0};
+        for (std::size_t x = 0; x < width; ++x) {
+            const platform::Colour c = in[x];
+            const unsigned char rgb[3] = {static_cast<unsigned char>(c & 0xFF),
+                                          static_cast<unsigned char>((c >> 8) & 0xFF),
+                                          static_cast<unsigned char>((c >> 16) & 0xFF)};
+            for (int k = 0; k < 3; ++k) {
+                *out++ = static_cast<unsigned char>(rgb[k] - left[k]);
+                left[k] = rgb[k];
+            }
+        }
+    }
+    return static_cast<std::size_t>(out - rows);
+}
+
+// A raw deflate stream's state, ended however the piece that made it ends. Run-length matches
+// only, at the fastest level: on flat colour they compress about as well as the full search, many
+// times faster.
+struct Deflater {
+    z_stream stream{};
+    bool ready = false;
+    Deflater() { ready = deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK; }
+    ~Deflater() {
+        if (ready) {
+            deflateEnd(&stream);
+        }
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+};
+
+// Compresses the filtered rows into a raw deflate stream that ends on a byte boundary (a sync
+// flush), or, for the image's last strip, with the final block. False when zlib fails.
+bool deflateStrip(z_stream& stream, const unsigned char* rows, std::size_t size, bool last, Strip& strip) {
+    if (deflateReset(&stream) != Z_OK) {
         return false;
     }
-    bytes.resize(size);
+    // A sync flush adds an empty stored block of five bytes to the bound.
+    const std::size_t room = deflateBound(&stream, static_cast<uLong>(size)) + 16;
+    strip.deflated.reset(new unsigned char[room]);
+    stream.next_in = const_cast<unsigned char*>(rows);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = strip.deflated.get();
+    stream.avail_out = static_cast<uInt>(room);
+    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (result != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) {
+        return false;
+    }
+    strip.size = room - stream.avail_out;
+    strip.adler = adler32(adler32(0, nullptr, 0), rows, static_cast<uInt>(size));
+    return true;
+}
+
+}  // namespace
+
+bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes, std::string& reason) {
+    bytes.clear();
+    const std::int64_t height = window.height;
+    const std::int64_t strips = (height + stripRows - 1) / stripRows;
+    const std::int64_t rowBytes = 1 + 3 * std::int64_t{window.width};
+    // zlib counts a strip's bytes in 32 bits, and so does a chunk's length.
+    if (window.width <= 0 || height <= 0 || stripRows * rowBytes > (std::int64_t{1} << 30)) {
+        reason = "a frame of this size cannot be encoded";
+        return false;
+    }
+    try {
+        std::vector<Strip> parts(static_cast<std::size_t>(strips));
+        std::vector<unsigned char> failed(static_cast<std::size_t>(strips), 0);
+        Workers::shared().forRange(strips, stripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
+            Deflater deflater;
+            if (!deflater.ready) {
+                std::fill(failed.begin() + begin, failed.begin() + end, 1);
+                return;
+            }
+            const std::unique_ptr<unsigned char[]> rows(
+                new unsigned char[static_cast<std::size_t>(stripRows * rowBytes)]);
+            for (std::int64_t k = begin; k < end; ++k) {
+                const std::size_t size =
+                    filterRows(window, k * stripRows, std::min(height, (k + 1) * stripRows), rows.get());
+                if (!deflateStrip(deflater.stream, rows.get(), size, k == strips - 1,
+                                  parts[static_cast<std::size_t>(k)])) {
+                    failed[static_cast<std::size_t>(k)] = 1;
+                }
+            }
+        });
+        if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
+            reason = "zlib could not compress the image";
+            return false;
+        }
+
+        std::size_t size = 8 + 25 + 12 + 12 + 6;
+        for (const Strip& strip : parts) {
+            size += strip.size + 12;
+        }
+        bytes.reserve(size);
+        static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        bytes.insert(bytes.end(), signature, signature + 8);
+        std::vector<unsigned char> header;
+        putBigEndian(header, static_cast<std::uint32_t>(window.width));
+        putBigEndian(header, static_cast<std::uint32_t>(window.height));
+        // 8 bits a channel, RGB, deflate, the adaptive filters, no interlace.
+        const unsigned char format[5] = {8, 2, 0, 0, 0};
+        header.insert(header.end(), format, format + 5);
+        putChunk(bytes, "IHDR", {{header.data(), header.size()}});
+
+        // One zlib stream over the image data: its header, the strips' deflate streams in order,
+        // and the Adler-32 of everything, combined from the strips'. One IDAT chunk a strip.
+        uLong adler = adler32(0, nullptr, 0);
+        for (std::int64_t k = 0; k < strips; ++k) {
+            const std::int64_t rows = std::min(height, (k + 1) * stripRows) - k * stripRows;
+            adler = adler32_combine(adler, parts[static_cast<std::size_t>(k)].adler,
+                                    static_cast<z_off_t>(rows * rowBytes));
+        }
+        for (std::int64_t k = 0; k < strips; ++k) {
+            Strip& strip = parts[static_cast<std::size_t>(k)];
+            // The first chunk opens the stream: deflate with a window of at most 32 kB, the fastest
+            // compression, no preset dictionary.
+            static constexpr unsigned char zlibHeader[2] = {0x78, 0x01};
+            unsigned char trailer[4] = {};
+            std::size_t trailerSize = 0;
+            if (k == strips - 1) {
+                trailer[0] = static_cast<unsigned char>(adler >> 24);
+                trailer[1] = static_cast<unsigned char>(adler >> 16);
+                trailer[2] = static_cast<unsigned char>(adler >> 8);
+                trailer[3] = static_cast<unsigned char>(adler);
+                trailerSize = 4;
+            }
+            putChunk(
+                bytes, "IDAT",
+                {{zlibHeader, k == 0 ? 2u : 0u}, {strip.deflated.get(), strip.size}, {trailer, trailerSize}});
+            strip.deflated.reset();
+        }
+        putChunk(bytes, "IEND", {});
+    } catch (const std::bad_alloc&) {
+        bytes = {};
+        reason = "not enough memory to encode the image";
+        return false;
+    }
     return true;
 }
 

@@ -7,7 +7,8 @@
 
 namespace morvane::render {
 
-// The frame as an 8-bit RGB PNG in memory; false (with libpng's reason) when encoding fails.
+// The frame as an 8-bit RGB PNG in memory, compressed on all the cores; false with the reason when
+// encoding fails. The bytes are the same for any number of threads.
 bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes, std::string& reason);
 
 }  // namespace morvane::render

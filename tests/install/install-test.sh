@@ -51,7 +51,7 @@ case $kind in
     check_tree "$work/root/usr"
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    expect "it depends on libpng" grep -q libpng <<<"$depends"
+    expect "it depends on zlib, which compresses its PNG pictures" grep -q zlib1g <<<"$depends"
     expect "it depends on the captions' font" grep -q fonts-dejavu-core <<<"$depends"
     expect "it depends on GDAL's library, which it loads to read a raster" grep -qE '(^|, )libgdal[0-9]' <<<"$depends"
     ;;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "render/PngWriter.h"
 #include "render/SvgWriter.h"
@@ -22,6 +25,27 @@ void paintOneTriangle(platform::Window& window) {
     platform::endPaint(window, context);
 }
 
+// The PNG decoded by libpng, as RGB bytes row by row; empty when libpng refuses it.
+std::vector<unsigned char> decodePng(const std::vector<unsigned char>& png, std::uint32_t& width,
+                                     std::uint32_t& height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
+        ADD_FAILURE() << image.message;
+        return {};
+    }
+    width = image.width;
+    height = image.height;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << image.message;
+        return {};
+    }
+    return rgb;
+}
+
 TEST(RenderOutput, PngOfOneTriangle) {
     platform::Window window;
     paintOneTriangle(window);
@@ -29,15 +53,12 @@ TEST(RenderOutput, PngOfOneTriangle) {
     std::string reason;
     ASSERT_TRUE(encodePng(window, png, reason)) << reason;
 
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << image.message;
-    EXPECT_EQ(image.width, 750u);
-    EXPECT_EQ(image.height, 750u);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(750 * 750 * 3);
-    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 750 * 3, nullptr), 0) << image.message;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const std::vector<unsigned char> rgb = decodePng(png, width, height);
+    ASSERT_EQ(width, 750u);
+    ASSERT_EQ(height, 750u);
+    ASSERT_EQ(rgb.size(), 750u * 750u * 3u);
 
     auto pixel = [&rgb](int x, int y) {
         const std::size_t i = (static_cast<std::size_t>(y) * 750 + static_cast<std::size_t>(x)) * 3;
@@ -60,6 +81,50 @@ TEST(RenderOutput, PngOfOneTriangle) {
     EXPECT_EQ(pixel(10, 24), white);
     EXPECT_EQ(pixel(0, 0), white);
     EXPECT_EQ(pixel(749, 749), white);
+}
+
+// Every pixel comes back from libpng as it was, at sizes around the encoder's strips of rows (one
+// row, one strip, a strip and a row, a short last strip) and with every channel value, whatever the
+// number of threads; the file's bytes do not depend on it either.
+TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
+    struct Size {
+        std::int32_t width;
+        std::int32_t height;
+    };
+    const Size sizes[] = {{1, 1}, {3, 32}, {7, 33}, {256, 64}, {750, 750}, {61, 97}, {1, 200}};
+    for (const Size size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        platform::Window window(size.width, size.height);
+        // Flat runs, as a frame has, beside pixels that change at every step and wrap each channel.
+        for (std::size_t i = 0; i < window.pixels.size(); ++i) {
+            const auto v = static_cast<std::uint32_t>(i * 2654435761u);
+            window.pixels[i] = (i / 5) % 3 == 0 ? platform::Window::background : (v >> 8) & 0x00FFFFFF;
+        }
+        std::vector<unsigned char> reference;
+        for (const int threads : {1, 3, 8}) {
+            Workers::setSharedThreads(threads);
+            std::vector<unsigned char> png;
+            std::string reason;
+            ASSERT_TRUE(encodePng(window, png, reason)) << reason;
+            if (reference.empty()) {
+                reference = png;
+                std::uint32_t width = 0;
+                std::uint32_t height = 0;
+                const std::vector<unsigned char> rgb = decodePng(png, width, height);
+                ASSERT_EQ(width, static_cast<std::uint32_t>(size.width));
+                ASSERT_EQ(height, static_cast<std::uint32_t>(size.height));
+                ASSERT_EQ(rgb.size(), window.pixels.size() * 3);
+                for (std::size_t i = 0; i < window.pixels.size(); ++i) {
+                    const platform::Colour c = window.pixels[i];
+                    const platform::Colour back = rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16);
+                    ASSERT_EQ(back, c) << "pixel " << i;
+                }
+            } else {
+                EXPECT_EQ(png, reference) << threads << " threads";
+            }
+        }
+    }
+    Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 TEST(RenderOutput, SvgOfOneTriangle) {

@@ -108,5 +108,30 @@ TEST(ThreadCount, AThrowingPieceReachesTheCallerAndThePoolGoesOn) {
     EXPECT_EQ(std::count(after.begin(), after.end(), 1), 1000);
 }
 
+// The threads come up while the first ranges run and join the one in hand as they arrive; a range
+// never waits for a thread that has not joined it. Every index is done exactly once, also in ranges
+// that end before any thread is up, and a pool ended right after its first range (threads still
+// starting one another) stops cleanly.
+TEST(ThreadCount, RangesRunWhileThePoolComesUp) {
+    for (int round = 0; round < 20; ++round) {
+        Workers pool(8);
+        for (const std::int64_t count :
+             {std::int64_t{2}, std::int64_t{3}, std::int64_t{64}, std::int64_t{5000}}) {
+            std::vector<std::atomic<int>> done(static_cast<std::size_t>(count));
+            pool.forRange(count, 1, [&](std::int64_t begin, std::int64_t end) {
+                for (std::int64_t i = begin; i < end; ++i) {
+                    ++done[static_cast<std::size_t>(i)];
+                }
+            });
+            for (const std::atomic<int>& d : done) {
+                ASSERT_EQ(d.load(), 1) << "round " << round << ", " << count << " indices";
+            }
+            if (round % 2 == 1) {
+                break;  // the pool ends while its threads are still starting
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvane
