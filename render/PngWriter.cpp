@@ -62,28 +62,139 @@ struct Strip {
     uLong adler = 0;
 };
 
-// Every row with the Sub filter: a byte minus the same channel of the pixel to its left. A frame
-// is runs of flat colour, which become runs of zeros, the cheapest input for run-length deflate.
-std::size_t filterRows(const platform::Window& window, std::int64_t first, std::int64_t last,
-                       unsigned char* rows) {
+// The frame's colours, when there are at most 256 of them: a frame of the surface has white and
+// shades of green, so its PNG stores one palette index a pixel instead of three channels, a third
+// of the bytes to compress. The palette is sorted, so the file depends on the image alone.
+class Palette {
+public:
+    static constexpr std::size_t maxColours = 256;
+
+    // Adds the colour; false once there would be more than 256.
+    bool add(std::uint32_t rgb) {
+        if (rgb == last_) {
+            return true;
+        }
+        last_ = rgb;
+        std::size_t slot = find(rgb);
+        if (slots_[slot] == rgb) {
+            return true;
+        }
+        if (colours_.size() == maxColours) {
+            return false;
+        }
+        slots_[slot] = rgb;
+        colours_.push_back(rgb);
+        return true;
+    }
+    // Orders the colours and numbers them; index() then gives a colour's place.
+    void seal() {
+        std::sort(colours_.begin(), colours_.end());
+        for (std::size_t i = 0; i < colours_.size(); ++i) {
+            indices_[find(colours_[i])] = static_cast<unsigned char>(i);
+        }
+    }
+    unsigned char index(std::uint32_t rgb) const { return indices_[find(rgb)]; }
+    const std::vector<std::uint32_t>& colours() const { return colours_; }
+
+private:
+    static constexpr std::uint32_t empty = 0xFFFFFFFFu;  // no 24-bit colour
+    static constexpr std::size_t slotCount = 1024;       // a table a quarter full at most
+
+    std::size_t find(std::uint32_t rgb) const {
+        std::size_t slot = (rgb * 2654435761u) >> 22;
+        while (slots_[slot] != empty && slots_[slot] != rgb) {
+            slot = (slot + 1) % slotCount;
+        }
+        return slot;
+    }
+
+    std::uint32_t last_ = empty;
+    std::vector<std::uint32_t> colours_;
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(slotCount, empty);
+    std::vector<unsigned char> indices_ = std::vector<unsigned char>(slotCount, 0);
+};
+
+std::uint32_t rgbOf(platform::Colour c) {
+    return c & 0x00FFFFFFu;
+}
+
+// Every row with the Sub filter: a byte minus the same byte of the pixel to its left. A frame is
+// runs of flat colour, which become runs of zeros, the cheapest input for run-length deflate. With
+// a palette each pixel is its index, otherwise its red, green and blue.
+std::size_t filterRows(const platform::Window& window, const Palette* palette, std::int64_t first,
+                       std::int64_t last, unsigned char* rows) {
     const auto width = static_cast<std::size_t>(window.width);
     unsigned char* out = rows;
     for (std::int64_t y = first; y < last; ++y) {
         const platform::Colour* in = window.pixels.data() + static_cast<std::size_t>(y) * width;
         *out++ = 1;  // Sub
-        unsigned char left[3] = {0, 0, 0};
+        if (palette != nullptr) {
+            unsigned char left = 0;
+            std::uint32_t lastColour = 0xFFFFFFFFu;
+            unsigned char lastIndex = 0;
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint32_t rgb = rgbOf(in[x]);
+                if (rgb != lastColour) {
+                    lastColour = rgb;
+                    lastIndex = palette->index(rgb);
+                }
+                *out++ = static_cast<unsigned char>(lastIndex - left);
+                left = lastIndex;
+            }
+            continue;
+        }
+        unsigned char r0 = 0;
+        unsigned char g0 = 0;
+        unsigned char b0 = 0;
         for (std::size_t x = 0; x < width; ++x) {
             const platform::Colour c = in[x];
-            const unsigned char rgb[3] = {static_cast<unsigned char>(c & 0xFF),
-                                          static_cast<unsigned char>((c >> 8) & 0xFF),
-                                          static_cast<unsigned char>((c >> 16) & 0xFF)};
-            for (int k = 0; k < 3; ++k) {
-                *out++ = static_cast<unsigned char>(rgb[k] - left[k]);
-                left[k] = rgb[k];
-            }
+            const auto r = static_cast<unsigned char>(c & 0xFF);
+            const auto g = static_cast<unsigned char>((c >> 8) & 0xFF);
+            const auto b = static_cast<unsigned char>((c >> 16) & 0xFF);
+            out[0] = static_cast<unsigned char>(r - r0);
+            out[1] = static_cast<unsigned char>(g - g0);
+            out[2] = static_cast<unsigned char>(b - b0);
+            out += 3;
+            r0 = r;
+            g0 = g;
+            b0 = b;
         }
     }
     return static_cast<std::size_t>(out - rows);
+}
+
+// The frame's palette, gathered strip by strip on the cores; false when it holds more than 256
+// colours.
+bool gatherPalette(const platform::Window& window, std::int64_t strips, Palette& palette) {
+    const auto width = static_cast<std::size_t>(window.width);
+    std::vector<Palette> found(static_cast<std::size_t>(strips));
+    std::vector<unsigned char> tooMany(static_cast<std::size_t>(strips), 0);
+    Workers::shared().forRange(strips, stripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t k = begin; k < end; ++k) {
+            const std::size_t first = static_cast<std::size_t>(k * stripRows) * width;
+            const std::size_t last =
+                static_cast<std::size_t>(std::min<std::int64_t>(window.height, (k + 1) * stripRows)) * width;
+            Palette& mine = found[static_cast<std::size_t>(k)];
+            for (std::size_t i = first; i < last; ++i) {
+                if (!mine.add(rgbOf(window.pixels[i]))) {
+                    tooMany[static_cast<std::size_t>(k)] = 1;
+                    break;
+                }
+            }
+        }
+    });
+    if (std::find(tooMany.begin(), tooMany.end(), 1) != tooMany.end()) {
+        return false;
+    }
+    for (const Palette& strip : found) {
+        for (const std::uint32_t rgb : strip.colours()) {
+            if (!palette.add(rgb)) {
+                return false;
+            }
+        }
+    }
+    palette.seal();
+    return true;
 }
 
 // A raw deflate stream's state, ended however the piece that made it ends. Run-length matches
@@ -130,13 +241,16 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
     bytes.clear();
     const std::int64_t height = window.height;
     const std::int64_t strips = (height + stripRows - 1) / stripRows;
-    const std::int64_t rowBytes = 1 + 3 * std::int64_t{window.width};
     // zlib counts a strip's bytes in 32 bits, and so does a chunk's length.
-    if (window.width <= 0 || height <= 0 || stripRows * rowBytes > (std::int64_t{1} << 30)) {
+    if (window.width <= 0 || height <= 0 ||
+        stripRows * (1 + 3 * std::int64_t{window.width}) > (std::int64_t{1} << 30)) {
         reason = "a frame of this size cannot be encoded";
         return false;
     }
     try {
+        Palette palette;
+        const bool indexed = gatherPalette(window, strips, palette);
+        const std::int64_t rowBytes = 1 + (indexed ? 1 : 3) * std::int64_t{window.width};
         std::vector<Strip> parts(static_cast<std::size_t>(strips));
         std::vector<unsigned char> failed(static_cast<std::size_t>(strips), 0);
         Workers::shared().forRange(strips, stripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
@@ -148,8 +262,8 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
             const std::unique_ptr<unsigned char[]> rows(
                 new unsigned char[static_cast<std::size_t>(stripRows * rowBytes)]);
             for (std::int64_t k = begin; k < end; ++k) {
-                const std::size_t size =
-                    filterRows(window, k * stripRows, std::min(height, (k + 1) * stripRows), rows.get());
+                const std::size_t size = filterRows(window, indexed ? &palette : nullptr, k * stripRows,
+                                                    std::min(height, (k + 1) * stripRows), rows.get());
                 if (!deflateStrip(deflater.stream, rows.get(), size, k == strips - 1,
                                   parts[static_cast<std::size_t>(k)])) {
                     failed[static_cast<std::size_t>(k)] = 1;
@@ -161,7 +275,7 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
             return false;
         }
 
-        std::size_t size = 8 + 25 + 12 + 12 + 6;
+        std::size_t size = 8 + 25 + 12 + 3 * Palette::maxColours + 12 + 12 + 6;
         for (const Strip& strip : parts) {
             size += strip.size + 12;
         }
@@ -171,10 +285,21 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
         std::vector<unsigned char> header;
         putBigEndian(header, static_cast<std::uint32_t>(window.width));
         putBigEndian(header, static_cast<std::uint32_t>(window.height));
-        // 8 bits a channel, RGB, deflate, the adaptive filters, no interlace.
-        const unsigned char format[5] = {8, 2, 0, 0, 0};
+        // 8 bits a channel (or an index), RGB or indexed colour, deflate, the adaptive filters, no
+        // interlace.
+        const unsigned char format[5] = {8, static_cast<unsigned char>(indexed ? 3 : 2), 0, 0, 0};
         header.insert(header.end(), format, format + 5);
         putChunk(bytes, "IHDR", {{header.data(), header.size()}});
+        if (indexed) {
+            std::vector<unsigned char> entries;
+            for (const std::uint32_t rgb : palette.colours()) {
+                const unsigned char entry[3] = {static_cast<unsigned char>(rgb & 0xFF),
+                                                static_cast<unsigned char>((rgb >> 8) & 0xFF),
+                                                static_cast<unsigned char>((rgb >> 16) & 0xFF)};
+                entries.insert(entries.end(), entry, entry + 3);
+            }
+            putChunk(bytes, "PLTE", {{entries.data(), entries.size()}});
+        }
 
         // One zlib stream over the image data: its header, the strips' deflate streams in order,
         // and the Adler-32 of everything, combined from the strips'. One IDAT chunk a strip.

@@ -84,43 +84,71 @@ TEST(RenderOutput, PngOfOneTriangle) {
 }
 
 // Every pixel comes back from libpng as it was, at sizes around the encoder's strips of rows (one
-// row, one strip, a strip and a row, a short last strip) and with every channel value, whatever the
-// number of threads; the file's bytes do not depend on it either.
+// row, one strip, a strip and a row, a short last strip), whatever the number of threads, and the
+// file's bytes do not depend on it either. A frame of at most 256 colours is stored with a palette,
+// one of more with red, green and blue.
 TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
     struct Size {
         std::int32_t width;
         std::int32_t height;
     };
     const Size sizes[] = {{1, 1}, {3, 32}, {7, 33}, {256, 64}, {750, 750}, {61, 97}, {1, 200}};
+    struct Colours {
+        const char* name;
+        std::uint32_t count;  // 0: a new colour at nearly every step, every channel value met
+        bool indexed;
+    };
+    const Colours kinds[] = {{"one colour", 1, true},
+                             {"256 colours", 256, true},
+                             {"257 colours", 257, false},
+                             {"colours everywhere", 0, false}};
     for (const Size size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        platform::Window window(size.width, size.height);
-        // Flat runs, as a frame has, beside pixels that change at every step and wrap each channel.
-        for (std::size_t i = 0; i < window.pixels.size(); ++i) {
-            const auto v = static_cast<std::uint32_t>(i * 2654435761u);
-            window.pixels[i] = (i / 5) % 3 == 0 ? platform::Window::background : (v >> 8) & 0x00FFFFFF;
-        }
-        std::vector<unsigned char> reference;
-        for (const int threads : {1, 3, 8}) {
-            Workers::setSharedThreads(threads);
-            std::vector<unsigned char> png;
-            std::string reason;
-            ASSERT_TRUE(encodePng(window, png, reason)) << reason;
-            if (reference.empty()) {
+        for (const Colours& kind : kinds) {
+            const std::size_t pixels =
+                static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+            if (kind.count > pixels || (kind.count == 0 && pixels < 300)) {
+                continue;  // that many colours do not fit
+            }
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", " + kind.name);
+            platform::Window window(size.width, size.height);
+            // Flat runs, as a frame has, beside pixels that change at every step.
+            for (std::size_t i = 0; i < pixels; ++i) {
+                const auto v = static_cast<std::uint32_t>(i * 2654435761u);
+                if (kind.count == 0) {
+                    window.pixels[i] =
+                        (i / 5) % 3 == 0 ? platform::Window::background : (v >> 8) & 0x00FFFFFF;
+                } else {
+                    // Every colour at least once, then runs of them; the top byte is not a colour's.
+                    const std::uint32_t n =
+                        i < kind.count ? static_cast<std::uint32_t>(i) : (v >> 12) % kind.count;
+                    window.pixels[i] = (n * 0x010305u + (i % 7 == 0 ? 0xFF000000u : 0u));
+                }
+            }
+            std::vector<unsigned char> reference;
+            for (const int threads : {1, 3, 8}) {
+                Workers::setSharedThreads(threads);
+                std::vector<unsigned char> png;
+                std::string reason;
+                ASSERT_TRUE(encodePng(window, png, reason)) << reason;
+                if (!reference.empty()) {
+                    EXPECT_EQ(png, reference) << threads << " threads";
+                    continue;
+                }
                 reference = png;
+                // The colour type in the header: 3 with a palette, 2 for red, green and blue.
+                ASSERT_GT(png.size(), 26u);
+                EXPECT_EQ(png[25], kind.indexed ? 3 : 2);
                 std::uint32_t width = 0;
                 std::uint32_t height = 0;
                 const std::vector<unsigned char> rgb = decodePng(png, width, height);
                 ASSERT_EQ(width, static_cast<std::uint32_t>(size.width));
                 ASSERT_EQ(height, static_cast<std::uint32_t>(size.height));
-                ASSERT_EQ(rgb.size(), window.pixels.size() * 3);
-                for (std::size_t i = 0; i < window.pixels.size(); ++i) {
-                    const platform::Colour c = window.pixels[i];
+                ASSERT_EQ(rgb.size(), pixels * 3);
+                for (std::size_t i = 0; i < pixels; ++i) {
+                    const platform::Colour c = window.pixels[i] & 0x00FFFFFF;
                     const platform::Colour back = rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16);
                     ASSERT_EQ(back, c) << "pixel " << i;
                 }
-            } else {
-                EXPECT_EQ(png, reference) << threads << " threads";
             }
         }
     }
