@@ -19,7 +19,7 @@ std::string where(const std::string& name, std::int64_t line, std::int64_t colum
 
 bool readSurfaceFile(InputFile& input, HeightGrid& grid, std::string& error) {
     grid = HeightGrid{};
-    NumberReader reader(input.get());
+    NumberReader reader(input.get(), NumberReader::bulkBufferSize);
     auto stopped = [&](const std::string& expected) {
         error = where(input.name(), reader.startLine(), reader.startColumn()) +
                 ": reading stopped: expected " + expected;

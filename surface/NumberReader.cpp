@@ -1,9 +1,14 @@
 #include "surface/NumberReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <system_error>
+#include <vector>
+
+#include "parallel/Workers.h"
 
 namespace morvane {
 
@@ -71,6 +76,90 @@ bool exactlyRepresentable(const char* first, const char* last, double& value) {
     return true;
 }
 }  // namespace
+
+NumberReader::ShortReals NumberReader::scanShortReals(const char* p, const char* stop, double* out,
+                                                      std::size_t count) {
+    ShortReals scan;
+    while (scan.taken < count) {
+        while (p < stop && isSpace(static_cast<unsigned char>(*p))) {
+            if (*p == '\n') {
+                ++scan.lines;
+                scan.lineStart = p + 1;
+            }
+            ++p;
+        }
+        if (p >= stop) {
+            break;
+        }
+        // The shape readShortReal takes: a sign, digits with an optional point (one digit at
+        // least), and an exponent only where a digit follows its marker and sign. Up to 19 digits
+        // fit the integer, so m is the exact decimal without its point. No bound is needed: the
+        // character after the number is in the buffer, or the NUL after it, which continues nothing.
+        const char* q = p;
+        const bool negative = *q == '-';
+        if (*q == '-' || *q == '+') {
+            ++q;
+        }
+        std::uint64_t m = 0;
+        const char* const digits = q;
+        while (isDigit(static_cast<unsigned char>(*q))) {
+            m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+            ++q;
+        }
+        std::ptrdiff_t length = q - digits;
+        std::ptrdiff_t fraction = 0;
+        if (*q == '.' && length <= 19) {
+            const char* const first = ++q;
+            while (isDigit(static_cast<unsigned char>(*q))) {
+                m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+                ++q;
+            }
+            fraction = q - first;
+            length += fraction;
+        }
+        if (length == 0 || length > 19) {
+            break;  // no number here, or a long one
+        }
+        std::ptrdiff_t scale = -fraction;
+        if (*q == 'e' || *q == 'E') {
+            const char* r = q + 1;
+            const bool down = *r == '-';
+            if (*r == '+' || *r == '-') {
+                ++r;
+            }
+            if (isDigit(static_cast<unsigned char>(*r))) {
+                const char* const first = r;
+                std::ptrdiff_t written = 0;
+                while (isDigit(static_cast<unsigned char>(*r)) && r - first < 4) {
+                    written = written * 10 + (*r - '0');
+                    ++r;
+                }
+                if (isDigit(static_cast<unsigned char>(*r))) {
+                    break;  // a long exponent
+                }
+                scale += down ? -written : written;
+                q = r;
+            }
+        }
+        // m up to 2^53 and 10^|scale| are exact doubles, so one multiplication or division, rounded
+        // once, is the correctly rounded value; a zero is a zero at any scale.
+        double magnitude = 0;
+        if (m != 0) {
+            if (m > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
+                break;
+            }
+            magnitude = scale < 0 ? static_cast<double>(m) / exactTens[-scale]
+                                  : static_cast<double>(m) * exactTens[scale];
+        }
+        out[scan.taken++] = negative ? -magnitude : magnitude;
+        scan.last = p;
+        scan.linesBeforeLast = scan.lines;
+        scan.lastLineStart = scan.lineStart;
+        p = q;
+    }
+    scan.end = p;
+    return scan;
+}
 
 NumberReader::NumberReader(std::FILE* file, std::size_t bufferSize)
     : file_(file), capacity_(bufferSize < minBufferSize ? minBufferSize : bufferSize) {
@@ -354,124 +443,158 @@ bool NumberReader::readReal(double& target) {
     return true;
 }
 
-std::size_t NumberReader::scanReals(double* out, std::size_t count) {
+std::size_t NumberReader::scanReals(double* out, std::size_t count, std::size_t stop) {
     if (capacity_ <= 2 * fastLength) {
         return 0;  // as in readShortReal
     }
-    char* const buffer = buffer_.get();
-    const char* p = buffer + pos_;
-    // A number taken here starts before `safe`: at most 27 characters long, it then ends inside the
-    // buffer, and the character that ends it is known. The scan needs no bound of its own, since
-    // the NUL after the buffer's last byte continues no number.
+    // A number taken here begins fastLength bytes before the buffer's end at the latest: it then
+    // ends inside the buffer, and the character that ends it is known.
     const std::size_t margin = atEnd_ ? 0 : fastLength;
-    const char* const safe = buffer + (end_ > margin ? end_ - margin : 0);
-    std::int64_t line = line_;
-    std::int64_t lineStart = lineStart_;
-    const char* lastStart = nullptr;
-    std::int64_t lastLine = 0;
-    std::int64_t lastLineStart = 0;
-    std::size_t done = 0;
-    while (done < count) {
-        while (isSpace(static_cast<unsigned char>(*p))) {
-            if (*p == '\n') {
-                ++line;
-                lineStart = base_ + (p + 1 - buffer);
-            }
-            ++p;
-        }
-        if (p >= safe) {
-            break;
-        }
-        // The shape readShortReal takes: a sign, digits with an optional point (one digit at
-        // least), and an exponent only where a digit follows its marker and sign. Up to 19 digits
-        // fit the integer, so m is the exact decimal without its point.
-        const char* q = p;
-        const bool negative = *q == '-';
-        if (*q == '-' || *q == '+') {
-            ++q;
-        }
-        std::uint64_t m = 0;
-        const char* const digits = q;
-        while (isDigit(static_cast<unsigned char>(*q))) {
-            m = m * 10 + static_cast<std::uint64_t>(*q - '0');
-            ++q;
-        }
-        std::ptrdiff_t length = q - digits;
-        std::ptrdiff_t fraction = 0;
-        if (*q == '.' && length <= 19) {
-            const char* const first = ++q;
-            while (isDigit(static_cast<unsigned char>(*q))) {
-                m = m * 10 + static_cast<std::uint64_t>(*q - '0');
-                ++q;
-            }
-            fraction = q - first;
-            length += fraction;
-        }
-        if (length == 0 || length > 19) {
-            break;  // no number here, or a long one
-        }
-        std::ptrdiff_t scale = -fraction;
-        if (*q == 'e' || *q == 'E') {
-            const char* r = q + 1;
-            const bool down = *r == '-';
-            if (*r == '+' || *r == '-') {
-                ++r;
-            }
-            if (isDigit(static_cast<unsigned char>(*r))) {
-                const char* const first = r;
-                std::ptrdiff_t written = 0;
-                while (isDigit(static_cast<unsigned char>(*r)) && r - first < 4) {
-                    written = written * 10 + (*r - '0');
-                    ++r;
-                }
-                if (isDigit(static_cast<unsigned char>(*r))) {
-                    break;  // a long exponent
-                }
-                scale += down ? -written : written;
-                q = r;
-            }
-        }
-        // m below 2^53 and 10^|scale| are exact doubles, so one multiplication or division, rounded
-        // once, is the correctly rounded value; a zero is a zero at any scale.
-        double magnitude = 0;
-        if (m != 0) {
-            if (m > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
-                break;
-            }
-            magnitude = scale < 0 ? static_cast<double>(m) / exactTens[-scale]
-                                  : static_cast<double>(m) * exactTens[scale];
-        }
-        out[done++] = negative ? -magnitude : magnitude;
-        lastStart = p;
-        lastLine = line;
-        lastLineStart = lineStart;
-        p = q;
-    }
-    pos_ = static_cast<std::size_t>(p - buffer);
-    line_ = line;
-    lineStart_ = lineStart;
-    if (lastStart != nullptr) {
-        startLine_ = lastLine;
-        startColumn_ = base_ + (lastStart - buffer) - lastLineStart + 1;
-    }
-    return done;
+    const std::size_t safe = end_ > margin ? end_ - margin : 0;
+    char* const buffer = buffer_.get();
+    const ShortReals scan = scanShortReals(buffer + pos_, buffer + std::min(stop, safe), out, count);
+    take(scan, buffer);
+    return scan.taken;
 }
 
-std::size_t NumberReader::readReals(double* out, std::size_t count) {
+void NumberReader::take(const ShortReals& scan, const char* buffer) {
+    if (scan.last != nullptr) {
+        startLine_ = line_ + scan.linesBeforeLast;
+        startColumn_ = base_ + (scan.last - buffer) + 1 -
+                       (scan.lastLineStart != nullptr ? base_ + (scan.lastLineStart - buffer) : lineStart_);
+    }
+    line_ += scan.lines;
+    if (scan.lineStart != nullptr) {
+        lineStart_ = base_ + (scan.lineStart - buffer);
+    }
+    pos_ = static_cast<std::size_t>(scan.end - buffer);
+}
+
+std::size_t NumberReader::pieceBytes() const {
+    return std::max(capacity_ / 64, 4 * fastLength);
+}
+
+std::size_t NumberReader::readBlock(const Targets& targets, std::size_t first, std::size_t count) {
+    Workers& workers = Workers::shared();
+    const std::size_t piece = pieceBytes();
+    char* const buffer = buffer_.get();
+    if (workers.threadCount() < 2 || capacity_ <= 2 * fastLength ||
+        base_ + static_cast<std::int64_t>(pos_) < inOrderUntil_) {
+        return 0;
+    }
+    // The block ends at white space (no number is cut) and holds not much more than is wanted:
+    // few numbers take more than 32 characters.
+    std::size_t blockEnd = end_;
+    if (count < (end_ - pos_) / 32) {
+        blockEnd = pos_ + 32 * count;
+    }
+    if (blockEnd < end_ || !atEnd_) {
+        while (blockEnd > pos_ && !isSpace(static_cast<unsigned char>(buffer[blockEnd - 1]))) {
+            --blockEnd;
+        }
+    }
+    if (blockEnd - pos_ < 4 * piece) {
+        return 0;
+    }
+    // Each piece begins where the one before ends, at a white space character: a number that
+    // begins in a piece ends in it.
+    const std::size_t pieces = std::min<std::size_t>((blockEnd - pos_) / piece, 1024);
+    const std::size_t length = (blockEnd - pos_) / pieces;
+    std::vector<std::size_t> bounds(pieces + 1);
+    std::vector<std::size_t> places(pieces);
+    bounds[0] = pos_;
+    bounds[pieces] = blockEnd;
+    std::size_t room = 0;
+    for (std::size_t k = 1; k < pieces; ++k) {
+        std::size_t b = std::max(pos_ + k * length, bounds[k - 1]);
+        while (b < blockEnd && !isSpace(static_cast<unsigned char>(buffer[b]))) {
+            ++b;
+        }
+        bounds[k] = b;
+    }
+    for (std::size_t k = 0; k < pieces; ++k) {
+        places[k] = room;
+        // Every number but the last of the file takes two characters at least.
+        room += std::min(count, (bounds[k + 1] - bounds[k]) / 2 + 1);
+    }
+    if (scratchSize_ < room) {
+        scratch_.reset(new (std::nothrow) double[room]);
+        scratchSize_ = scratch_ ? room : 0;
+        if (!scratch_) {
+            return 0;  // the reads go on one by one
+        }
+    }
+    std::vector<ShortReals> scans(pieces);
+    workers.forRange(static_cast<std::int64_t>(pieces), 1, [&](std::int64_t begin, std::int64_t end) {
+        for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+            const std::size_t wanted = std::min(count, (bounds[k + 1] - bounds[k]) / 2 + 1);
+            scans[k] = scanShortReals(buffer + bounds[k], buffer + bounds[k + 1], scratch_.get() + places[k],
+                                      wanted);
+        }
+    });
+    // The pieces read to their end are taken in order, as long as they hold no more than wanted.
+    std::size_t whole = 0;
+    std::size_t taken = 0;
+    std::vector<std::size_t> offsets(pieces);
+    for (; whole < pieces; ++whole) {
+        const ShortReals& scan = scans[whole];
+        if (scan.end != buffer + bounds[whole + 1] || taken + scan.taken > count) {
+            break;
+        }
+        offsets[whole] = taken;
+        taken += scan.taken;
+        take(scan, buffer);
+    }
+    if (whole < pieces) {
+        // The rest of the block is read in order: a file full of unusual numbers would otherwise
+        // have its block parsed again for every piece.
+        inOrderUntil_ = base_ + static_cast<std::int64_t>(blockEnd);
+    }
+    workers.forRange(static_cast<std::int64_t>(whole), 1, [&](std::int64_t begin, std::int64_t end) {
+        for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k) {
+            const double* from = scratch_.get() + places[k];
+            std::size_t target = first + offsets[k];
+            for (std::size_t left = scans[k].taken; left > 0;) {
+                const std::size_t run = std::min(left, targets.run(target));
+                std::copy_n(from, run, targets.at(target));
+                from += run;
+                target += run;
+                left -= run;
+            }
+        }
+    });
+    return taken;
+}
+
+std::size_t NumberReader::readInto(const Targets& targets, std::size_t count) {
+    const bool cores = Workers::shared().threadCount() > 1;
     std::size_t done = 0;
     while (done < count && !failed_) {
         if (!atEnd_ && end_ - pos_ <= fastLength) {
             refill(capacity_ - 1);  // keeps the unread bytes and fills the rest
         }
-        const std::size_t got = scanReals(out + done, count - done);
+        std::size_t got = cores ? readBlock(targets, done, count - done) : 0;
+        if (got == 0) {
+            // In order: a piece's worth at a time when the cores may take the next block.
+            const std::size_t stop = cores ? pos_ + pieceBytes() : end_;
+            got = scanReals(targets.at(done), std::min(count - done, targets.run(done)), stop);
+        }
         done += got;
         // Where the scan cannot go on (a number it does not take, the end of the file, or a buffer
         // too small for it), one read of the general kind decides.
-        if (got == 0 && done < count && readReal(out[done])) {
+        if (got == 0 && done < count && readReal(*targets.at(done))) {
             ++done;
         }
     }
     return done;
+}
+
+std::size_t NumberReader::readReals(double* out, std::size_t count) {
+    return readInto(Targets{out, nullptr, 1}, count);
+}
+
+std::size_t NumberReader::readReals(std::unique_ptr<double[]>* rows, std::size_t rowCount, std::size_t cols) {
+    return cols == 0 ? 0 : readInto(Targets{nullptr, rows, cols}, rowCount * cols);
 }
 
 }  // namespace morvane

@@ -38,6 +38,14 @@ public:
     // those after it unchanged and says in startLine/startColumn where it began. The common
     // numbers are taken straight from the buffer, many in one pass.
     std::size_t readReals(double* out, std::size_t count);
+    // The same for rowCount rows of cols targets each, row after row. A large block of the file
+    // is split at white space into pieces parsed on several cores; whatever a piece does not take
+    // whole (an unusual number, the last heights wanted) is read in order from there, so the
+    // result never depends on the number of threads.
+    std::size_t readReals(std::unique_ptr<double[]>* rows, std::size_t rowCount, std::size_t cols);
+
+    // The buffer for a file read in bulk: large enough to split across the cores.
+    static constexpr std::size_t bulkBufferSize = std::size_t{1} << 22;
 
     bool failed() const { return failed_; }
     // Where the last read began: its first non-space character, or the end of the file (1-based,
@@ -67,10 +75,42 @@ private:
     // nothing consumed, for anything else, which the general scanner then reads.
     bool readShortReal(double& target);
     static constexpr std::size_t fastLength = 64;
-    // Takes the short decimals that follow, up to count, as long as each lies in the buffer with
-    // fastLength bytes after it (or the file has ended). Stops at the first number it does not take
-    // (for readReal to decide), white space skipped; returns how many it read.
-    std::size_t scanReals(double* out, std::size_t count);
+    // What a scan of short decimals found: where it stopped, how many it took, the line ends it
+    // passed, and where the last number it took began.
+    struct ShortReals {
+        const char* end = nullptr;
+        std::size_t taken = 0;
+        std::int64_t lines = 0;
+        const char* lineStart = nullptr;  // just after the last line end passed, if any
+        const char* last = nullptr;
+        std::int64_t linesBeforeLast = 0;
+        const char* lastLineStart = nullptr;  // lineStart when the last number began
+    };
+    // Takes the short decimals that begin before stop, up to count of them, into out.
+    static ShortReals scanShortReals(const char* p, const char* stop, double* out, std::size_t count);
+    // Where many reals go: one run of targets (flat), or rows of cols targets each.
+    struct Targets {
+        double* flat;
+        std::unique_ptr<double[]>* rows;
+        std::size_t cols;
+        double* at(std::size_t k) const {
+            return flat != nullptr ? flat + k : rows[k / cols].get() + k % cols;
+        }
+        // How many targets from k on lie one after the other in memory.
+        std::size_t run(std::size_t k) const { return flat != nullptr ? SIZE_MAX : cols - k % cols; }
+    };
+    std::size_t readInto(const Targets& targets, std::size_t count);
+    // Takes the short decimals that begin before buffer_[stop], up to count, as long as each lies in
+    // the buffer with fastLength bytes after it (or the file has ended). Stops at the first number it
+    // does not take (for readReal to decide), white space skipped; returns how many it read.
+    std::size_t scanReals(double* out, std::size_t count, std::size_t stop);
+    // Parses a block of the buffer in pieces on the cores into targets first, first + 1, ..., and
+    // takes the pieces that were read whole, in order; returns how many reals they held (0 when the
+    // block is too small to split).
+    std::size_t readBlock(const Targets& targets, std::size_t first, std::size_t count);
+    std::size_t pieceBytes() const;
+    // Moves the reader past what a scan took, with its lines and the start of its last number.
+    void take(const ShortReals& scan, const char* buffer);
 
     std::FILE* file_;
     std::unique_ptr<char[]> buffer_;  // capacity_ bytes and a NUL after the last one read
@@ -92,6 +132,11 @@ private:
     // through whether any of them is non-zero.
     static constexpr int keptDigits = 800;
     std::array<char, keptDigits + 32> token_{};
+
+    // The pieces' values before they are taken; reused from block to block.
+    std::unique_ptr<double[]> scratch_;
+    std::size_t scratchSize_ = 0;
+    std::int64_t inOrderUntil_ = 0;  // file offset up to which reads stay on one core
 };
 
 }  // namespace morvane

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -33,7 +34,7 @@ bool Surface::load(const char* fileName) {
     readReport = ReadReport{};
     std::unique_ptr<NumberReader> readerMemory;
     try {
-        readerMemory = std::make_unique<NumberReader>(file.get());
+        readerMemory = std::make_unique<NumberReader>(file.get(), NumberReader::bulkBufferSize);
     } catch (const std::bad_alloc&) {
         // Not even the read buffer: nothing is read, and the Surface stays empty.
         readReport.status = ReadReport::Status::TooLarge;
@@ -53,7 +54,7 @@ bool Surface::load(const char* fileName) {
     };
 
     // A field the file does not supply keeps the value it starts with, 0: the light components and
-    // the counts as members, the heights because each row is allocated zero-filled.
+    // the counts as members, and the heights, which are cleared from the first one not read.
     if (!reader.readReal(lightInit.x)) {
         stop("a real number for light x");
     }
@@ -94,17 +95,22 @@ bool Surface::load(const char* fileName) {
         try {
             heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
             for (int i = 0; i < rows; ++i) {
-                heights[i] = std::make_unique<double[]>(cols);
+                heights[i] = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(cols));
             }
         } catch (const std::bad_alloc&) {
             return tooLarge();
         }
     }
-    for (int i = 0; heights && i < rows && !reader.failed(); ++i) {
-        const auto wanted = static_cast<std::size_t>(cols);
-        const std::size_t got = reader.readReals(heights[i].get(), wanted);
+    if (heights) {
+        const auto across = static_cast<std::size_t>(cols);
+        const std::size_t wanted = static_cast<std::size_t>(rows) * across;
+        const std::size_t got = reader.readReals(heights.get(), static_cast<std::size_t>(rows), across);
         if (got < wanted) {
-            stop(heightPhrase(i, static_cast<std::int64_t>(got)));
+            stop(heightPhrase(static_cast<std::int64_t>(got / across),
+                              static_cast<std::int64_t>(got % across)));
+            for (std::size_t k = got; k < wanted; k += across - k % across) {
+                std::fill(heights[k / across].get() + k % across, heights[k / across].get() + across, 0.0);
+            }
         }
     }
     if (readReport.status == ReadReport::Status::NotRead) {

@@ -8,8 +8,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "parallel/Workers.h"
 #include "surface/NumberReader.h"
 #include "tests/support/Equality.h"
 #include "tests/support/SampleFolder.h"
@@ -360,6 +362,88 @@ TEST(NumberReader, ManyRandomRealsAtOnceReadAsOneByOne) {
                 << "seed " << seed << ", buffer " << size;
         }
     }
+}
+
+// Short decimals with every kind of white space and some line ends, about 7 characters each.
+std::string shortDecimals(int count, int seed) {
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    std::string text;
+    for (int n = 0; n < count; ++n) {
+        text += std::to_string(static_cast<int>(rng() % 2000) - 1000) + "." + std::to_string(rng() % 1000);
+        text += " \t\n\r\v\f  "[rng() % 8];
+    }
+    return text;
+}
+
+// A block of the buffer is parsed in pieces on several cores. With pieces of a few hundred bytes,
+// an unusual number is placed at many places around their edges, and every result (values, counts,
+// places, what the next read finds) is that of the reads one by one, whatever the number of threads;
+// rows of targets take the same values as one run of them.
+TEST(NumberReader, BlocksOnSeveralCoresReadAsOneByOne) {
+    const struct {
+        const char* name;
+        std::string token;
+    } unusual[] = {
+        {"BadToken", "12abc"},
+        {"OutOfRange", "1e400"},
+        {"LongNumber", "0.12345678901234567890123"},
+        {"HugeToken", std::string(900, '3')},
+        {"ExponentWithoutDigits", "5e 6"},
+        {"LonePoint", "."},
+        {"NulByte", std::string("4\0", 2)},
+        {"LineEnds", "\n\n\r\n"},
+        {"NumbersWithoutSpace", "1.5.25-3+4"},
+    };
+    const std::size_t sizes[] = {2048, 3001, 8192};
+    test::SampleFolder files;
+    std::vector<std::string> texts;
+    std::vector<std::string> names;
+    for (const auto& u : unusual) {
+        for (int before : {0, 30, 35, 36, 37, 70, 150, 300}) {
+            texts.push_back(shortDecimals(before, before) + u.token + " " + shortDecimals(700, 1));
+            names.push_back(std::string(u.name) + " after " + std::to_string(before));
+        }
+    }
+    // Short files and trailing text: the numbers end before the reads do, or text follows them.
+    texts.push_back(shortDecimals(600, 2) + "17.5");
+    names.push_back("EndsInsideANumber");
+    texts.push_back(shortDecimals(600, 3) + "junk\x01\xff");
+    names.push_back("TrailingText");
+    const std::vector<std::vector<std::size_t>> chunkings = {{2000}, {333, 1}, {600, 1}, {598, 2, 5}};
+    for (int threads : {1, 2, 4, 7}) {
+        Workers::setSharedThreads(threads);
+        for (std::size_t t = 0; t < texts.size(); ++t) {
+            const std::string path = files.write("block.dat", texts[t]);
+            for (const auto& chunks : chunkings) {
+                const ChunkedReads reference =
+                    readChunks(path, chunks, NumberReader::defaultBufferSize, false);
+                for (std::size_t size : sizes) {
+                    ASSERT_EQ(readChunks(path, chunks, size, true), reference)
+                        << names[t] << ", " << threads << " threads, buffer " << size << ", first chunk "
+                        << chunks[0];
+                }
+            }
+            // Rows of 7 targets each.
+            const std::vector<double> flat =
+                readChunks(path, {707}, NumberReader::defaultBufferSize, false).values;
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            std::vector<std::unique_ptr<double[]>> rows(101);
+            for (auto& row : rows) {
+                row = std::make_unique<double[]>(7);
+                std::fill(row.get(), row.get() + 7, -12345.0);
+            }
+            NumberReader reader(f, 2048);
+            const std::size_t got = reader.readReals(rows.data(), rows.size(), 7);
+            std::fclose(f);
+            for (std::size_t k = 0; k < flat.size(); ++k) {
+                ASSERT_PRED2(sameDouble, rows[k / 7][k % 7], flat[k]) << names[t] << ", target " << k;
+            }
+            EXPECT_EQ(got, readChunks(path, {707}, NumberReader::defaultBufferSize, false).counts[0])
+                << names[t];
+        }
+    }
+    Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace
