@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "parallel/Workers.h"
+
 namespace morvane::render {
 
 bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error) {
@@ -16,10 +18,17 @@ bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error
         const auto cols = static_cast<std::size_t>(grid.cols);
         surface->heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
         for (std::size_t i = 0; i < rows; ++i) {
-            surface->heights[i] = std::make_unique<double[]>(cols);
-            std::copy_n(grid.heights.begin() + static_cast<std::ptrdiff_t>(i * cols), cols,
-                        surface->heights[i].get());
+            surface->heights[i] = std::make_unique_for_overwrite<double[]>(cols);
         }
+        // The rows are copied on several cores; each is written whole.
+        Workers::shared().forRange(
+            static_cast<std::int64_t>(rows), std::max<std::int64_t>(1, 16384 / grid.cols),
+            [&](std::int64_t begin, std::int64_t end) {
+                for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
+                    std::copy_n(grid.heights.begin() + static_cast<std::ptrdiff_t>(i * cols), cols,
+                                surface->heights[i].get());
+                }
+            });
         surface->rows = static_cast<int>(grid.rows);
         surface->cols = static_cast<int>(grid.cols);
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "parallel/Workers.h"
@@ -25,16 +26,44 @@ void discardAll(Surface& s) {
     s.readReport.status = ReadReport::Status::TooLarge;
 }
 
-double largestMagnitude(const Surface& s) {
+// Calls work(i, begin, end) for the points begin..end-1 of row i, for every point of the grid, in
+// pieces on several cores (a grid of one long row is split too).
+template <class F>
+void forEachPoint(const Surface& s, F&& work) {
+    const std::int64_t cols = s.cols;
+    Workers::shared().forRange(std::int64_t{s.rows} * cols, piece, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t k = begin; k < end;) {
+            const std::int64_t j = k % cols;
+            const std::int64_t stop = std::min(cols, j + (end - k));
+            work(static_cast<int>(k / cols), static_cast<int>(j), static_cast<int>(stop));
+            k += stop - j;
+        }
+    });
+}
+
+// The largest of f(h) over the heights, or 0 when none is above 0 (NaN is never above anything):
+// the same value whichever piece finds it first.
+template <class F>
+double largestOf(const Surface& s, F f) {
     double largest = 0;
-    for (int i = 0; i < s.rows; ++i) {
-        for (int j = 0; j < s.cols; ++j) {
-            if (std::fabs(s.heights[i][j]) > largest) {
-                largest = std::fabs(s.heights[i][j]);
+    std::mutex mutex;
+    forEachPoint(s, [&](int i, int begin, int end) {
+        double local = 0;
+        for (int j = begin; j < end; ++j) {
+            if (f(s.heights[i][j]) > local) {
+                local = f(s.heights[i][j]);
             }
         }
-    }
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (local > largest) {
+            largest = local;
+        }
+    });
     return largest;
+}
+
+double largestMagnitude(const Surface& s) {
+    return largestOf(s, [](double h) { return std::fabs(h); });
 }
 
 template <class T>
@@ -98,7 +127,6 @@ void Surface::build() {
 }
 
 void Surface::buildVertices() {
-    double m = 0;
     try {
         vertices = allocGrid<Point3>(rows, cols);
     } catch (const std::bad_alloc&) {
@@ -107,16 +135,27 @@ void Surface::buildVertices() {
         return;
     }
     if (rows > 0 && cols > 0) {
+        // Each vertex is its own formula, and the largest height does not depend on the order it is
+        // looked for in, so the grid is built on several cores.
         const double s = modelWidth * 1.6 / cols;
-        for (int i = 0; i < rows; ++i) {
-            for (int j = 0; j < cols; ++j) {
-                if (heights[i][j] > m) {
-                    m = heights[i][j];
+        double m = 0;
+        std::mutex mutex;
+        forEachPoint(*this, [&](int i, int begin, int end) {
+            Point3* row = vertices[i].get();
+            const double* h = heights[i].get();
+            double local = 0;
+            for (int j = begin; j < end; ++j) {
+                if (h[j] > local) {
+                    local = h[j];
                 }
-                vertices[i][j].x = (2 * i - cols) * s;
-                vertices[i][j].z = (2 * j - rows) * s;
+                row[j].x = (2 * i - cols) * s;
+                row[j].z = (2 * j - rows) * s;
             }
-        }
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (local > m) {
+                m = local;
+            }
+        });
         double k = 0;
         if (m > 0) {
             k = modelHeight * 1.6 / m;
@@ -129,24 +168,30 @@ void Surface::buildVertices() {
                 k = modelHeight * 1.6 / deepest;
             }
         }
-        bool finite = std::isfinite(k);
-        for (int i = 0; i < rows; ++i) {
-            for (int j = 0; j < cols; ++j) {
-                vertices[i][j].y = k * heights[i][j];
-                finite = finite && std::isfinite(vertices[i][j].y);
+        std::atomic<bool> finite = std::isfinite(k);
+        forEachPoint(*this, [&](int i, int begin, int end) {
+            Point3* row = vertices[i].get();
+            const double* h = heights[i].get();
+            bool allFinite = true;
+            for (int j = begin; j < end; ++j) {
+                row[j].y = k * h[j];
+                allFinite = allFinite && std::isfinite(row[j].y);
             }
-        }
+            if (!allFinite) {
+                finite = false;
+            }
+        });
         if (!finite) {
             // A subnormal largest height, or a tiny one beside huge negative heights, overflows k or
             // some k * h. Then each height is scaled by its ratio to the largest magnitude instead,
             // which is at most 1 in size, so no y can overflow: the extreme point maps to
             // +-1.6 * modelHeight and the shape is kept. Ordinary files never come here.
             const double largest = largestMagnitude(*this);
-            for (int i = 0; i < rows; ++i) {
-                for (int j = 0; j < cols; ++j) {
+            forEachPoint(*this, [&](int i, int begin, int end) {
+                for (int j = begin; j < end; ++j) {
                     vertices[i][j].y = heights[i][j] / largest * 1.6 * modelHeight;
                 }
-            }
+            });
         }
     }
     light = lightInit;
