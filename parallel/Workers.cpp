@@ -42,7 +42,7 @@ Workers::~Workers() {
 void Workers::startThread() {
     // Under the lock: the destructor must see every thread that was started.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_ || static_cast<int>(threads_.size()) + 1 >= wanted_) {
+    if (stopping_ || static_cast<int>(threads_.size()) + 1 >= target_) {
         return;
     }
     try {
@@ -99,11 +99,21 @@ void Workers::takePieces() {
 }
 
 void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* context) {
-    // The first job starts one thread, which starts two more before it serves, and so on: starting
-    // a thread takes long next to a small job, and this way the caller starts on its pieces at once
-    // while the threads come up and join in as they arrive.
-    if (!started_) {
-        started_ = true;
+    // A range that needs more threads starts one, which starts two more before it serves, and so
+    // on: starting a thread takes long next to a small range, and this way the caller starts on its
+    // pieces at once while the threads come up and join in as they arrive. No more threads than the
+    // range has pieces: each costs its start, its stack and its share of the memory map.
+    const std::int64_t pieces = (count + grain - 1) / grain;
+    const int target = static_cast<int>(std::min<std::int64_t>(wanted_, pieces));
+    bool grow = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (target > target_) {
+            target_ = target;
+            grow = true;
+        }
+    }
+    if (grow) {
         startThread();
     }
     {

@@ -16,10 +16,10 @@ namespace morvane {
 class Workers {
 public:
     // threads counts the caller too: Workers(1) starts no thread and runs everything inline. The
-    // threads start with the first range handed out to them, a few at a time, each joining the
-    // work in hand as it comes up: a run whose work is all small never pays for starting them, and
-    // the first range does not wait for them. Where no thread can be started, the caller and the
-    // threads there are do all the work.
+    // threads start with the first range that has pieces for them, a few at a time, each joining
+    // the work in hand as it comes up, and no more than the range has pieces: a run whose work is
+    // all small never pays for starting them, and no range waits for them. Where no thread can be started,
+    // the caller and the threads there are do all the work.
     explicit Workers(int threads);
     ~Workers();
     Workers(const Workers&) = delete;
@@ -65,7 +65,8 @@ private:
     static bool insidePiece();
 
     int wanted_ = 1;  // the threads, the caller included
-    bool started_ = false;
+    // The threads the pool is to have, the caller included: the most any range has asked for.
+    int target_ = 1;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -19,8 +19,9 @@ namespace {
 // boundary, so that the strips go to all the cores and their streams join into one. The strips
 // depend on the image alone, so the bytes are the same for any number of threads.
 constexpr std::int64_t stripRows = 32;
-// Strips a core takes at a time: each piece sets up one compressor and resets it between strips.
-constexpr std::int64_t stripsPerPiece = 2;
+// Strips a core takes at a time: each piece sets up one compressor and resets it between strips. A
+// strip of a 750 x 750 frame takes about 0.1 ms; a thread pays for itself from a few of them on.
+constexpr std::int64_t stripsPerPiece = 4;
 
 void putBigEndian(std::vector<unsigned char>& out, std::uint32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
