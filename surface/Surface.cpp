@@ -10,10 +10,42 @@
 #include "parallel/Workers.h"
 
 namespace morvane {
+namespace {
+// The tag of the allocation below.
+struct TouchedOnCores {};
+}  // namespace
+}  // namespace morvane
+
+// Memory for a long grid row, from the usual allocation function, with one byte of each page
+// written on several cores before the row is constructed: the kernel supplies fresh pages to many
+// cores at once far faster than to the one that clears the row (a 96 MB row of vertices: 70 ms
+// to clear on one core, 25 ms after this). Released by the usual operator delete[].
+void* operator new[](std::size_t bytes, morvane::TouchedOnCores) noexcept {
+    char* const memory = static_cast<char*>(::operator new[](bytes, std::nothrow));
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    constexpr std::int64_t page = 4096;
+    const std::int64_t pages = (static_cast<std::int64_t>(bytes) + page - 1) / page;
+    try {
+        morvane::Workers::shared().forRange(pages, 256, [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t k = begin; k < end; ++k) {
+                memory[k * page] = 0;
+            }
+        });
+    } catch (...) {
+        // The pool could not start a thread: the row is cleared on one core, as any other.
+    }
+    return memory;
+}
+
+namespace morvane {
 
 namespace {
 // About this many grid elements make one piece of work for the cores: small grids stay on one.
 constexpr std::int64_t piece = 16384;
+// Rows of at least this many bytes are allocated as TouchedOnCores.
+constexpr std::size_t longRow = std::size_t{4} << 20;
 
 // What memory cannot be had for leaves the Surface empty rather than half built.
 void discardAll(Surface& s) {
@@ -80,7 +112,10 @@ Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount) {
     Workers::shared().forRange(
         rowCount, std::max<std::int64_t>(1, piece / colCount), [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t i = begin; i < end && !failed; ++i) {
-                grid[i].reset(new (std::nothrow) T[static_cast<std::size_t>(colCount)]());
+                // A long row has its pages touched on several cores first.
+                const auto count = static_cast<std::size_t>(colCount);
+                grid[i].reset(count * sizeof(T) >= longRow ? new (TouchedOnCores{}) T[count]()
+                                                           : new (std::nothrow) T[count]());
                 if (!grid[i]) {
                     failed = true;
                 }

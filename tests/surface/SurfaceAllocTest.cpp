@@ -83,5 +83,41 @@ TEST(OutOfMemory, InTheSolverLeavesGetTriangleWithTheMessage) {
     EXPECT_TRUE(test::same(s.triangles[0][0].normal, before.normal));
 }
 
+// A long row (here of 3 x 200000 vertices, 4.8 MB each) has its memory touched on several cores
+// before it is built. When any allocation of a load fails, the Surface is empty, or complete where
+// the allocation had a way round (the reader's scratch space: it then reads on one core); when
+// none fails, or after a way round, each vertex is its formula.
+TEST(OutOfMemory, LongRowsLeaveAnEmptySurfaceOrTheFormulas) {
+    test::SampleFolder files;
+    constexpr int cols = 200000;
+    const std::string path = files.write("long.dat", test::gridText(3, cols, {0, 1, 1}, test::bumpyHeight));
+    int emptied = 0;
+    for (int n = 0;; ++n) {
+        test::failArrayNewAfter(n);
+        auto s = std::make_unique<Surface>(path.c_str());
+        const bool failed = test::arrayNewCount() > n;
+        test::disarm();
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        if (s->readReport.status == Status::TooLarge) {
+            expectEmpty(*s);
+            ++emptied;
+            continue;
+        }
+        ASSERT_EQ(s->readReport.status, Status::Complete);
+        const double spacing = s->modelWidth * 1.6 / cols;
+        for (int i = 0; i < 3; ++i) {
+            for (int j : {0, 1, 99999, cols - 1}) {
+                EXPECT_PRED2(test::sameDouble, s->vertices[i][j].x, (2 * i - cols) * spacing);
+                EXPECT_PRED2(test::sameDouble, s->vertices[i][j].z, (2 * j - 3) * spacing);
+            }
+        }
+        EXPECT_TRUE(test::same(s->triangles[3][cols - 2].p1, s->vertices[2][cols - 1]));
+        if (!failed) {
+            break;
+        }
+    }
+    EXPECT_GT(emptied, 6) << "the buffer, heights, vertices and triangles";
+}
+
 }  // namespace
 }  // namespace morvane
