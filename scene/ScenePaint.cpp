@@ -26,6 +26,42 @@ platform::Colour shade(double lightCos) {
     return static_cast<platform::Colour>(green) * 256;
 }
 
+// What a slice's block of fills needs: the window points of the vertices, the triangles' cosines,
+// and where the slice's fills go (column first + k, triangle row r at fills[k * triangleRows + r]).
+struct FillBlock {
+    const platform::WindowPoint* points;
+    std::int64_t cols;
+    const Surface& surface;
+    std::int64_t triangleRows;
+    platform::Fill* fills;
+    std::int64_t first;
+    std::int64_t count;
+
+    // The fills of the slice's columns in triangle rows r0 to r1 - 1.
+    void build(std::int64_t r0, std::int64_t r1) const {
+        for (std::int64_t r = r0; r < r1; ++r) {
+            // Triangle row 2i holds the cell's corners A, B, C; row 2i + 1 holds B, D, C.
+            const std::int64_t i = r / 2;
+            const Triangle* triangles = surface.triangles[r].get() + first;
+            const platform::WindowPoint* top = points + i * cols + first;
+            const platform::WindowPoint* below = top + cols;
+            for (std::int64_t k = 0; k < count; ++k) {
+                platform::Fill& f = fills[k * triangleRows + r];
+                if (r % 2 == 0) {
+                    f.corners[0] = top[k];
+                    f.corners[1] = top[k + 1];
+                    f.corners[2] = below[k];
+                } else {
+                    f.corners[0] = top[k + 1];
+                    f.corners[1] = below[k + 1];
+                    f.corners[2] = below[k];
+                }
+                f.colour = shade(triangles[k].lightCos);
+            }
+        }
+    }
+};
+
 }  // namespace
 
 void Scene::paint(platform::Window& window) {
@@ -48,38 +84,25 @@ void Scene::paint(platform::Window& window) {
     // Column by column: from the far side of the surface towards the default observer, so
     // nearer columns cover farther ones. There is no other depth ordering. The fills go to the
     // back end a slice of columns at a time, in that order, which bounds the memory they take.
-    const std::int64_t cols = surface->cols;
     const std::int64_t sliceCols = std::max<std::int64_t>(1, (std::int64_t{1} << 17) / triangleRows);
     for (std::int64_t first = 0; first < triangleCols; first += sliceCols) {
         const std::int64_t count = std::min(sliceCols, triangleCols - first);
         platform::Fill* fills =
             platform::reserveFills(cycle.context, static_cast<std::size_t>(count * triangleRows));
-        Workers::shared().forRange(count, std::max<std::int64_t>(1, 16384 / triangleRows),
-                                   [&](std::int64_t begin, std::int64_t end) {
-                                       for (std::int64_t k = begin; k < end; ++k) {
-                                           const std::int64_t c = first + k;
-                                           platform::Fill* out = fills + k * triangleRows;
-                                           for (std::int64_t r = 0; r < triangleRows; ++r) {
-                                               // Triangle row 2i holds the cell's corners A, B, C; row 2i + 1
-                                               // holds B, D, C.
-                                               const std::int64_t i = r / 2;
-                                               const platform::WindowPoint* top =
-                                                   vertexPoints.data() + i * cols + c;
-                                               const platform::WindowPoint* below = top + cols;
-                                               platform::Fill& f = out[r];
-                                               if (r % 2 == 0) {
-                                                   f.corners[0] = top[0];
-                                                   f.corners[1] = top[1];
-                                                   f.corners[2] = below[0];
-                                               } else {
-                                                   f.corners[0] = top[1];
-                                                   f.corners[1] = below[1];
-                                                   f.corners[2] = below[0];
-                                               }
-                                               f.colour = shade(surface->triangles[r][c].lightCos);
-                                           }
-                                       }
-                                   });
+        // The slice's fills in blocks of triangle rows: a block reads each triangle row along the
+        // slice's columns, where the triangles lie side by side in memory, and writes each column's
+        // fills in order; every fill is written by one block alone. Blocks of about 2048 fills,
+        // two to a piece, keep every core busy on a slice.
+        const std::int64_t blockRows = std::min(triangleRows, std::max<std::int64_t>(1, 2048 / count));
+        const std::int64_t blocks = (triangleRows + blockRows - 1) / blockRows;
+        const std::int64_t grain = std::max<std::int64_t>(1, 4096 / (count * blockRows));
+        const FillBlock block{
+            vertexPoints.data(), surface->cols, *surface, triangleRows, fills, first, count};
+        Workers::shared().forRange(blocks, grain, [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t b = begin; b < end; ++b) {
+                block.build(b * blockRows, std::min(triangleRows, (b + 1) * blockRows));
+            }
+        });
         platform::drawFills(cycle.context);
     }
 }
