@@ -22,8 +22,10 @@ struct TextRecord {
 struct DrawContext {
     Window* window = nullptr;
     // Fills reserved and not yet drawn: where they start in the window's list of fills, or, when
-    // the window keeps no list, the room itself.
+    // the window keeps no list, the first pendingCount fills of the room. The room only grows: the
+    // caller writes every fill it reserves, so clearing it again for each slice would be wasted.
     std::size_t pendingBegin = 0;
+    std::size_t pendingCount = 0;
     std::vector<Fill> pending;
 };
 
