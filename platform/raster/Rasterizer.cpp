@@ -1,7 +1,9 @@
 #include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "parallel/Workers.h"
 
@@ -262,31 +264,138 @@ void rasterizeTriangle(const PixelFrame& frame, const WindowPoint (&corners)[3],
     }
 }
 
+namespace {
+
+// Fills are looked at in groups of this many, in paint order: a band passes over a group whose
+// fills reach none of its rows with one comparison.
+constexpr std::size_t groupSize = 64;
+
+// A fill that reaches a row of the frame, and the rows it can reach, [top, bottom), clipped to
+// the frame; offset is its place in its group.
+struct LiveFill {
+    std::uint32_t offset;
+    std::int32_t top;
+    std::int32_t bottom;
+};
+
+// How many of a group's fills reach the frame (the first live of the group's room for LiveFills),
+// and the rows they reach together.
+struct Group {
+    std::uint32_t live;
+    std::int32_t top;
+    std::int32_t bottom;
+};
+
+struct Band {
+    std::int32_t top;
+    std::int32_t bottom;
+};
+
+// Rows top to bottom - 1 cut into at most wanted bands of about equal work, by the live fills each
+// row holds; every row a live fill reaches lies in one band.
+std::vector<Band> bandsByWork(const std::vector<Group>& groups, std::int32_t height, std::int64_t wanted) {
+    // Each group's work spread evenly over its rows, in 1/256ths of a fill.
+    std::vector<std::int64_t> change(static_cast<std::size_t>(height) + 1, 0);
+    std::int32_t top = height;
+    std::int32_t bottom = 0;
+    for (const Group& g : groups) {
+        if (g.live == 0) {
+            continue;
+        }
+        const std::int64_t perRow =
+            (std::int64_t{g.live} * 256 + (g.bottom - g.top) - 1) / (g.bottom - g.top);
+        change[static_cast<std::size_t>(g.top)] += perRow;
+        change[static_cast<std::size_t>(g.bottom)] -= perRow;
+        top = std::min(top, g.top);
+        bottom = std::max(bottom, g.bottom);
+    }
+    std::vector<Band> bands;
+    if (top >= bottom) {
+        return bands;
+    }
+    std::int64_t total = 0;
+    std::int64_t rowWork = 0;
+    for (std::int32_t y = top; y < bottom; ++y) {
+        rowWork += change[static_cast<std::size_t>(y)];
+        total += rowWork;
+    }
+    std::int64_t done = 0;
+    std::int32_t begin = top;
+    rowWork = 0;
+    for (std::int32_t y = top; y < bottom; ++y) {
+        rowWork += change[static_cast<std::size_t>(y)];
+        done += rowWork;
+        // The band ends once it holds its share of the work, counted from the start.
+        const auto index = static_cast<std::int64_t>(bands.size());
+        if (y + 1 == bottom || done * wanted >= total * (index + 1)) {
+            bands.push_back(Band{begin, y + 1});
+            begin = y + 1;
+        }
+    }
+    return bands;
+}
+
+}  // namespace
+
 void rasterizeFills(const PixelFrame& frame, const Fill* fills, std::size_t count, Workers& workers) {
-    // Every band fills every triangle in paint order, clipped to its rows: a later triangle covers
-    // an earlier one exactly as in one pass, whatever the number of bands. One band per thread, a
-    // few more to even out the load; a single thread fills the frame in one pass.
-    // A few thousand fills are quicker in one pass than handed out.
+    // A few thousand fills are quicker in one pass than handed out; a single thread fills the frame
+    // in one pass.
     const std::int64_t threads = count < 8192 ? 1 : workers.threadCount();
-    const std::int64_t bands = threads == 1 ? 1 : std::min<std::int64_t>(frame.height, 2 * threads);
-    if (bands <= 0 || count == 0) {
+    if (frame.height <= 0 || count == 0) {
         return;
     }
-    const std::int64_t rowsPerBand = (frame.height + bands - 1) / bands;
-    workers.forRange(bands, 1, [&](std::int64_t first, std::int64_t last) {
-        for (std::int64_t band = first; band < last; ++band) {
-            const auto yBegin = static_cast<std::int32_t>(band * rowsPerBand);
-            const auto yEnd =
-                static_cast<std::int32_t>(std::min<std::int64_t>(frame.height, yBegin + rowsPerBand));
-            for (std::size_t i = 0; i < count; ++i) {
-                // Most triangles of a large frame lie in other bands: their rows are told here, at
-                // the cost of a comparison, before anything is set up for them.
+    if (threads == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            rasterizeTriangle(frame, fills[i].corners, fills[i].colour, 0, frame.height);
+        }
+        return;
+    }
+    // First each group of fills keeps those that reach the frame, with their rows. Then the rows
+    // are cut into bands of about equal work, a few per thread, and every band fills the live
+    // fills that reach it, group by group in paint order, clipped to its rows: a later triangle
+    // covers an earlier one exactly as in one pass, whatever the bands.
+    const std::size_t groupCount = (count + groupSize - 1) / groupSize;
+    std::vector<Group> groups(groupCount);
+    // Not cleared: each group writes its live fills before anybody reads them.
+    const std::unique_ptr<LiveFill[]> live(new LiveFill[groupCount * groupSize]);
+    workers.forRange(static_cast<std::int64_t>(groupCount), 32, [&](std::int64_t first, std::int64_t last) {
+        for (auto g = static_cast<std::size_t>(first); g < static_cast<std::size_t>(last); ++g) {
+            const std::size_t start = g * groupSize;
+            const std::size_t end = std::min(count, start + groupSize);
+            LiveFill* out = live.get() + start;
+            Group group{0, frame.height, 0};
+            for (std::size_t i = start; i < end; ++i) {
                 const WindowPoint(&c)[3] = fills[i].corners;
-                if (std::max({c[0].y, c[1].y, c[2].y}) <= yBegin ||
-                    std::min({c[0].y, c[1].y, c[2].y}) >= yEnd) {
+                // The bottom row holds no pixel of the triangle (see rasterizeTriangle).
+                const std::int32_t top = std::max({std::min({c[0].y, c[1].y, c[2].y}), 0});
+                const std::int32_t bottom = std::min(std::max({c[0].y, c[1].y, c[2].y}), frame.height);
+                if (top < bottom) {
+                    out[group.live++] = LiveFill{static_cast<std::uint32_t>(i - start), top, bottom};
+                    group.top = std::min(group.top, top);
+                    group.bottom = std::max(group.bottom, bottom);
+                }
+            }
+            groups[g] = group;
+        }
+    });
+    const std::vector<Band> bands = bandsByWork(groups, frame.height, 4 * threads);
+    workers.forRange(static_cast<std::int64_t>(bands.size()), 1, [&](std::int64_t first, std::int64_t last) {
+        for (auto b = static_cast<std::size_t>(first); b < static_cast<std::size_t>(last); ++b) {
+            const Band band = bands[b];
+            for (std::size_t g = 0; g < groupCount; ++g) {
+                const Group& group = groups[g];
+                if (group.live == 0 || group.bottom <= band.top || group.top >= band.bottom) {
                     continue;
                 }
-                rasterizeTriangle(frame, c, fills[i].colour, yBegin, yEnd);
+                const Fill* base = fills + g * groupSize;
+                const LiveFill* entries = live.get() + g * groupSize;
+                for (std::uint32_t k = 0; k < group.live; ++k) {
+                    const LiveFill& e = entries[k];
+                    if (e.bottom > band.top && e.top < band.bottom) {
+                        const Fill& f = base[e.offset];
+                        rasterizeTriangle(frame, f.corners, f.colour, band.top, band.bottom);
+                    }
+                }
             }
         }
     });

@@ -355,6 +355,62 @@ TEST(RasterFill, BandsOnAnyNumberOfThreadsGiveThePicturePaintedInOrder) {
     }
 }
 
+// Bands are placed where the fills' work lies, which moves their edges to wherever the fills are:
+// fills crowded into a few rows (bands of one row), a frame-high triangle among thousands of tiny
+// ones (most of the work in a strip, one fill in every band), fills reaching past the top and the
+// bottom of the frame, and a count that leaves a short last group. Each gives the picture painted
+// in order, on any number of threads.
+TEST(RasterFill, BandsPlacedByWorkGiveThePicturePaintedInOrder) {
+    struct Layout {
+        const char* name;
+        std::size_t count;
+        int top;  // rows in which the small fills' first corner lies
+        int height;
+        int reach;  // how far the other corners lie from the first
+        bool tall;  // every 997th fill a triangle across the whole frame and beyond
+    };
+    const Layout layouts[] = {
+        {"crowded into three rows", 12000, 300, 3, 2, false},
+        {"a strip, with frame-high triangles", 20000, 400, 30, 3, true},
+        {"past the top and the bottom", 20000, -40, frameSize + 80, 60, false},
+        {"one row only, a short last group", 8192 + 37, 500, 1, 1, false},
+    };
+    for (const Layout& layout : layouts) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> x(-30, frameSize + 30);
+        std::uniform_int_distribution<int> y(layout.top, layout.top + layout.height - 1);
+        std::uniform_int_distribution<int> near(-layout.reach, layout.reach);
+        std::uniform_int_distribution<Colour> colour(0, 0xFFFFFF);
+        std::vector<Fill> fills(layout.count);
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            Fill& f = fills[i];
+            if (layout.tall && i % 997 == 0) {
+                f.corners[0] = {x(random), -100};
+                f.corners[1] = {x(random), frameSize + 100};
+                f.corners[2] = {x(random), y(random)};
+            } else {
+                const WindowPoint a{x(random), y(random)};
+                f.corners[0] = a;
+                f.corners[1] = {a.x + near(random), a.y + near(random)};
+                f.corners[2] = {a.x + near(random), a.y + near(random)};
+            }
+            f.colour = colour(random);
+        }
+        auto inOrder = blankFrame();
+        for (const Fill& f : fills) {
+            rasterizeTriangle(inOrder, frameSize, frameSize, f.corners, f.colour);
+        }
+        ASSERT_GT(filledCount(inOrder), 0u) << layout.name;
+        for (int threads : {2, 3, 8, 15}) {
+            Workers workers(threads);
+            auto banded = blankFrame();
+            const PixelFrame frame{banded.data(), frameSize, frameSize};
+            rasterizeFills(frame, fills.data(), fills.size(), workers);
+            EXPECT_TRUE(banded == inOrder) << layout.name << ", " << threads << " threads";
+        }
+    }
+}
+
 // Clearing an invalidated frame clears every row drawn on since the last clear, whichever way it
 // was drawn (one triangle, a frame's fills, a caption), and leaves no trace of an earlier frame.
 TEST(RasterWindowClear, AnInvalidatedFrameStartsWhiteWhateverWasDrawnBefore) {
