@@ -1,9 +1,11 @@
 // The number reader on any bytes: each read must give the same result whatever the size of its
 // buffer (so refills in the middle of a number change nothing), a real read is finite, and a failed
-// read leaves its target alone and fails every read after it.
+// read leaves its target alone and fails every read after it; reals read in bulk are the reals read
+// one by one.
 //
 // Input: one byte that chooses which reads are integers (its bits, in turn), one byte for the small
 // buffer's size, then the text.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +62,54 @@ std::vector<Read> readAll(const std::uint8_t* text, std::size_t size, std::uint8
     return reads;
 }
 
+// The reals of the text read in chunks of readReals (so in blocks split across the cores where the
+// buffer is large enough) must be those read one by one: the same values, as many of them, and the
+// failed read at the same place with the same system error.
+void compareBulk(const std::uint8_t* text, std::size_t size, std::uint8_t pattern, std::size_t buffer) {
+    auto open = [&] {
+        std::FILE* file =
+            size > 0 ? fmemopen(const_cast<std::uint8_t*>(text), size, "rb") : std::fopen("/dev/null", "rb");
+        if (file == nullptr) {
+            std::abort();
+        }
+        return file;
+    };
+    std::vector<double> one;
+    std::FILE* a = open();
+    morvane::NumberReader byOne(a, morvane::NumberReader::defaultBufferSize);
+    for (double v = 0; byOne.readReal(v);) {
+        one.push_back(v);
+    }
+    std::fclose(a);
+    std::vector<double> many(size + 2, -7.5);
+    std::FILE* b = open();
+    morvane::NumberReader inBulk(b, buffer);
+    std::size_t got = 0;
+    for (std::size_t k = 0; got < many.size(); ++k) {
+        const std::size_t chunk =
+            std::min<std::size_t>(1 + ((pattern >> (k % 8)) & 1) * 97, many.size() - got);
+        const std::size_t read = inBulk.readReals(many.data() + got, chunk);
+        got += read;
+        if (read < chunk) {
+            break;
+        }
+    }
+    std::fclose(b);
+    const bool same =
+        got == one.size() && (got == 0 || std::memcmp(many.data(), one.data(), got * sizeof(double)) == 0) &&
+        many[got] == -7.5 && inBulk.startLine() == byOne.startLine() &&
+        inBulk.startColumn() == byOne.startColumn() && inBulk.systemError() == byOne.systemError();
+    if (!same) {
+        std::fprintf(
+            stderr,
+            "in bulk with a buffer of %zu: %zu reals, failed at %lld:%lld; one by one: %zu, at %lld:%lld\n",
+            buffer, got, static_cast<long long>(inBulk.startLine()),
+            static_cast<long long>(inBulk.startColumn()), one.size(),
+            static_cast<long long>(byOne.startLine()), static_cast<long long>(byOne.startColumn()));
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    compareBulk(data + 2, size - 2, pattern, (data[1] & 0x80) != 0 ? 2048 : small);
     return 0;
 }

@@ -8,44 +8,13 @@
 #include <new>
 
 #include "parallel/Workers.h"
-
-namespace morvane {
-namespace {
-// The tag of the allocation below.
-struct TouchedOnCores {};
-}  // namespace
-}  // namespace morvane
-
-// Memory for a long grid row, from the usual allocation function, with one byte of each page
-// written on several cores before the row is constructed: the kernel supplies fresh pages to many
-// cores at once far faster than to the one that clears the row (a 96 MB row of vertices: 70 ms
-// to clear on one core, 25 ms after this). Released by the usual operator delete[].
-void* operator new[](std::size_t bytes, morvane::TouchedOnCores) noexcept {
-    char* const memory = static_cast<char*>(::operator new[](bytes, std::nothrow));
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    constexpr std::int64_t page = 4096;
-    const std::int64_t pages = (static_cast<std::int64_t>(bytes) + page - 1) / page;
-    try {
-        morvane::Workers::shared().forRange(pages, 256, [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t k = begin; k < end; ++k) {
-                memory[k * page] = 0;
-            }
-        });
-    } catch (...) {
-        // The pool could not start a thread: the row is cleared on one core, as any other.
-    }
-    return memory;
-}
+#include "surface/TouchedOnCores.h"
 
 namespace morvane {
 
 namespace {
 // About this many grid elements make one piece of work for the cores: small grids stay on one.
 constexpr std::int64_t piece = 16384;
-// Rows of at least this many bytes are allocated as TouchedOnCores.
-constexpr std::size_t longRow = std::size_t{4} << 20;
 
 // What memory cannot be had for leaves the Surface empty rather than half built.
 void discardAll(Surface& s) {
@@ -109,18 +78,15 @@ Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount) {
     }
     grid = std::make_unique<std::unique_ptr<T[]>[]>(static_cast<std::size_t>(rowCount));
     std::atomic<bool> failed = false;
-    Workers::shared().forRange(
-        rowCount, std::max<std::int64_t>(1, piece / colCount), [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t i = begin; i < end && !failed; ++i) {
-                // A long row has its pages touched on several cores first.
-                const auto count = static_cast<std::size_t>(colCount);
-                grid[i].reset(count * sizeof(T) >= longRow ? new (TouchedOnCores{}) T[count]()
-                                                           : new (std::nothrow) T[count]());
-                if (!grid[i]) {
-                    failed = true;
-                }
-            }
-        });
+    Workers::shared().forRange(rowCount, std::max<std::int64_t>(1, piece / colCount),
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   for (std::int64_t i = begin; i < end && !failed; ++i) {
+                                       grid[i].reset(newClearedRow<T>(static_cast<std::size_t>(colCount)));
+                                       if (!grid[i]) {
+                                           failed = true;
+                                       }
+                                   }
+                               });
     if (failed) {
         throw std::bad_alloc();
     }
@@ -172,25 +138,8 @@ void Surface::buildVertices() {
     if (rows > 0 && cols > 0) {
         // Each vertex is its own formula, and the largest height does not depend on the order it is
         // looked for in, so the grid is built on several cores.
-        const double s = modelWidth * 1.6 / cols;
-        double m = 0;
-        std::mutex mutex;
-        forEachPoint(*this, [&](int i, int begin, int end) {
-            Point3* row = vertices[i].get();
-            const double* h = heights[i].get();
-            double local = 0;
-            for (int j = begin; j < end; ++j) {
-                if (h[j] > local) {
-                    local = h[j];
-                }
-                row[j].x = (2 * i - cols) * s;
-                row[j].z = (2 * j - rows) * s;
-            }
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (local > m) {
-                m = local;
-            }
-        });
+        // The largest height first, then each vertex whole in one pass over the grid.
+        const double m = largestOf(*this, [](double h) { return h; });
         double k = 0;
         if (m > 0) {
             k = modelHeight * 1.6 / m;
@@ -203,13 +152,17 @@ void Surface::buildVertices() {
                 k = modelHeight * 1.6 / deepest;
             }
         }
+        const double s = modelWidth * 1.6 / cols;
         std::atomic<bool> finite = std::isfinite(k);
         forEachPoint(*this, [&](int i, int begin, int end) {
             Point3* row = vertices[i].get();
             const double* h = heights[i].get();
+            const double x = (2 * i - cols) * s;
             bool allFinite = true;
             for (int j = begin; j < end; ++j) {
+                row[j].x = x;
                 row[j].y = k * h[j];
+                row[j].z = (2 * j - rows) * s;
                 allFinite = allFinite && std::isfinite(row[j].y);
             }
             if (!allFinite) {

@@ -7,6 +7,7 @@
 
 #include "surface/NumberReader.h"
 #include "surface/Surface.h"
+#include "surface/TouchedOnCores.h"
 
 namespace morvane {
 
@@ -95,7 +96,10 @@ bool Surface::load(const char* fileName) {
         try {
             heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
             for (int i = 0; i < rows; ++i) {
-                heights[i] = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(cols));
+                heights[i].reset(newRowToOverwrite<double>(static_cast<std::size_t>(cols)));
+                if (!heights[i]) {
+                    throw std::bad_alloc();
+                }
             }
         } catch (const std::bad_alloc&) {
             return tooLarge();
