@@ -98,13 +98,8 @@ void Workers::takePieces() {
     }
 }
 
-void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* context) {
-    // A range that needs more threads starts one, which starts two more before it serves, and so
-    // on: starting a thread takes long next to a small range, and this way the caller starts on its
-    // pieces at once while the threads come up and join in as they arrive. No more threads than the
-    // range has pieces: each costs its start, its stack and its share of the memory map.
-    const std::int64_t pieces = (count + grain - 1) / grain;
-    const int target = static_cast<int>(std::min<std::int64_t>(wanted_, pieces));
+void Workers::prepare(int threads) {
+    const int target = std::min(wanted_, threads);
     bool grow = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -116,6 +111,15 @@ void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* con
     if (grow) {
         startThread();
     }
+}
+
+void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* context) {
+    // A range that needs more threads starts one, which starts two more before it serves, and so
+    // on: starting a thread takes long next to a small range, and this way the caller starts on its
+    // pieces at once while the threads come up and join in as they arrive. No more threads than the
+    // range has pieces: each costs its start, its stack and its share of the memory map.
+    const std::int64_t pieces = (count + grain - 1) / grain;
+    prepare(static_cast<int>(std::min<std::int64_t>(wanted_, pieces)));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         piece_ = piece;

@@ -27,6 +27,10 @@ public:
 
     int threadCount() const { return wanted_; }
 
+    // Starts threads in the background until the pool has this many (the caller included, at most
+    // threadCount()), so that a range handed out later finds them running. Returns at once.
+    void prepare(int threads);
+
     // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count).
     // A range of one piece, or a call from inside a piece, runs on the calling thread alone. An
     // exception thrown by a piece reaches the caller after every thread has finished.

@@ -238,6 +238,11 @@ bool deflateStrip(z_stream& stream, const unsigned char* rows, std::size_t size,
 
 }  // namespace
 
+int pngEncodingThreads(std::int32_t height) {
+    const std::int64_t strips = (std::max<std::int64_t>(height, 0) + stripRows - 1) / stripRows;
+    return static_cast<int>(std::min<std::int64_t>((strips + stripsPerPiece - 1) / stripsPerPiece, 1 << 16));
+}
+
 bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes, std::string& reason) {
     bytes.clear();
     const std::int64_t height = window.height;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "render/AnimationOutput.h"
 #include "render/Arguments.h"
@@ -209,6 +210,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::optional<FrameInAdvance> frame;
     if (!options.output.empty()) {
         frame.emplace(options.size);
+        if (options.outputKind == OutputKind::Png) {
+            // Threads take long to start next to a small frame's encoding: they come up meanwhile.
+            Workers::shared().prepare(pngEncodingThreads(options.size));
+        }
     }
 
     const bool terminal = Progress::standardErrorIsTerminal();

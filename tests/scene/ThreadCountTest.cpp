@@ -111,10 +111,14 @@ TEST(ThreadCount, AThrowingPieceReachesTheCallerAndThePoolGoesOn) {
 // The threads come up while the first ranges run and join the one in hand as they arrive; a range
 // never waits for a thread that has not joined it. Every index is done exactly once, also in ranges
 // that end before any thread is up, and a pool ended right after its first range (threads still
-// starting one another) stops cleanly.
+// starting one another) stops cleanly, also when it was asked to start them before any range (and
+// for more than it has).
 TEST(ThreadCount, RangesRunWhileThePoolComesUp) {
     for (int round = 0; round < 20; ++round) {
         Workers pool(8);
+        if (round % 4 < 2) {
+            pool.prepare(round % 4 == 0 ? 4 : 100);
+        }
         for (const std::int64_t count :
              {std::int64_t{2}, std::int64_t{3}, std::int64_t{64}, std::int64_t{5000}}) {
             std::vector<std::atomic<int>> done(static_cast<std::size_t>(count));
