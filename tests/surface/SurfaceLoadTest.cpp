@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "parallel/Workers.h"
 #include "surface/Surface.h"
 #include "tests/support/Equality.h"
 #include "tests/support/SampleFolder.h"
@@ -405,6 +410,81 @@ TEST_P(ReadRuleTest, LeavesTheDefinedState) {
 
 INSTANTIATE_TEST_SUITE_P(Load, ReadRuleTest, ::testing::ValuesIn(readCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file large enough for its heights to be parsed in blocks on several cores: a stop deep inside
+// it is reported at the same line, column and field on any number of threads, the heights before
+// it are read and those from it on are 0, and trailing text changes nothing.
+TEST(Load, LargeFileReadsTheSameOnAnyNumberOfThreads) {
+    constexpr int n = 400;
+    // Every height is 7 characters and a space, one grid row a line: height (r, c), counted from
+    // 0, begins on line r + 3 at column 8c + 1.
+    auto grid = [&](int badRow, int badCol, const std::string& bad, int lastRows, const std::string& tail) {
+        std::string text = "0.5 1 -1\n" + std::to_string(n) + " " + std::to_string(n) + "\n";
+        char cell[16];
+        for (int i = 0; i < lastRows; ++i) {
+            for (int j = 0; j < n; ++j) {
+                std::snprintf(cell, sizeof cell, "%7.3f", 10 + std::sin(i * 0.1) * std::cos(j * 0.07));
+                text += i == badRow && j == badCol ? bad : std::string(cell);
+                text += j + 1 < n ? " " : "\n";
+            }
+        }
+        return text + tail;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        Status status;
+        std::int64_t line;
+        std::int64_t column;
+        int readRows;  // whole rows read before the stop
+        int readCols;
+    } cases[] = {
+        {"Complete", grid(-1, 0, "", n, ""), Status::Complete, 0, 0, n, 0},
+        {"TrailingText", grid(-1, 0, "", n, "junk 1 2 3\n"), Status::Complete, 0, 0, n, 0},
+        {"BadTokenDeepInside", grid(287, 133, "12.5abc", n, ""), Status::Stopped, 290, 8 * 133 + 5, 287, 134},
+        {"LongNumberDeepInside", grid(150, 7, "0.12345678901234567890", n, ""), Status::Complete, 0, 0, n, 0},
+        {"OutOfRangeDeepInside", grid(201, 399, "1e400", n, ""), Status::Stopped, 204, 8 * 399 + 1, 201, 399},
+        {"EndsEarly", grid(-1, 0, "", 333, ""), Status::Stopped, 336, 1, 333, 0},
+    };
+    test::SampleFolder files;
+    for (const auto& c : cases) {
+        const std::string path = files.write("large.dat", c.text);
+        std::vector<double> reference;
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            Workers::setSharedThreads(threads);
+            Surface s(path.c_str());
+            EXPECT_EQ(s.readReport.status, c.status);
+            EXPECT_EQ(s.readReport.line, c.line);
+            EXPECT_EQ(s.readReport.column, c.column);
+            if (c.status == Status::Stopped) {
+                EXPECT_EQ(s.readReport.expected, "a real number for height row " +
+                                                     std::to_string(c.readRows + 1) + ", column " +
+                                                     std::to_string(c.readCols + 1));
+            }
+            ASSERT_EQ(s.rowCount(), n);
+            std::vector<double> heights;
+            for (int i = 0; i < n; ++i) {
+                heights.insert(heights.end(), s.heights[i].get(), s.heights[i].get() + n);
+            }
+            const std::size_t read =
+                static_cast<std::size_t>(c.readRows) * n + static_cast<std::size_t>(c.readCols);
+            for (std::size_t k = read; k < heights.size(); ++k) {
+                ASSERT_PRED2(sameDouble, heights[k], 0.0) << "height " << k;
+            }
+            if (read > 0) {
+                EXPECT_NE(heights[read - 1], 0.0);
+            }
+            if (reference.empty()) {
+                reference = heights;
+            } else {
+                EXPECT_TRUE(std::memcmp(reference.data(), heights.data(), heights.size() * sizeof(double)) ==
+                            0);
+            }
+        }
+    }
+    Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 }  // namespace
 }  // namespace morvane
