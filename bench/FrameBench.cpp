@@ -138,7 +138,7 @@ void rasterFill(benchmark::State& state) {
     std::filesystem::remove(path);
     morvane::platform::Window window;
     scene.paint(window);
-    const std::vector<morvane::platform::Fill> fills = window.fills;
+    const std::vector<morvane::platform::Fill> fills(window.fills.begin(), window.fills.end());
     const morvane::platform::PixelFrame frame{window.pixels.data(), window.width, window.height};
     for (auto _ : state) {
         morvane::platform::rasterizeFills(frame, fills.data(), fills.size(), morvane::Workers::shared());

@@ -20,7 +20,7 @@ Window::Window(std::int32_t width, std::int32_t height)
     : width(width),
       height(height),
       pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background),
-      context{this, 0, 0, {}} {}
+      context{this, 0, {}} {}
 
 void Window::markDrawn(std::int64_t top, std::int64_t bottom) {
     top = std::max<std::int64_t>(top, 0);
@@ -99,10 +99,7 @@ Fill* reserveFills(DrawContext& context, std::size_t count) {
         window.fills.resize(context.pendingBegin + count);
         return window.fills.data() + context.pendingBegin;
     }
-    if (context.pending.size() < count) {
-        context.pending.resize(count);
-    }
-    context.pendingCount = count;
+    context.pending.resize(count);
     return context.pending.data();
 }
 
@@ -117,10 +114,10 @@ void drawFills(DrawContext& context) {
         window.drawings += count;
         context.pendingBegin = window.fills.size();
     } else {
-        rasterizeFills(frame, context.pending.data(), context.pendingCount, Workers::shared());
-        markFills(window, context.pending.data(), context.pendingCount);
-        window.drawings += context.pendingCount;
-        context.pendingCount = 0;
+        rasterizeFills(frame, context.pending.data(), context.pending.size(), Workers::shared());
+        markFills(window, context.pending.data(), context.pending.size());
+        window.drawings += context.pending.size();
+        context.pending.clear();
     }
 }
 

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -11,6 +15,25 @@
 // window unless asked otherwise, filled the way GDI's Polygon fills with a null pen. It also keeps the list
 // of the frame's fills, so that a tool can write the same frame as vector graphics.
 namespace morvane::platform {
+
+// Storage for fills that leaves the fills a resize adds unwritten: the caller of reserveFills writes
+// every fill it reserves, and clearing them first would cost a frame of 2 million fills 56 MB of
+// writes on one thread. A fill is plain data, whose storage holds a fill as soon as it is allocated.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    UnclearedAllocator() = default;
+    template <class U>
+    explicit UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    void construct(U*) noexcept {}
+};
+
+using FillList = std::vector<Fill, UnclearedAllocator<Fill>>;
 
 struct TextRecord {
     std::int32_t x = 0;
@@ -22,11 +45,9 @@ struct TextRecord {
 struct DrawContext {
     Window* window = nullptr;
     // Fills reserved and not yet drawn: where they start in the window's list of fills, or, when
-    // the window keeps no list, the first pendingCount fills of the room. The room only grows: the
-    // caller writes every fill it reserves, so clearing it again for each slice would be wasted.
+    // the window keeps no list, the room itself.
     std::size_t pendingBegin = 0;
-    std::size_t pendingCount = 0;
-    std::vector<Fill> pending;
+    FillList pending;
 };
 
 struct Window {
@@ -46,7 +67,7 @@ struct Window {
     // Everything filled and written since the frame was last cleared, in order. A program that
     // needs only the pixels may turn the list of fills off (a large frame's list is large).
     bool keepFills = true;
-    std::vector<Fill> fills;
+    FillList fills;
     std::vector<TextRecord> texts;
     // A new window awaits its first paint, with erase.
     bool invalidated = true;
