@@ -36,6 +36,8 @@ public:
     double frameScale = 1;
     // Scratch of a frame: the window point of every vertex, row by row of the vertex grid.
     std::vector<platform::WindowPoint> vertexPoints;
+    // And the green of every triangle's shade, row by row of the triangle grid.
+    std::vector<std::uint8_t> triangleGreens;
 
     // Lifecycle (scene/Scene.cpp).
     Scene();

@@ -21,18 +21,23 @@ struct PaintScope {
 
 // Green only. The sign of the cosine does not matter: a facet facing away is shaded like one facing
 // the light.
-platform::Colour shade(double lightCos) {
-    const std::int32_t green = toInt(std::fabs(lightCos) * 255) & 0xFF;
-    return static_cast<platform::Colour>(green) * 256;
+std::uint8_t green(double lightCos) {
+    return static_cast<std::uint8_t>(toInt(std::fabs(lightCos) * 255) & 0xFF);
 }
 
-// What a slice's block of fills needs: the window points of the vertices, the triangles' cosines,
-// and where the slice's fills go (column first + k, triangle row r at fills[k * triangleRows + r]).
+platform::Colour shade(double lightCos) {
+    return static_cast<platform::Colour>(green(lightCos)) * 256;
+}
+
+// What a slice's block of fills needs: the window points of the vertices, the triangles' greens
+// (row by row of the triangle grid), and where the slice's fills go (column first + k, triangle
+// row r at fills[k * triangleRows + r]).
 struct FillBlock {
     const platform::WindowPoint* points;
     std::int64_t cols;
-    const Surface& surface;
+    const std::uint8_t* greens;
     std::int64_t triangleRows;
+    std::int64_t triangleCols;
     platform::Fill* fills;
     std::int64_t first;
     std::int64_t count;
@@ -42,7 +47,7 @@ struct FillBlock {
         for (std::int64_t r = r0; r < r1; ++r) {
             // Triangle row 2i holds the cell's corners A, B, C; row 2i + 1 holds B, D, C.
             const std::int64_t i = r / 2;
-            const Triangle* triangles = surface.triangles[r].get() + first;
+            const std::uint8_t* rowGreens = greens + r * triangleCols + first;
             const platform::WindowPoint* top = points + i * cols + first;
             const platform::WindowPoint* below = top + cols;
             for (std::int64_t k = 0; k < count; ++k) {
@@ -56,7 +61,7 @@ struct FillBlock {
                     f.corners[1] = below[k + 1];
                     f.corners[2] = below[k];
                 }
-                f.colour = shade(triangles[k].lightCos);
+                f.colour = static_cast<platform::Colour>(rowGreens[k]) * 256;
             }
         }
     }
@@ -77,8 +82,15 @@ void Scene::paint(platform::Window& window) {
         return;
     }
     // Every triangle gets its current normal and light cosine, as getTriangle would store them,
-    // and every vertex its window point; each computed once for the frame.
-    surface->updateLighting();
+    // and every vertex its window point; each computed once for the frame. Each triangle's shade is
+    // taken while its row is at hand, so building the fills reads a byte a triangle, not the grid.
+    triangleGreens.resize(static_cast<std::size_t>(triangleRows * triangleCols));
+    surface->updateLighting([&](std::int64_t r, const Triangle* row) {
+        std::uint8_t* out = triangleGreens.data() + r * triangleCols;
+        for (std::int64_t c = 0; c < triangleCols; ++c) {
+            out[c] = green(row[c].lightCos);
+        }
+    });
     projectVertices();
 
     // Column by column: from the far side of the surface towards the default observer, so
@@ -96,8 +108,14 @@ void Scene::paint(platform::Window& window) {
         const std::int64_t blockRows = std::min(triangleRows, std::max<std::int64_t>(1, 2048 / count));
         const std::int64_t blocks = (triangleRows + blockRows - 1) / blockRows;
         const std::int64_t grain = std::max<std::int64_t>(1, 4096 / (count * blockRows));
-        const FillBlock block{
-            vertexPoints.data(), surface->cols, *surface, triangleRows, fills, first, count};
+        const FillBlock block{vertexPoints.data(),
+                              surface->cols,
+                              triangleGreens.data(),
+                              triangleRows,
+                              triangleCols,
+                              fills,
+                              first,
+                              count};
         Workers::shared().forRange(blocks, grain, [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t b = begin; b < end; ++b) {
                 block.build(b * blockRows, std::min(triangleRows, (b + 1) * blockRows));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "geometry/Point3.h"
@@ -78,6 +79,19 @@ public:
     // the triangles whose corners changed and recomputing the cosines only where the normal or the
     // light did; split across the cores.
     void updateLighting();
+    // The same, and each triangle row, once it is current, goes to eachRow(row, triangles) on the
+    // thread that brought it up to date, while it is still in that core's cache: a caller that needs
+    // something of every triangle takes it there instead of reading the whole grid again.
+    template <class F>
+    void updateLighting(F&& eachRow) {
+        updateLighting(
+            [](void* context, std::int64_t row, const Triangle* triangles) {
+                (*static_cast<std::remove_reference_t<F>*>(context))(row, triangles);
+            },
+            &eachRow);
+    }
+    using RowVisit = void (*)(void* context, std::int64_t row, const Triangle* triangles);
+    void updateLighting(RowVisit eachRow, void* context);
     static double dot(Point3 a, Point3 b) { return morvane::dot(a, b); }
 };
 

@@ -55,6 +55,10 @@ double Surface::cosAngle(Triangle t) const {
 }
 
 void Surface::updateLighting() {
+    updateLighting(nullptr, nullptr);
+}
+
+void Surface::updateLighting(RowVisit eachRow, void* context) {
     if (!triangles || normalStale.empty()) {
         return;
     }
@@ -82,6 +86,9 @@ void Surface::updateLighting() {
                                            } else if (lightChanged) {
                                                t.lightCos = cosine(t.normal, l, lightLength);
                                            }
+                                       }
+                                       if (eachRow != nullptr) {
+                                           eachRow(context, r, row);
                                        }
                                    }
                                });
