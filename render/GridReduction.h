@@ -43,8 +43,8 @@ private:
     Reduction reduction_;
     std::int64_t outRows_;
     std::int64_t outCols_;
-    std::int64_t row_ = 0;  // source rows taken so far
-    std::vector<double> sums_;
+    std::int64_t row_ = 0;              // source rows taken so far
+    HeightGrid::Heights sums_;          // given a value when made (assign, push_back): not cleared
     std::vector<double> scaledSums_;    // the sums scaled down, for those that overflow
     std::vector<std::int64_t> counts_;  // empty when the factors are 1
     // The row given in parts: the columns taken so far, and each block's sums and count over them.

@@ -19,7 +19,7 @@ std::string where(const std::string& name, std::int64_t line, std::int64_t colum
 
 bool readSurfaceFile(InputFile& input, HeightGrid& grid, std::string& error) {
     grid = HeightGrid{};
-    NumberReader reader(input.get(), NumberReader::bulkBufferSize);
+    NumberReader reader(input.get(), NumberReader::bulkBufferFor(input.size()));
     auto stopped = [&](const std::string& expected) {
         error = where(input.name(), reader.startLine(), reader.startColumn()) +
                 ": reading stopped: expected " + expected;
@@ -71,9 +71,10 @@ bool readSurfaceFile(InputFile& input, HeightGrid& grid, std::string& error) {
         const std::int64_t fit =
             std::max<std::int64_t>(input.size() / 2 + 1 - static_cast<std::int64_t>(have), 1);
         const std::size_t piece = std::min(total - have, static_cast<std::size_t>(fit));
-        grid.heights.resize(have + piece);
+        grid.heights.resize(have + piece);  // not cleared: every height is read over
         const std::size_t got = reader.readReals(grid.heights.data() + have, piece);
         if (got < piece) {
+            grid.heights.resize(have + got);
             const auto at = static_cast<std::int64_t>(have + got);
             // Rows and columns are counted from 1 for the user, like the line and column.
             return stopped("a real number for height row " + std::to_string(at / cols + 1) + ", column " +

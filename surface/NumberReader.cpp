@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parallel/Workers.h"
+#include "surface/TouchedOnCores.h"
 
 namespace morvane {
 
@@ -163,10 +164,21 @@ NumberReader::ShortReals NumberReader::scanShortReals(const char* p, const char*
 
 NumberReader::NumberReader(std::FILE* file, std::size_t bufferSize)
     : file_(file), capacity_(bufferSize < minBufferSize ? minBufferSize : bufferSize) {
-    // Not cleared: only what is read is looked at, and a large buffer for a small file stays
-    // untouched memory.
-    buffer_.reset(new char[capacity_ + 1]);
+    // Not cleared: only what is read is looked at. A large one has its pages made ready on the
+    // cores before the first read fills it, which would otherwise take them one at a time.
+    buffer_.reset(capacity_ + 1 >= longRowBytes ? new (TouchedOnCores{}) char[capacity_ + 1]
+                                                : new char[capacity_ + 1]);
+    if (!buffer_) {
+        throw std::bad_alloc();
+    }
     buffer_[0] = '\0';
+}
+
+std::size_t NumberReader::bulkBufferFor(std::int64_t fileBytes) {
+    // One byte more than the file, so that its end is seen in the first read.
+    return fileBytes >= 0 && static_cast<std::uint64_t>(fileBytes) < bulkBufferSize
+               ? std::max(static_cast<std::size_t>(fileBytes) + 1, minBufferSize)
+               : bulkBufferSize;
 }
 
 int NumberReader::refill(std::size_t ahead) {

@@ -46,6 +46,8 @@ public:
 
     // The buffer for a file read in bulk: large enough to split across the cores.
     static constexpr std::size_t bulkBufferSize = std::size_t{1} << 22;
+    // The buffer for a file of this many bytes read in bulk: the whole file where it is smaller.
+    static std::size_t bulkBufferFor(std::int64_t fileBytes);
 
     bool failed() const { return failed_; }
     // Where the last read began: its first non-space character, or the end of the file (1-based,

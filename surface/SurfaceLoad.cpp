@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "surface/NumberReader.h"
 #include "surface/Surface.h"
@@ -15,6 +17,18 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// The size of the file, or -1 where it cannot be told; it only sizes the read buffer. A name the
+// path type cannot convert (one in a Windows code page, say) throws there, and is simply not told.
+std::int64_t fileBytes(const char* fileName) {
+    try {
+        std::error_code unknown;
+        const auto bytes = std::filesystem::file_size(fileName, unknown);
+        return unknown ? -1 : static_cast<std::int64_t>(bytes);
+    } catch (...) {
+        return -1;
+    }
+}
 
 std::string heightPhrase(std::int64_t i, std::int64_t j) {
     // Rows and columns are counted from 1 for the user, like the line and column of the report.
@@ -35,7 +49,8 @@ bool Surface::load(const char* fileName) {
     readReport = ReadReport{};
     std::unique_ptr<NumberReader> readerMemory;
     try {
-        readerMemory = std::make_unique<NumberReader>(file.get(), NumberReader::bulkBufferSize);
+        readerMemory =
+            std::make_unique<NumberReader>(file.get(), NumberReader::bulkBufferFor(fileBytes(fileName)));
     } catch (const std::bad_alloc&) {
         // Not even the read buffer: nothing is read, and the Surface stays empty.
         readReport.status = ReadReport::Status::TooLarge;

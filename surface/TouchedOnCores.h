@@ -5,7 +5,7 @@
 
 namespace morvane {
 
-// The tag of an allocation form for long grid rows: memory from the usual nothrow operator new[]
+// The tag of an allocation form for long grid rows: memory from the usual operator new[]
 // whose pages are made ready before the row is built, on the thread pool's cores (one byte of each
 // page written), or in one request to the system when the pool has one thread. The system hands
 // out fresh pages to many cores at once far faster than to the one that clears or fills a row,
