@@ -161,11 +161,16 @@ struct Bound {
     std::int64_t stepQ;
     std::int64_t stepR;
 
-    Bound(std::int64_t slope, std::int64_t constant, std::int64_t divisor, std::int64_t v)
-        : d(divisor), stepQ(floorDiv(slope, divisor)) {
+    // Left unset until a bound is made for an edge: a triangle fills rows for at most two.
+    Bound() = default;
+    // The bound in row v; stepping says whether it will go on to further rows (a triangle of one
+    // row, most of a large grid's, does without the step's division).
+    Bound(std::int64_t slope, std::int64_t constant, std::int64_t divisor, std::int64_t v, bool stepping)
+        : d(divisor) {
         const std::int64_t n = slope * v + constant;
         q = floorDiv(n, divisor);
         r = n - q * divisor;
+        stepQ = stepping ? floorDiv(slope, divisor) : 0;
         stepR = slope - stepQ * divisor;
     }
     void next() {
@@ -184,24 +189,27 @@ struct Bound {
 // floors, and stepped from row to row.
 void fillRowsStepped(const PixelFrame& frame, const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd,
                      Colour colour) {
-    std::int64_t upperShift[3] = {};
-    std::int64_t lowerShift[3] = {};
+    // Only the first count entries of each are set and read; clearing them all for every triangle
+    // cost a large grid's frame more than its pixels.
+    std::int64_t upperShift[3];
+    std::int64_t lowerShift[3];
     int upperCount = 0;
     int lowerCount = 0;
-    const Edge* flat[3] = {};
+    const Edge* flat[3];
     int flatCount = 0;
     // At most two upper and two lower bounds: a triangle has three edges.
-    Bound upper[3] = {Bound(0, 0, 1, 0), Bound(0, 0, 1, 0), Bound(0, 0, 1, 0)};
-    Bound lower[3] = {Bound(0, 0, 1, 0), Bound(0, 0, 1, 0), Bound(0, 0, 1, 0)};
+    Bound upper[3];
+    Bound lower[3];
+    const bool stepping = yEnd - yBegin > 1;
     for (const Edge& e : edges) {
         const std::int64_t v = yBegin - e.ay;
         if (e.dy == 0) {
             flat[flatCount++] = &e;
         } else if (e.dy > 0) {
-            upper[upperCount] = Bound(e.dx, e.inclusive ? 0 : -1, e.dy, v);
+            upper[upperCount] = Bound(e.dx, e.inclusive ? 0 : -1, e.dy, v, stepping);
             upperShift[upperCount++] = e.ax;
         } else {
-            lower[lowerCount] = Bound(-e.dx, -e.dy - (e.inclusive ? 1 : 0), -e.dy, v);
+            lower[lowerCount] = Bound(-e.dx, -e.dy - (e.inclusive ? 1 : 0), -e.dy, v, stepping);
             lowerShift[lowerCount++] = e.ax;
         }
     }
@@ -215,15 +223,21 @@ void fillRowsStepped(const PixelFrame& frame, const Edge (&edges)[3], std::int64
         }
         for (int k = 0; k < upperCount; ++k) {
             hi = std::min(hi, upper[k].q + upperShift[k]);
-            upper[k].next();
         }
         for (int k = 0; k < lowerCount; ++k) {
             lo = std::max(lo, lower[k].q + lowerShift[k]);
-            lower[k].next();
         }
         if (lo <= hi) {
             Colour* row = frame.pixels + y * frame.width;
             std::fill(row + lo, row + hi + 1, colour);
+        }
+        if (y + 1 < yEnd) {
+            for (int k = 0; k < upperCount; ++k) {
+                upper[k].next();
+            }
+            for (int k = 0; k < lowerCount; ++k) {
+                lower[k].next();
+            }
         }
     }
 }
