@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "parallel/Workers.h"
@@ -60,8 +59,7 @@ BENCHMARK(demonstration)
 void pngOfFrame(benchmark::State& state) {
     const auto size = static_cast<std::int32_t>(state.range(0));
     const auto threads = static_cast<int>(state.range(1));
-    morvane::Workers::setSharedThreads(threads > 0 ? threads
-                                                   : static_cast<int>(std::thread::hardware_concurrency()));
+    morvane::Workers::setSharedThreads(threads > 0 ? threads : morvane::Workers::cores());
     morvane::Scene scene;
     scene.frameScale = static_cast<double>(size) / static_cast<double>(morvane::Scene::viewSize);
     morvane::platform::Window window(size, size);

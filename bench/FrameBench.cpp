@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "parallel/Workers.h"
@@ -42,8 +41,7 @@ std::string writeGrid(int rows, int cols) {
 // The second argument is the number of threads; 0 means one per core.
 void useThreads(benchmark::State& state) {
     const auto threads = static_cast<int>(state.range(1));
-    const unsigned cores = std::thread::hardware_concurrency();
-    morvane::Workers::setSharedThreads(threads > 0 ? threads : static_cast<int>(cores));
+    morvane::Workers::setSharedThreads(threads > 0 ? threads : morvane::Workers::cores());
     state.counters["threads"] = morvane::Workers::shared().threadCount();
 }
 

@@ -1,5 +1,9 @@
 #include "parallel/Workers.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -52,11 +56,22 @@ void Workers::startThread() {
     }
 }
 
+int Workers::cores() {
+#if defined(__linux__)
+    // More threads than the process may run at once only take turns.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return CPU_COUNT(&allowed);
+    }
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 Workers& Workers::shared() {
     std::unique_ptr<Workers>& pool = sharedPool();
     if (!pool) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        pool = std::make_unique<Workers>(static_cast<int>(std::max(1u, cores)));
+        pool = std::make_unique<Workers>(cores());
     }
     return *pool;
 }

@@ -54,6 +54,9 @@ public:
             &work);
     }
 
+    // The cores this process may run on: those of its CPU affinity where the system tells it (a
+    // program started under taskset, say), otherwise all of the machine's; at least 1.
+    static int cores();
     // The program's pool, with one thread per core unless setSharedThreads chose otherwise.
     static Workers& shared();
     // Replaces the program's pool by one of this many threads (at least 1); not while it works.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "parallel/Workers.h"
@@ -152,7 +151,7 @@ TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
             }
         }
     }
-    Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
+    Workers::setSharedThreads(Workers::cores());
 }
 
 TEST(RenderOutput, SvgOfOneTriangle) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "parallel/Workers.h"
@@ -73,7 +76,7 @@ TEST(ThreadCount, OneThreadAndSeveralGiveTheSameFrames) {
         EXPECT_TRUE(many.lighting == one.lighting) << threads << " threads";
     }
     EXPECT_EQ(one.fills.size(), 18u * (2 * 150 - 2) * (130 - 1));
-    Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
+    Workers::setSharedThreads(Workers::cores());
 }
 
 // A piece that throws (exhausted memory, say) reaches the caller once every thread has stopped,
@@ -136,6 +139,27 @@ TEST(ThreadCount, RangesRunWhileThePoolComesUp) {
         }
     }
 }
+
+#if defined(__linux__)
+// A program started on fewer cores than the machine has (taskset, say) makes a pool of those.
+TEST(ThreadCount, ThePoolCountsTheCoresTheProcessMayRunOn) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(Workers::cores(), CPU_COUNT(&allowed));
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int onOne = Workers::cores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(onOne, 1);
+}
+#endif
 
 }  // namespace
 }  // namespace morvane

@@ -8,7 +8,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "parallel/Workers.h"
@@ -443,7 +442,7 @@ TEST(NumberReader, BlocksOnSeveralCoresReadAsOneByOne) {
                 << names[t];
         }
     }
-    Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
+    Workers::setSharedThreads(Workers::cores());
 }
 
 }  // namespace

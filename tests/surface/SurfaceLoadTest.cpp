@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "parallel/Workers.h"
@@ -483,7 +482,7 @@ TEST(Load, LargeFileReadsTheSameOnAnyNumberOfThreads) {
             }
         }
     }
-    Workers::setSharedThreads(static_cast<int>(std::thread::hardware_concurrency()));
+    Workers::setSharedThreads(Workers::cores());
 }
 
 }  // namespace
