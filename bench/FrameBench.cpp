@@ -51,19 +51,28 @@ void countTriangles(benchmark::State& state, int n) {
     state.SetItemsProcessed(state.iterations() * triangles);
 }
 
+// The Scene opens a rolling n x n surface, as File Open does; false (the benchmark skipped) when
+// the file cannot be written.
+bool openGrid(benchmark::State& state, int n, morvane::Scene& scene) {
+    const std::string path = writeGrid(n, n);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the grid file");
+        return false;
+    }
+    scene.openSurface(path.c_str());
+    std::filesystem::remove(path);
+    return true;
+}
+
 // One click that moves every vertex (a Zoom, alternately in and out, so the view stays put) and the
 // paint request that follows it: every triangle's corners change, so every normal is solved again.
 void frameAfterClick(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     useThreads(state);
-    const std::string path = writeGrid(n, n);
-    if (path.empty()) {
-        state.SkipWithError("cannot write the grid file");
+    morvane::Scene scene;
+    if (!openGrid(state, n, scene)) {
         return;
     }
-    morvane::Scene scene;
-    scene.openSurface(path.c_str());
-    std::filesystem::remove(path);
     morvane::platform::Window window;
     scene.command(morvane::cmd::Zoom, window);
     bool in = true;
@@ -126,14 +135,10 @@ void loadOneRow(benchmark::State& state) {
 void rasterFill(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     useThreads(state);
-    const std::string path = writeGrid(n, n);
-    if (path.empty()) {
-        state.SkipWithError("cannot write the grid file");
+    morvane::Scene scene;
+    if (!openGrid(state, n, scene)) {
         return;
     }
-    morvane::Scene scene;
-    scene.openSurface(path.c_str());
-    std::filesystem::remove(path);
     morvane::platform::Window window;
     scene.paint(window);
     const std::vector<morvane::platform::Fill> fills(window.fills.begin(), window.fills.end());
