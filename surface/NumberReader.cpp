@@ -162,8 +162,10 @@ NumberReader::ShortReals NumberReader::scanShortReals(const char* p, const char*
     return scan;
 }
 
-NumberReader::NumberReader(std::FILE* file, std::size_t bufferSize)
-    : file_(file), capacity_(bufferSize < minBufferSize ? minBufferSize : bufferSize) {
+NumberReader::NumberReader(std::FILE* file, std::size_t bufferSize, std::size_t smallestBlock)
+    : file_(file),
+      capacity_(bufferSize < minBufferSize ? minBufferSize : bufferSize),
+      smallestBlock_(smallestBlock) {
     // Not cleared: only what is read is looked at. A large one has its pages made ready on the
     // cores before the first read fills it, which would otherwise take them one at a time.
     buffer_.reset(capacity_ + 1 >= longRowBytes ? new (TouchedOnCores{}) char[capacity_ + 1]
@@ -505,7 +507,7 @@ std::size_t NumberReader::readBlock(const Targets& targets, std::size_t first, s
             --blockEnd;
         }
     }
-    if (blockEnd - pos_ < 4 * piece) {
+    if (blockEnd - pos_ < std::max(4 * piece, smallestBlock_)) {
         return 0;
     }
     // Each piece begins where the one before ends, at a white space character: a number that
@@ -579,7 +581,8 @@ std::size_t NumberReader::readBlock(const Targets& targets, std::size_t first, s
 }
 
 std::size_t NumberReader::readInto(const Targets& targets, std::size_t count) {
-    const bool cores = Workers::shared().threadCount() > 1;
+    // A file whose numbers all lie in the buffer and make too small a block stays on one core.
+    const bool cores = Workers::shared().threadCount() > 1 && (!atEnd_ || end_ - pos_ >= smallestBlock_);
     std::size_t done = 0;
     while (done < count && !failed_) {
         if (!atEnd_ && end_ - pos_ <= fastLength) {

@@ -29,7 +29,12 @@ public:
     static constexpr std::size_t defaultBufferSize = std::size_t{1} << 16;
     static constexpr std::size_t minBufferSize = 4;  // the longest look-ahead is "e+" and a digit
 
-    explicit NumberReader(std::FILE* file, std::size_t bufferSize = defaultBufferSize);
+    // Blocks smaller than this are read on one core: their numbers take less time than waking the
+    // other cores does (about 0.1 ms a thread when they have yet to start).
+    static constexpr std::size_t defaultSmallestBlock = std::size_t{1} << 17;
+
+    explicit NumberReader(std::FILE* file, std::size_t bufferSize = defaultBufferSize,
+                          std::size_t smallestBlock = defaultSmallestBlock);
 
     bool readReal(double& target);
     bool readInt(std::int32_t& target);
@@ -139,6 +144,7 @@ private:
     std::unique_ptr<double[]> scratch_;
     std::size_t scratchSize_ = 0;
     std::int64_t inOrderUntil_ = 0;  // file offset up to which reads stay on one core
+    std::size_t smallestBlock_;      // the fewest bytes parsed on several cores
 };
 
 }  // namespace morvane

@@ -259,6 +259,8 @@ std::ostream& operator<<(std::ostream& out, const ChunkedReads& r) {
     return out;
 }
 
+// Blocks of any size are split across the cores, so that these small files take the path of a
+// large one.
 ChunkedReads readChunks(const std::string& path, const std::vector<std::size_t>& chunks,
                         std::size_t bufferSize, bool bulk) {
     ChunkedReads r;
@@ -270,7 +272,7 @@ ChunkedReads readChunks(const std::string& path, const std::vector<std::size_t>&
     std::FILE* f = std::fopen(path.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     {
-        NumberReader reader(f, bufferSize);
+        NumberReader reader(f, bufferSize, 0);
         double* out = r.values.data();
         for (std::size_t c : chunks) {
             std::size_t got = 0;
@@ -432,7 +434,7 @@ TEST(NumberReader, BlocksOnSeveralCoresReadAsOneByOne) {
                 row = std::make_unique<double[]>(7);
                 std::fill(row.get(), row.get() + 7, -12345.0);
             }
-            NumberReader reader(f, 2048);
+            NumberReader reader(f, 2048, 0);
             const std::size_t got = reader.readReals(rows.data(), rows.size(), 7);
             std::fclose(f);
             for (std::size_t k = 0; k < flat.size(); ++k) {
