@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "memory/FreshPages.h"
 #include "parallel/Workers.h"
 #include "platform/raster/Rasterizer.h"
 
@@ -16,11 +17,14 @@ void rasterizeTriangle(std::vector<Colour>& pixels, std::int32_t width, std::int
     rasterizeTriangle(frame, corners, colour, 0, frame.height);
 }
 
-Window::Window(std::int32_t width, std::int32_t height)
-    : width(width),
-      height(height),
-      pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background),
-      context{this, 0, {}} {}
+Window::Window(std::int32_t width, std::int32_t height) : width(width), height(height), context{this, 0, {}} {
+    // The frame's pages (2.25 MB at the default size) are made ready on the cores before they
+    // are painted white: faulted in one by one as they are painted, they took 2 ms.
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    pixels.reserve(count);
+    makePagesReady(pixels.data(), count * sizeof(Colour));
+    pixels.assign(count, background);
+}
 
 void Window::markDrawn(std::int64_t top, std::int64_t bottom) {
     top = std::max<std::int64_t>(top, 0);
