@@ -349,14 +349,30 @@ std::vector<Band> bandsByWork(const std::vector<Group>& groups, std::int32_t hei
     return bands;
 }
 
+// The rows the fills reach together, each counted once per fill that reaches it.
+std::int64_t rowsReached(const PixelFrame& frame, const Fill* fills, std::size_t count) {
+    std::int64_t rows = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const WindowPoint(&c)[3] = fills[i].corners;
+        const std::int32_t top = std::max({std::min({c[0].y, c[1].y, c[2].y}), 0});
+        const std::int32_t bottom = std::min(std::max({c[0].y, c[1].y, c[2].y}), frame.height);
+        rows += std::max(bottom - top, 0);
+    }
+    return rows;
+}
+
 }  // namespace
 
 void rasterizeFills(const PixelFrame& frame, const Fill* fills, std::size_t count, Workers& workers) {
-    // A few thousand fills are quicker in one pass than handed out; a single thread fills the frame
-    // in one pass.
-    const std::int64_t threads = count < 8192 ? 1 : workers.threadCount();
     if (frame.height <= 0 || count == 0) {
         return;
+    }
+    // A single thread fills the frame in one pass, and so do a few thousand fills that reach few
+    // rows: handing them out takes longer than filling them. A few large triangles, such as a
+    // small grid drawn across the whole frame, are worth the bands.
+    std::int64_t threads = workers.threadCount();
+    if (threads > 1 && count < 8192 && rowsReached(frame, fills, count) < 8192) {
+        threads = 1;
     }
     if (threads == 1) {
         for (std::size_t i = 0; i < count; ++i) {

@@ -358,8 +358,9 @@ TEST(RasterFill, BandsOnAnyNumberOfThreadsGiveThePicturePaintedInOrder) {
 // Bands are placed where the fills' work lies, which moves their edges to wherever the fills are:
 // fills crowded into a few rows (bands of one row), a frame-high triangle among thousands of tiny
 // ones (most of the work in a strip, one fill in every band), fills reaching past the top and the
-// bottom of the frame, and a count that leaves a short last group. Each gives the picture painted
-// in order, on any number of threads.
+// bottom of the frame, a count that leaves a short last group, and a few hundred large triangles
+// (too few fills for bands by their count, but rows enough). Each gives the picture painted in
+// order, on any number of threads.
 TEST(RasterFill, BandsPlacedByWorkGiveThePicturePaintedInOrder) {
     struct Layout {
         const char* name;
@@ -374,6 +375,7 @@ TEST(RasterFill, BandsPlacedByWorkGiveThePicturePaintedInOrder) {
         {"a strip, with frame-high triangles", 20000, 400, 30, 3, true},
         {"past the top and the bottom", 20000, -40, frameSize + 80, 60, false},
         {"one row only, a short last group", 8192 + 37, 500, 1, 1, false},
+        {"a few hundred large triangles", 300, -50, frameSize + 100, 150, false},
     };
     for (const Layout& layout : layouts) {
         std::mt19937 random(7);
