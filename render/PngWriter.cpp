@@ -3,10 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "parallel/Workers.h"
@@ -19,9 +22,10 @@ namespace {
 // boundary, so that the strips go to all the cores and their streams join into one. The strips
 // depend on the image alone, so the bytes are the same for any number of threads.
 constexpr std::int64_t stripRows = 32;
-// Strips a core takes at a time: each piece sets up one compressor and resets it between strips. A
-// strip of a 750 x 750 frame takes about 0.1 ms; a thread pays for itself from a few of them on.
-constexpr std::int64_t stripsPerPiece = 4;
+// Strips a core takes at a time. A strip of a 750 x 750 frame takes about 0.05 ms, and each thread
+// keeps its compressor from strip to strip: with the threads started while the input was read, every
+// strip is worth handing out.
+constexpr std::int64_t stripsPerPiece = 1;
 
 void putBigEndian(std::vector<unsigned char>& out, std::uint32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
@@ -54,18 +58,18 @@ void putChunk(std::vector<unsigned char>& out, const char (&type)[5], std::initi
     putBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-// One strip's deflate stream, and the Adler-32 of the bytes it compresses. The room is left
-// uninitialised: a strip of flat colour compresses to a small part of its bound, and only the
-// part written is ever touched.
+// One strip's deflate stream, where it lies in the room for all of them, and the Adler-32 of the
+// bytes it compresses.
 struct Strip {
-    std::unique_ptr<unsigned char[]> deflated;
+    std::size_t offset = 0;
     std::size_t size = 0;
     uLong adler = 0;
 };
 
 // The frame's colours, when there are at most 256 of them: a frame of the surface has white and
 // shades of green, so its PNG stores one palette index a pixel instead of three channels, a third
-// of the bytes to compress. The palette is sorted, so the file depends on the image alone.
+// of the bytes to compress. The palette is sorted, so the file depends on the image alone. It holds
+// its tables in itself, so that a thread gathering a strip's colours takes nothing from the heap.
 class Palette {
 public:
     static constexpr std::size_t maxColours = 256;
@@ -80,22 +84,32 @@ public:
         if (slots_[slot] == rgb) {
             return true;
         }
-        if (colours_.size() == maxColours) {
+        if (count_ == maxColours) {
             return false;
         }
         slots_[slot] = rgb;
-        colours_.push_back(rgb);
+        colours_[count_++] = rgb;
+        return true;
+    }
+    // Adds every colour of another palette; false once there would be more than 256.
+    bool add(const Palette& other) {
+        for (std::size_t i = 0; i < other.count_; ++i) {
+            if (!add(other.colours_[i])) {
+                return false;
+            }
+        }
         return true;
     }
     // Orders the colours and numbers them; index() then gives a colour's place.
     void seal() {
-        std::sort(colours_.begin(), colours_.end());
-        for (std::size_t i = 0; i < colours_.size(); ++i) {
+        std::sort(colours_.begin(), colours_.begin() + static_cast<std::ptrdiff_t>(count_));
+        for (std::size_t i = 0; i < count_; ++i) {
             indices_[find(colours_[i])] = static_cast<unsigned char>(i);
         }
     }
     unsigned char index(std::uint32_t rgb) const { return indices_[find(rgb)]; }
-    const std::vector<std::uint32_t>& colours() const { return colours_; }
+    std::size_t size() const { return count_; }
+    std::uint32_t colour(std::size_t i) const { return colours_[i]; }
 
 private:
     static constexpr std::uint32_t empty = 0xFFFFFFFFu;  // no 24-bit colour
@@ -109,14 +123,40 @@ private:
         return slot;
     }
 
+    static std::array<std::uint32_t, slotCount> emptySlots() {
+        std::array<std::uint32_t, slotCount> slots;
+        slots.fill(empty);
+        return slots;
+    }
+
     std::uint32_t last_ = empty;
-    std::vector<std::uint32_t> colours_;
-    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(slotCount, empty);
-    std::vector<unsigned char> indices_ = std::vector<unsigned char>(slotCount, 0);
+    std::size_t count_ = 0;
+    std::array<std::uint32_t, maxColours> colours_{};
+    std::array<std::uint32_t, slotCount> slots_ = emptySlots();
+    std::array<unsigned char, slotCount> indices_{};
 };
 
 std::uint32_t rgbOf(platform::Colour c) {
     return c & 0x00FFFFFFu;
+}
+
+// How many of the count pixels from p on have the colour rgb. A frame is mostly runs of one colour,
+// which are passed over eight pixels at a time.
+std::size_t runOf(const platform::Colour* p, std::size_t count, std::uint32_t rgb) {
+    std::size_t n = 0;
+    for (; n + 8 <= count; n += 8) {
+        std::uint32_t differ = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            differ |= p[n + k] ^ rgb;
+        }
+        if (rgbOf(differ) != 0) {
+            break;
+        }
+    }
+    while (n < count && rgbOf(p[n]) == rgb) {
+        ++n;
+    }
+    return n;
 }
 
 // Every row with the Sub filter: a byte minus the same byte of the pixel to its left. A frame is
@@ -130,17 +170,18 @@ std::size_t filterRows(const platform::Window& window, const Palette* palette, s
         const platform::Colour* in = window.pixels.data() + static_cast<std::size_t>(y) * width;
         *out++ = 1;  // Sub
         if (palette != nullptr) {
+            // Each run of a colour: its index less the one before, then zeros.
             unsigned char left = 0;
-            std::uint32_t lastColour = 0xFFFFFFFFu;
-            unsigned char lastIndex = 0;
-            for (std::size_t x = 0; x < width; ++x) {
+            for (std::size_t x = 0; x < width;) {
                 const std::uint32_t rgb = rgbOf(in[x]);
-                if (rgb != lastColour) {
-                    lastColour = rgb;
-                    lastIndex = palette->index(rgb);
-                }
-                *out++ = static_cast<unsigned char>(lastIndex - left);
-                left = lastIndex;
+                const unsigned char index = palette->index(rgb);
+                *out++ = static_cast<unsigned char>(index - left);
+                left = index;
+                ++x;
+                const std::size_t run = runOf(in + x, width - x, rgb);
+                std::memset(out, 0, run);
+                out += run;
+                x += run;
             }
             continue;
         }
@@ -164,68 +205,147 @@ std::size_t filterRows(const platform::Window& window, const Palette* palette, s
     return static_cast<std::size_t>(out - rows);
 }
 
-// The frame's palette, gathered strip by strip on the cores; false when it holds more than 256
-// colours.
+// The frame's palette, gathered strip by strip on the cores, each piece's colours added to the
+// whole in whatever order the pieces end: the palette is sorted, so that order does not show. False
+// when the frame holds more than 256 colours.
 bool gatherPalette(const platform::Window& window, std::int64_t strips, Palette& palette) {
     const auto width = static_cast<std::size_t>(window.width);
-    std::vector<Palette> found(static_cast<std::size_t>(strips));
-    std::vector<unsigned char> tooMany(static_cast<std::size_t>(strips), 0);
+    const platform::Colour* pixels = window.pixels.data();
+    std::mutex joining;
+    bool tooMany = false;
     Workers::shared().forRange(strips, stripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t k = begin; k < end; ++k) {
-            const std::size_t first = static_cast<std::size_t>(k * stripRows) * width;
-            const std::size_t last =
-                static_cast<std::size_t>(std::min<std::int64_t>(window.height, (k + 1) * stripRows)) * width;
-            Palette& mine = found[static_cast<std::size_t>(k)];
-            for (std::size_t i = first; i < last; ++i) {
-                if (!mine.add(rgbOf(window.pixels[i]))) {
-                    tooMany[static_cast<std::size_t>(k)] = 1;
-                    break;
-                }
-            }
+        Palette mine;
+        const std::size_t first = static_cast<std::size_t>(begin * stripRows) * width;
+        const std::size_t last =
+            static_cast<std::size_t>(std::min<std::int64_t>(window.height, end * stripRows)) * width;
+        bool fits = true;
+        for (std::size_t i = first; i < last && fits;) {
+            const std::uint32_t rgb = rgbOf(pixels[i]);
+            fits = mine.add(rgb);
+            ++i;
+            i += runOf(pixels + i, last - i, rgb);
         }
+        const std::lock_guard<std::mutex> lock(joining);
+        tooMany = tooMany || !fits || !palette.add(mine);
     });
-    if (std::find(tooMany.begin(), tooMany.end(), 1) != tooMany.end()) {
+    if (tooMany) {
         return false;
-    }
-    for (const Palette& strip : found) {
-        for (const std::uint32_t rgb : strip.colours()) {
-            if (!palette.add(rgb)) {
-                return false;
-            }
-        }
     }
     palette.seal();
     return true;
 }
 
-// A raw deflate stream's state, ended however the piece that made it ends. Run-length matches
-// only, at the fastest level: on flat colour they compress about as well as the full search, many
-// times faster.
-struct Deflater {
-    z_stream stream{};
-    bool ready = false;
-    Deflater() { ready = deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK; }
-    ~Deflater() {
-        if (ready) {
-            deflateEnd(&stream);
+// Room for the deflate stream of size bytes, whatever zlib's parameters: zlib's own bound for any of
+// them (a block it cannot shrink is stored), and the empty stored block of a sync flush.
+std::size_t deflateRoom(std::size_t size) {
+    return size + (size >> 3) + (size >> 8) + (size >> 9) + 4 + 16;
+}
+
+// What a thread needs to encode strips: a raw deflate stream and room for a strip's filtered rows.
+// The calling thread allocates them all, in one block: a pool thread that allocated its own would
+// first set up its own heap, and the system does that for one thread at a time (it took up to a
+// millisecond a thread, while the strip it had taken waited). zlib takes its memory from the
+// workspace's arena, and from the heap only if that ran out.
+//
+// Run-length matches only, at the fastest level: on flat colour they compress about as well as the
+// full search, many times faster. They look one byte back only, so the hash table, cleared for every
+// strip, is kept small (memory level 6); the window stays at 32 kB, so that a strip never slides it.
+class Workspace {
+public:
+    static constexpr std::size_t arenaBytes = std::size_t{192} << 10;
+
+    // memory holds arenaBytes for zlib, then the room for a strip's rows.
+    explicit Workspace(unsigned char* memory) : arena_(memory), rows_(memory + arenaBytes) {}
+    ~Workspace() {
+        if (ready_) {
+            deflateEnd(&stream_);
         }
     }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // The stream, set up on first use; null when zlib cannot set it up.
+    z_stream* stream() {
+        if (!ready_ && !failed_) {
+            stream_.zalloc = allocate;
+            stream_.zfree = release;
+            stream_.opaque = this;
+            ready_ = deflateInit2(&stream_, 1, Z_DEFLATED, -15, 6, Z_RLE) == Z_OK;
+            failed_ = !ready_;
+        }
+        return ready_ ? &stream_ : nullptr;
+    }
+    unsigned char* rows() const { return rows_; }
+
+private:
+    static voidpf allocate(voidpf opaque, uInt items, uInt size) {
+        auto* self = static_cast<Workspace*>(opaque);
+        const std::size_t bytes = (std::size_t{items} * size + 15) & ~std::size_t{15};
+        if (bytes <= arenaBytes - self->used_) {
+            unsigned char* at = self->arena_ + self->used_;
+            self->used_ += bytes;
+            return at;
+        }
+        return std::malloc(std::size_t{items} * size);
+    }
+    static void release(voidpf opaque, voidpf address) {
+        auto* self = static_cast<Workspace*>(opaque);
+        const auto* at = static_cast<unsigned char*>(address);
+        if (at < self->arena_ || at >= self->arena_ + arenaBytes) {
+            std::free(address);
+        }
+    }
+
+    unsigned char* arena_;
+    unsigned char* rows_;
+    std::size_t used_ = 0;
+    z_stream stream_{};
+    bool ready_ = false;
+    bool failed_ = false;
 };
 
-// Compresses the filtered rows into a raw deflate stream that ends on a byte boundary (a sync
-// flush), or, for the image's last strip, with the final block. False when zlib fails.
-bool deflateStrip(z_stream& stream, const unsigned char* rows, std::size_t size, bool last, Strip& strip) {
+// Workspaces for the strips' pieces, each used by one piece at a time.
+class Workspaces {
+public:
+    Workspaces(std::size_t count, std::size_t rowsBytes)
+        : bytes_((Workspace::arenaBytes + rowsBytes + 63) & ~std::size_t{63}),
+          memory_(new unsigned char[count * bytes_]) {
+        spaces_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            spaces_.push_back(std::make_unique<Workspace>(memory_.get() + i * bytes_));
+            free_.push_back(spaces_.back().get());
+        }
+    }
+    Workspace* take() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Workspace* space = free_.back();
+        free_.pop_back();
+        return space;
+    }
+    void give(Workspace* space) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(space);
+    }
+
+private:
+    std::size_t bytes_;
+    std::unique_ptr<unsigned char[]> memory_;  // not cleared: only what zlib and the filter write is read
+    std::vector<std::unique_ptr<Workspace>> spaces_;
+    std::vector<Workspace*> free_;
+    std::mutex mutex_;
+};
+
+// Compresses the filtered rows into a raw deflate stream at out that ends on a byte boundary (a
+// sync flush), or, for the image's last strip, with the final block. False when zlib fails.
+bool deflateStrip(z_stream& stream, const unsigned char* rows, std::size_t size, bool last,
+                  unsigned char* out, Strip& strip) {
     if (deflateReset(&stream) != Z_OK) {
         return false;
     }
-    // A sync flush adds an empty stored block of five bytes to the bound.
-    const std::size_t room = deflateBound(&stream, static_cast<uLong>(size)) + 16;
-    strip.deflated.reset(new unsigned char[room]);
+    const std::size_t room = deflateRoom(size);
     stream.next_in = const_cast<unsigned char*>(rows);
     stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = strip.deflated.get();
+    stream.next_out = out;
     stream.avail_out = static_cast<uInt>(room);
     const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
     if (result != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) {
@@ -257,24 +377,32 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
         Palette palette;
         const bool indexed = gatherPalette(window, strips, palette);
         const std::int64_t rowBytes = 1 + (indexed ? 1 : 3) * std::int64_t{window.width};
+        const auto stripBytes = static_cast<std::size_t>(stripRows * rowBytes);
+        const std::size_t room = deflateRoom(stripBytes);
         std::vector<Strip> parts(static_cast<std::size_t>(strips));
         std::vector<unsigned char> failed(static_cast<std::size_t>(strips), 0);
-        Workers::shared().forRange(strips, stripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
-            Deflater deflater;
-            if (!deflater.ready) {
-                std::fill(failed.begin() + begin, failed.begin() + end, 1);
-                return;
-            }
-            const std::unique_ptr<unsigned char[]> rows(
-                new unsigned char[static_cast<std::size_t>(stripRows * rowBytes)]);
+        // Not cleared: a strip of flat colour compresses to a small part of its room, and only the
+        // part written is ever touched.
+        const std::unique_ptr<unsigned char[]> deflated(
+            new unsigned char[static_cast<std::size_t>(strips) * room]);
+        Workers& workers = Workers::shared();
+        const std::int64_t pieces = (strips + stripsPerPiece - 1) / stripsPerPiece;
+        Workspaces spaces(static_cast<std::size_t>(std::min<std::int64_t>(pieces, workers.threadCount())),
+                          stripBytes);
+        workers.forRange(strips, stripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
+            Workspace* space = spaces.take();
+            z_stream* stream = space->stream();
             for (std::int64_t k = begin; k < end; ++k) {
+                Strip& strip = parts[static_cast<std::size_t>(k)];
+                strip.offset = static_cast<std::size_t>(k) * room;
                 const std::size_t size = filterRows(window, indexed ? &palette : nullptr, k * stripRows,
-                                                    std::min(height, (k + 1) * stripRows), rows.get());
-                if (!deflateStrip(deflater.stream, rows.get(), size, k == strips - 1,
-                                  parts[static_cast<std::size_t>(k)])) {
+                                                    std::min(height, (k + 1) * stripRows), space->rows());
+                if (stream == nullptr || !deflateStrip(*stream, space->rows(), size, k == strips - 1,
+                                                       deflated.get() + strip.offset, strip)) {
                     failed[static_cast<std::size_t>(k)] = 1;
                 }
             }
+            spaces.give(space);
         });
         if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
             reason = "zlib could not compress the image";
@@ -298,7 +426,8 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
         putChunk(bytes, "IHDR", {{header.data(), header.size()}});
         if (indexed) {
             std::vector<unsigned char> entries;
-            for (const std::uint32_t rgb : palette.colours()) {
+            for (std::size_t i = 0; i < palette.size(); ++i) {
+                const std::uint32_t rgb = palette.colour(i);
                 const unsigned char entry[3] = {static_cast<unsigned char>(rgb & 0xFF),
                                                 static_cast<unsigned char>((rgb >> 8) & 0xFF),
                                                 static_cast<unsigned char>((rgb >> 16) & 0xFF)};
@@ -329,10 +458,10 @@ bool encodePng(const platform::Window& window, std::vector<unsigned char>& bytes
                 trailer[3] = static_cast<unsigned char>(adler);
                 trailerSize = 4;
             }
-            putChunk(
-                bytes, "IDAT",
-                {{zlibHeader, k == 0 ? 2u : 0u}, {strip.deflated.get(), strip.size}, {trailer, trailerSize}});
-            strip.deflated.reset();
+            putChunk(bytes, "IDAT",
+                     {{zlibHeader, k == 0 ? 2u : 0u},
+                      {deflated.get() + strip.offset, strip.size},
+                      {trailer, trailerSize}});
         }
         putChunk(bytes, "IEND", {});
     } catch (const std::bad_alloc&) {
