@@ -86,6 +86,27 @@ void frameAfterClick(benchmark::State& state) {
     countTriangles(state, n);
 }
 
+// The click alone (a Zoom, alternately in and out): the vertices moved, the corners copied, and
+// every triangle's lighting and green brought up to date for the frame that follows.
+void click(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    useThreads(state);
+    morvane::Scene scene;
+    if (!openGrid(state, n, scene)) {
+        return;
+    }
+    morvane::platform::Window window;
+    scene.paint(window);
+    scene.command(morvane::cmd::Zoom, window);
+    bool in = true;
+    for (auto _ : state) {
+        scene.step(in ? morvane::StepUp : morvane::StepDown);
+        in = !in;
+        benchmark::DoNotOptimize(scene.triangleGreens.data());
+    }
+    countTriangles(state, n);
+}
+
 // Reading a file of n x n heights and building its grids, as File Open does.
 void load(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -153,6 +174,11 @@ void rasterFill(benchmark::State& state) {
 // Arguments: grid size, threads (1, or 0 for one per core).
 BENCHMARK(frameAfterClick)
     ->ArgsProduct({{40, 500, 1000}, {1, 0}})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(click)
+    ->ArgsProduct({{1000}, {1, 0}})
     ->ArgNames({"n", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -36,8 +36,10 @@ public:
     double frameScale = 1;
     // Scratch of a frame: the window point of every vertex, row by row of the vertex grid.
     std::vector<platform::WindowPoint> vertexPoints;
-    // And the green of every triangle's shade, row by row of the triangle grid.
+    // And the green of every triangle's shade, row by row of the triangle grid, taken at the
+    // Surface's lighting generation greensGeneration (0: never).
     std::vector<std::uint8_t> triangleGreens;
+    std::uint64_t greensGeneration = 0;
 
     // Lifecycle (scene/Scene.cpp).
     Scene();
@@ -68,6 +70,9 @@ public:
 
     // Painting (scene/ScenePaint.cpp).
     void paint(platform::Window& window);
+    // Sizes triangleGreens for the Surface's triangle grid; the visitor then takes the greens of
+    // each triangle row handed to it.
+    Surface::RowVisitor greensVisitor();
     void drawTriangle(platform::DrawContext& context, Triangle t);
 };
 

@@ -51,24 +51,27 @@ void Scene::step(StepKind kind) {
         return;
     }
     const double distance = static_cast<double>(sizes.distance);
+    // A click that touches the triangles brings their lighting up to date where it copies the
+    // corners, and the next frame's greens are taken there too, while each row is at hand.
+    const std::uint64_t generation = surface->lightingGeneration;
     switch (operation) {
         case cmd::TranslationX:
-            surface->translateX(distance);
+            surface->translateX(distance, greensVisitor());
             break;
         case cmd::TranslationY:
-            surface->translateY(distance);
+            surface->translateY(distance, greensVisitor());
             break;
         case cmd::TranslationZ:
-            surface->translateZ(distance);
+            surface->translateZ(distance, greensVisitor());
             break;
         case cmd::RotateObserverAzimuth: {
             const double applied = clampAngle(sizes.angle, azimuthTotal);
-            surface->rotateObserverAzimuth(applied, screenPoint, observer);
+            surface->rotateObserverAzimuth(applied, screenPoint, observer, greensVisitor());
             break;
         }
         case cmd::RotateObserverElevation: {
             const double applied = clampAngle(sizes.angle, elevationTotal);
-            surface->rotateObserverElevation(applied, screenPoint, observer);
+            surface->rotateObserverElevation(applied, screenPoint, observer, greensVisitor());
             break;
         }
         case cmd::RotateLightAzimuth:
@@ -78,10 +81,15 @@ void Scene::step(StepKind kind) {
             surface->rotateLightElevation(sizes.angle);
             break;
         case cmd::Zoom:
-            surface->zoom(sizes.zoom);
+            surface->zoom(sizes.zoom, greensVisitor());
             break;
         default:
             break;
+    }
+    // A pass over the triangles gives a new generation and hands every row to the visitor; with
+    // none, the greens are as current as they were.
+    if (surface->lightingGeneration != generation) {
+        greensGeneration = surface->lightingGeneration;
     }
 }
 

@@ -84,13 +84,12 @@ void Scene::paint(platform::Window& window) {
     // Every triangle gets its current normal and light cosine, as getTriangle would store them,
     // and every vertex its window point; each computed once for the frame. Each triangle's shade is
     // taken while its row is at hand, so building the fills reads a byte a triangle, not the grid.
-    triangleGreens.resize(static_cast<std::size_t>(triangleRows * triangleCols));
-    surface->updateLighting([&](std::int64_t r, const Triangle* row) {
-        std::uint8_t* out = triangleGreens.data() + r * triangleCols;
-        for (std::int64_t c = 0; c < triangleCols; ++c) {
-            out[c] = green(row[c].lightCos);
-        }
-    });
+    // A click that moved the vertices did all of that where it copied the corners: then the grid
+    // is not read again.
+    if (!surface->lightingCurrent() || greensGeneration != surface->lightingGeneration) {
+        surface->updateLighting(greensVisitor());
+        greensGeneration = surface->lightingGeneration;
+    }
     projectVertices();
 
     // Column by column: from the far side of the surface towards the default observer, so
@@ -123,6 +122,21 @@ void Scene::paint(platform::Window& window) {
         });
         platform::drawFills(cycle.context);
     }
+}
+
+Surface::RowVisitor Scene::greensVisitor() {
+    const std::int64_t rows = surface ? surface->triangleRows() : 0;
+    const std::int64_t cols = surface ? surface->triangleCols() : 0;
+    triangleGreens.resize(static_cast<std::size_t>(rows * cols));
+    return {[](void* context, std::int64_t r, const Triangle* row) {
+                Scene& scene = *static_cast<Scene*>(context);
+                const std::int64_t perRow = scene.surface->triangleCols();
+                std::uint8_t* out = scene.triangleGreens.data() + r * perRow;
+                for (std::int64_t c = 0; c < perRow; ++c) {
+                    out[c] = green(row[c].lightCos);
+                }
+            },
+            this};
 }
 
 void Scene::drawTriangle(platform::DrawContext& context, Triangle t) {

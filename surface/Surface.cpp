@@ -9,6 +9,7 @@
 
 #include "parallel/Workers.h"
 #include "surface/TouchedOnCores.h"
+#include "surface/TriangleLighting.h"
 
 namespace morvane {
 
@@ -104,6 +105,52 @@ void copyCorner(Point3& corner, const Point3& vertex, std::uint8_t& stale) {
         stale = 1;
     }
 }
+
+// Copies the corners of every grid cell into its two triangles, cell rows on several cores; a
+// corner whose value did not change is left as it is, and a triangle with a changed corner is
+// marked for its next solve. Lit, each triangle's lighting is then brought up to date while the
+// triangle is at hand, and each of a cell's two triangle rows goes to eachRow once complete.
+template <bool lit>
+void copyCorners(Surface& s, const TriangleLighting& lighting, Surface::RowVisitor eachRow) {
+    const int cols = s.cols;
+    const std::int64_t perRow = s.triangleCols();
+    // Sizes and the lighting by value: the stale flags are bytes, which may alias anything, so what
+    // is read through a reference would be read again after every flag written.
+    Workers::shared().forRange(s.rows - 1, std::max<std::int64_t>(1, piece / cols),
+                               [&s, cols, perRow, lighting, eachRow](std::int64_t begin, std::int64_t end) {
+                                   static_cast<void>(lighting);  // not used when only copying
+                                   for (std::int64_t i = begin; i < end; ++i) {
+                                       const Point3* top = s.vertices[i].get();
+                                       const Point3* below = s.vertices[i + 1].get();
+                                       Triangle* upperRow = s.triangles[2 * i].get();
+                                       Triangle* lowerRow = s.triangles[2 * i + 1].get();
+                                       std::uint8_t* upperStale = s.normalStale.data() + 2 * i * perRow;
+                                       std::uint8_t* lowerStale = upperStale + perRow;
+                                       for (int j = 0; j < cols - 1; ++j) {
+                                           const Point3& a = top[j];
+                                           const Point3& b = top[j + 1];
+                                           const Point3& c = below[j];
+                                           const Point3& d = below[j + 1];
+                                           Triangle& upper = upperRow[j];
+                                           copyCorner(upper.p0, a, upperStale[j]);
+                                           copyCorner(upper.p1, b, upperStale[j]);
+                                           copyCorner(upper.p2, c, upperStale[j]);
+                                           if constexpr (lit) {
+                                               lighting.update(upper, upperStale[j]);
+                                           }
+                                           Triangle& lower = lowerRow[j];
+                                           copyCorner(lower.p0, b, lowerStale[j]);
+                                           copyCorner(lower.p1, d, lowerStale[j]);
+                                           copyCorner(lower.p2, c, lowerStale[j]);
+                                           if constexpr (lit) {
+                                               lighting.update(lower, lowerStale[j]);
+                                           }
+                                       }
+                                       eachRow(2 * i, upperRow);
+                                       eachRow(2 * i + 1, lowerRow);
+                                   }
+                               });
+}
 }  // namespace
 
 Surface::Surface(const char* fileName) {
@@ -192,6 +239,8 @@ void Surface::allocTriangles() {
         const std::int64_t count = triangleRows() * triangleCols();
         normalStale.assign(static_cast<std::size_t>(count), 1);
         cosinesCurrent = false;
+        someNormalStale = true;
+        lightingGeneration = nextLightingGeneration();
     } catch (const std::bad_alloc&) {
         discardAll(*this);
     }
@@ -201,31 +250,22 @@ void Surface::buildTriangles() {
     if (rows < 2 || cols < 2 || !vertices || !triangles) {
         return;
     }
-    // Each grid cell writes its own two triangles, so the cell rows go to several cores. A corner
-    // whose value did not change is left as it is; a triangle with a changed corner is marked for
-    // its next solve.
-    const std::int64_t perRow = triangleCols();
-    Workers::shared().forRange(rows - 1, std::max<std::int64_t>(1, piece / cols),
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   for (std::int64_t i = begin; i < end; ++i) {
-                                       std::uint8_t* upperStale = normalStale.data() + 2 * i * perRow;
-                                       std::uint8_t* lowerStale = upperStale + perRow;
-                                       for (int j = 0; j < cols - 1; ++j) {
-                                           const Point3& a = vertices[i][j];
-                                           const Point3& b = vertices[i][j + 1];
-                                           const Point3& c = vertices[i + 1][j];
-                                           const Point3& d = vertices[i + 1][j + 1];
-                                           Triangle& upper = triangles[2 * i][j];
-                                           copyCorner(upper.p0, a, upperStale[j]);
-                                           copyCorner(upper.p1, b, upperStale[j]);
-                                           copyCorner(upper.p2, c, upperStale[j]);
-                                           Triangle& lower = triangles[2 * i + 1][j];
-                                           copyCorner(lower.p0, b, lowerStale[j]);
-                                           copyCorner(lower.p1, d, lowerStale[j]);
-                                           copyCorner(lower.p2, c, lowerStale[j]);
-                                       }
-                                   }
-                               });
+    copyCorners<false>(*this, TriangleLighting(light, cosinesCurrent, cosineLight), {});
+    // Whether a flag was set is not tracked here: the next pass of the lighting looks at them all.
+    someNormalStale = true;
+    lightingGeneration = nextLightingGeneration();
+}
+
+void Surface::buildLitTriangles(RowVisitor eachRow) {
+    if (rows < 2 || cols < 2 || !vertices || !triangles || normalStale.empty()) {
+        return;
+    }
+    const TriangleLighting lighting(light, cosinesCurrent, cosineLight);
+    copyCorners<true>(*this, lighting, eachRow);
+    cosineLight = lighting.light;
+    cosinesCurrent = true;
+    someNormalStale = false;
+    lightingGeneration = nextLightingGeneration();
 }
 
 void Surface::release(bool freeVertices, bool freeTriangles) {
@@ -236,6 +276,8 @@ void Surface::release(bool freeVertices, bool freeTriangles) {
         triangles.reset();
         normalStale = {};
         cosinesCurrent = false;
+        someNormalStale = true;
+        lightingGeneration = nextLightingGeneration();
     }
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 #include "geometry/Point3.h"
 #include "surface/Grid.h"
 #include "surface/ReadReport.h"
 #include "surface/Triangle.h"
+#include "surface/TriangleRowVisitor.h"
 
 namespace morvane {
 
@@ -37,6 +37,14 @@ public:
     std::vector<std::uint8_t> normalStale;
     Point3 cosineLight;
     bool cosinesCurrent = false;
+    // False only while no flag of normalStale is set.
+    bool someNormalStale = true;
+    // Takes a new value, never held before by any Surface, at every pass that may change the stored
+    // lighting: a caller that took something of every triangle's lighting at a generation knows
+    // that it still holds while the generation is the same and lightingCurrent() is true.
+    std::uint64_t lightingGeneration = 0;
+
+    using RowVisitor = TriangleRowVisitor;
 
     explicit Surface(const char* fileName);
     ~Surface();
@@ -52,6 +60,11 @@ public:
     void buildVertices();
     void allocTriangles();
     void buildTriangles();
+    // Copies the corners as buildTriangles does and, in the same pass over the triangle grid, brings
+    // every triangle's normal and lightCos up to date as updateLighting does; each triangle row
+    // then goes to eachRow on the thread that brought it up to date. What a transform that may
+    // change corners runs: one pass per click instead of one for the copy and one for the frame.
+    void buildLitTriangles(RowVisitor eachRow = {});
     void release(bool freeVertices, bool freeTriangles);
     void rebuild();
     int rowCount() const { return rows; }
@@ -61,13 +74,16 @@ public:
     // Triangles per triangle row, cols - 1 (0 when there are fewer than two columns).
     std::int64_t triangleCols() const;
 
-    // Transforms (surface/SurfaceTransforms.cpp).
-    void zoom(double factor);
-    void translateX(double distance);
-    void translateY(double distance);
-    void translateZ(double distance);
-    void rotateObserverAzimuth(double angle, Point3& screenPoint, Point3& observer);
-    void rotateObserverElevation(double angle, Point3& screenPoint, Point3& observer);
+    // Transforms (surface/SurfaceTransforms.cpp). Those that touch the triangles leave every one
+    // with its copied corners, its current normal and light cosine, and hand each triangle row to
+    // eachRow as buildLitTriangles does.
+    void zoom(double factor, RowVisitor eachRow = {});
+    void translateX(double distance, RowVisitor eachRow = {});
+    void translateY(double distance, RowVisitor eachRow = {});
+    void translateZ(double distance, RowVisitor eachRow = {});
+    void rotateObserverAzimuth(double angle, Point3& screenPoint, Point3& observer, RowVisitor eachRow = {});
+    void rotateObserverElevation(double angle, Point3& screenPoint, Point3& observer,
+                                 RowVisitor eachRow = {});
     void rotateLightAzimuth(double angle);
     void rotateLightElevation(double angle);
 
@@ -77,21 +93,13 @@ public:
     double cosAngle(Triangle t) const;
     // Brings every triangle's normal and lightCos to what getTriangle would store now, solving only
     // the triangles whose corners changed and recomputing the cosines only where the normal or the
-    // light did; split across the cores.
-    void updateLighting();
-    // The same, and each triangle row, once it is current, goes to eachRow(row, triangles) on the
-    // thread that brought it up to date, while it is still in that core's cache: a caller that needs
-    // something of every triangle takes it there instead of reading the whole grid again.
-    template <class F>
-    void updateLighting(F&& eachRow) {
-        updateLighting(
-            [](void* context, std::int64_t row, const Triangle* triangles) {
-                (*static_cast<std::remove_reference_t<F>*>(context))(row, triangles);
-            },
-            &eachRow);
-    }
-    using RowVisit = void (*)(void* context, std::int64_t row, const Triangle* triangles);
-    void updateLighting(RowVisit eachRow, void* context);
+    // light did; split across the cores. Each triangle row, once it is current, goes to eachRow on
+    // the thread that brought it up to date, while it is still in that core's cache: a caller that
+    // needs something of every triangle takes it there instead of reading the whole grid again.
+    void updateLighting(RowVisitor eachRow = {});
+    // True when every triangle holds what getTriangle would store now, so that a pass of
+    // updateLighting would change nothing.
+    bool lightingCurrent() const;
     static double dot(Point3 a, Point3 b) { return morvane::dot(a, b); }
 };
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "matrix/Solver.h"
-#include "matrix/StackSolve.h"
 #include "parallel/Workers.h"
 #include "surface/Surface.h"
+#include "surface/TriangleLighting.h"
 
 namespace morvane {
 
@@ -36,36 +36,21 @@ Point3 Surface::planeNormal(Triangle t) const {
     return n;
 }
 
-namespace {
-double length(Point3 v) {
-    // pow(v, 2) of the definition, rounded once (see square).
-    return std::sqrt((square(v.x) + square(v.y)) + square(v.z));
-}
-
-// cosAngle's formula with the light's length, which belongs to the frame, computed once.
-double cosine(Point3 n, Point3 l, double lightLength) {
-    const double normalLength = length(n);
-    const double d = Surface::dot(n, l);
-    return d / (normalLength * lightLength);
-}
-}  // namespace
-
 double Surface::cosAngle(Triangle t) const {
-    return cosine(t.normal, light, length(light));
+    return TriangleLighting::cosine(t.normal, light, TriangleLighting::length(light));
 }
 
-void Surface::updateLighting() {
-    updateLighting(nullptr, nullptr);
+bool Surface::lightingCurrent() const {
+    return triangles && !someNormalStale && cosinesCurrent &&
+           std::memcmp(&light, &cosineLight, sizeof(Point3)) == 0;
 }
 
-void Surface::updateLighting(RowVisit eachRow, void* context) {
+void Surface::updateLighting(RowVisitor eachRow) {
     if (!triangles || normalStale.empty()) {
         return;
     }
     const std::int64_t perRow = triangleCols();
-    const Point3 l = light;
-    const bool lightChanged = !cosinesCurrent || std::memcmp(&l, &cosineLight, sizeof(Point3)) != 0;
-    const double lightLength = length(l);
+    const TriangleLighting lighting(light, cosinesCurrent, cosineLight);
     // About 16384 triangles a piece: small grids stay on one core.
     Workers::shared().forRange(triangleRows(), std::max<std::int64_t>(1, 16384 / perRow),
                                [&](std::int64_t begin, std::int64_t end) {
@@ -73,27 +58,15 @@ void Surface::updateLighting(RowVisit eachRow, void* context) {
                                        Triangle* row = triangles[r].get();
                                        std::uint8_t* stale = normalStale.data() + r * perRow;
                                        for (std::int64_t c = 0; c < perRow; ++c) {
-                                           Triangle& t = row[c];
-                                           if (stale[c] != 0) {
-                                               // planeNormal's system, solved on the stack in the Solver's
-                                               // order of operations.
-                                               double m[3][4] = {{t.p0.x, t.p0.y, t.p0.z, 1.0},
-                                                                 {t.p1.x, t.p1.y, t.p1.z, 1.0},
-                                                                 {t.p2.x, t.p2.y, t.p2.z, 1.0}};
-                                               t.normal = solveOnStack(m);
-                                               t.lightCos = cosine(t.normal, l, lightLength);
-                                               stale[c] = 0;
-                                           } else if (lightChanged) {
-                                               t.lightCos = cosine(t.normal, l, lightLength);
-                                           }
+                                           lighting.update(row[c], stale[c]);
                                        }
-                                       if (eachRow != nullptr) {
-                                           eachRow(context, r, row);
-                                       }
+                                       eachRow(r, row);
                                    }
                                });
-    cosineLight = l;
+    cosineLight = lighting.light;
     cosinesCurrent = true;
+    someNormalStale = false;
+    lightingGeneration = nextLightingGeneration();
 }
 
 }  // namespace morvane

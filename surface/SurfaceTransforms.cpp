@@ -8,7 +8,7 @@ namespace morvane {
 
 namespace {
 template <class F>
-void eachVertex(Surface& s, F change) {
+void eachVertex(Surface& s, Surface::RowVisitor eachRow, F change) {
     if (!s.vertices) {
         return;
     }
@@ -21,47 +21,48 @@ void eachVertex(Surface& s, F change) {
                                        }
                                    }
                                });
-    s.buildTriangles();
+    s.buildLitTriangles(eachRow);
 }
 }  // namespace
 
-void Surface::zoom(double factor) {
-    eachVertex(*this, [factor](Point3& p) {
+void Surface::zoom(double factor, RowVisitor eachRow) {
+    eachVertex(*this, eachRow, [factor](Point3& p) {
         p.x = factor * p.x;
         p.y = factor * p.y;
         p.z = factor * p.z;
     });
 }
 
-void Surface::translateX(double distance) {
-    eachVertex(*this, [distance](Point3& p) { p.x = p.x + distance; });
+void Surface::translateX(double distance, RowVisitor eachRow) {
+    eachVertex(*this, eachRow, [distance](Point3& p) { p.x = p.x + distance; });
 }
 
-void Surface::translateY(double distance) {
-    eachVertex(*this, [distance](Point3& p) { p.y = p.y + distance; });
+void Surface::translateY(double distance, RowVisitor eachRow) {
+    eachVertex(*this, eachRow, [distance](Point3& p) { p.y = p.y + distance; });
 }
 
-void Surface::translateZ(double distance) {
-    eachVertex(*this, [distance](Point3& p) { p.z = p.z + distance; });
+void Surface::translateZ(double distance, RowVisitor eachRow) {
+    eachVertex(*this, eachRow, [distance](Point3& p) { p.z = p.z + distance; });
 }
 
 // A turn of exactly 0 (every click beyond the +-45 degree limit) skips refilling the triangles: an
 // observer turn moves no vertex, so the copy would change nothing, and on a large grid it is the
 // whole cost of such a click. The two points are still turned: by 0 that is not always the identity
 // (cos 0 * -0.0 + sin 0 * z gives +0.0), and they keep exactly the values the turn gives.
-void Surface::rotateObserverAzimuth(double angle, Point3& screenPoint, Point3& observer) {
+void Surface::rotateObserverAzimuth(double angle, Point3& screenPoint, Point3& observer, RowVisitor eachRow) {
     rotateAzimuth(angle, screenPoint);
     rotateAzimuth(angle, observer);
     if (angle != 0) {
-        buildTriangles();
+        buildLitTriangles(eachRow);
     }
 }
 
-void Surface::rotateObserverElevation(double angle, Point3& screenPoint, Point3& observer) {
+void Surface::rotateObserverElevation(double angle, Point3& screenPoint, Point3& observer,
+                                      RowVisitor eachRow) {
     rotateElevation(angle, screenPoint);
     rotateElevation(angle, observer);
     if (angle != 0) {
-        buildTriangles();
+        buildLitTriangles(eachRow);
     }
 }
 

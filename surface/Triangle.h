@@ -4,7 +4,8 @@
 
 namespace morvane {
 
-// One facet. normal and lightCos are filled by Surface::getTriangle; until then they hold 0.
+// One facet. normal and lightCos are filled by Surface::getTriangle, and by the lighting passes of a
+// frame or of a click that moves the vertices; until then they hold 0.
 struct Triangle {
     Point3 p0;
     Point3 p1;

@@ -125,35 +125,173 @@ TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
     EXPECT_EQ(window.paintCycles().size(), 1u);
 }
 
-TEST(Paint, AfterAFrameEveryTriangleHoldsItsCurrentNormalAndLightCosine) {
-    test::OpenedScene opened(test::bumpyGrid(4, 5));
-    Scene& scene = opened.scene;
-    platform::Window& window = opened.window;
-    scene.paint(window);
-    // Moving the vertices and the light leaves the stored values stale until the next frame.
-    scene.command(cmd::TranslationY, window);
-    scene.step(StepUp);
-    scene.command(cmd::RotateLightAzimuth, window);
-    scene.step(DemoStepUp);
-    window.clearLog();
-    scene.paint(window);
-
-    const Surface& s = *scene.surface;
-    const std::vector<Event> fills = window.paintCycles().at(0).fills;
-    std::size_t n = 0;
-    for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
-        for (std::int64_t r = 0; r < s.triangleRows(); ++r, ++n) {
+// Every triangle of the Surface holds the normal and light cosine that getTriangle would store now.
+void expectCurrentLighting(const Surface& s) {
+    for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
+        for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
             Triangle fresh = s.triangles[r][c];
             fresh.normal = s.planeNormal(fresh);
             fresh.lightCos = s.cosAngle(fresh);
             const Triangle& stored = s.triangles[r][c];
             EXPECT_TRUE(same(stored.normal, fresh.normal)) << r << "," << c;
             EXPECT_TRUE(same(stored.lightCos, fresh.lightCos)) << r << "," << c;
+        }
+    }
+}
+
+// Paints a frame; every triangle then holds its current normal and light cosine, and the frame
+// holds its fill, in paint order (column by column).
+void expectCurrentFrame(Scene& scene, platform::Window& window) {
+    window.clearLog();
+    platform::invalidate(window);
+    scene.paint(window);
+    const Surface& s = *scene.surface;
+    expectCurrentLighting(s);
+    const std::vector<Event> fills = window.paintCycles().at(0).fills;
+    std::size_t n = 0;
+    for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
+        for (std::int64_t r = 0; r < s.triangleRows(); ++r, ++n) {
             ASSERT_LT(n, fills.size());
-            EXPECT_EQ(fills[n], expectedFill(scene, fresh)) << r << "," << c;
+            EXPECT_EQ(fills[n], expectedFill(scene, s.triangles[r][c])) << r << "," << c;
         }
     }
     EXPECT_EQ(n, fills.size());
+}
+
+TEST(Paint, AfterAFrameEveryTriangleHoldsItsCurrentNormalAndLightCosine) {
+    test::OpenedScene opened(test::bumpyGrid(4, 5));
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
+    scene.paint(window);
+    // Moving the vertices and then the light leaves the stored cosines stale until the next frame.
+    scene.command(cmd::TranslationY, window);
+    scene.step(StepUp);
+    scene.command(cmd::RotateLightAzimuth, window);
+    scene.step(DemoStepUp);
+    expectCurrentFrame(scene, window);
+}
+
+// A click that touches the triangles brings their lighting up to date at once, and the frame after
+// it uses what the click found. Whatever else happens between two frames, by a click or by a
+// caller reaching into the Scene or the Surface, the next frame still shows the current lighting.
+TEST(Paint, EveryFrameShowsTheCurrentLighting) {
+    const struct {
+        const char* what;
+        void (*between)(test::OpenedScene&);
+    } cases[] = {
+        {"nothing", [](test::OpenedScene&) {}},
+        {"a zoom click",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::Zoom, o.window);
+             o.scene.step(StepUp);
+         }},
+        {"translation clicks on all three axes",
+         [](test::OpenedScene& o) {
+             for (std::int32_t axis : {cmd::TranslationX, cmd::TranslationY, cmd::TranslationZ}) {
+                 o.scene.command(axis, o.window);
+                 o.scene.step(StepDown);
+             }
+         }},
+        {"observer turns up to and beyond the limit",
+         [](test::OpenedScene& o) {
+             for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
+                 o.scene.command(turn, o.window);
+                 for (int k = 0; k < 12; ++k) {
+                     o.scene.step(DemoStepUp);
+                 }
+             }
+         }},
+        {"a light turn after a zoom click",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::Zoom, o.window);
+             o.scene.step(StepDown);
+             o.scene.command(cmd::RotateLightElevation, o.window);
+             o.scene.step(StepUp);
+         }},
+        {"a zoom click after a light turn",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::RotateLightAzimuth, o.window);
+             o.scene.step(DemoStepUp);
+             o.scene.command(cmd::Zoom, o.window);
+             o.scene.step(StepUp);
+         }},
+        {"the light set by hand after a click",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::Zoom, o.window);
+             o.scene.step(StepUp);
+             o.scene.surface->light = {-0.3, 0.2, 0.9};
+         }},
+        {"the Surface zoomed and turned by hand",
+         [](test::OpenedScene& o) {
+             o.scene.surface->zoom(1.3);
+             o.scene.surface->rotateObserverAzimuth(0.2, o.scene.screenPoint, o.scene.observer);
+         }},
+        {"a vertex moved by hand, then the Surface translated by hand",
+         [](test::OpenedScene& o) {
+             o.scene.surface->vertices[2][3].y -= 60;
+             o.scene.surface->translateZ(5);
+         }},
+        {"corners copied again after a vertex moved by hand",
+         [](test::OpenedScene& o) {
+             o.scene.surface->vertices[1][2].y += 40;
+             o.scene.surface->buildTriangles();
+         }},
+        {"getTriangle after a click",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::TranslationX, o.window);
+             o.scene.step(StepUp);
+             o.scene.surface->getTriangle(2, 1);
+         }},
+        {"Reset after clicks",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::Zoom, o.window);
+             o.scene.step(StepUp);
+             o.scene.command(cmd::Reset, o.window);
+         }},
+        {"another surface of the same size opened",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::Zoom, o.window);
+             o.scene.step(StepUp);
+             o.scene.openSurface(o.folder.write("other.dat", test::bumpyGrid(6, 7) + " ").c_str());
+             o.scene.surface->light = {0.5, -1, 0.25};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::OpenedScene opened(test::bumpyGrid(6, 7));
+        expectCurrentFrame(opened.scene, opened.window);
+        c.between(opened);
+        expectCurrentFrame(opened.scene, opened.window);
+        // Twice: a frame that found everything current changes nothing.
+        expectCurrentFrame(opened.scene, opened.window);
+    }
+}
+
+// Between a click that moves the vertices and the frame that follows, every triangle already
+// holds its copied corners and its current normal and light cosine.
+TEST(Paint, AClickThatMovesTheVerticesBringsTheLightingUpToDate) {
+    test::OpenedScene opened(test::bumpyGrid(6, 7));
+    Scene& scene = opened.scene;
+    scene.paint(opened.window);
+    for (std::int32_t operation : {cmd::Zoom, cmd::TranslationY, cmd::RotateObserverElevation}) {
+        SCOPED_TRACE(operation);
+        scene.command(operation, opened.window);
+        scene.step(StepUp);
+        const Surface& s = *scene.surface;
+        for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
+            const int i = static_cast<int>(r / 2);
+            for (int j = 0; j + 1 < s.colCount(); ++j) {
+                const Point3 upper[3] = {s.vertices[i][j], s.vertices[i][j + 1], s.vertices[i + 1][j]};
+                const Point3 lower[3] = {s.vertices[i][j + 1], s.vertices[i + 1][j + 1],
+                                         s.vertices[i + 1][j]};
+                const Point3* corners = r % 2 == 0 ? upper : lower;
+                EXPECT_TRUE(same(s.triangles[r][j].p0, corners[0]) &&
+                            same(s.triangles[r][j].p1, corners[1]) && same(s.triangles[r][j].p2, corners[2]))
+                    << r << "," << j;
+            }
+        }
+        expectCurrentLighting(s);
+    }
 }
 
 // drawTriangle on its own, in an open paint cycle.

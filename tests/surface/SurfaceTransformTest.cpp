@@ -43,7 +43,7 @@ protected:
 TEST_F(TransformTest, ObserverTurnsOnDefaultView) {
     const struct {
         const char* name;
-        void (Surface::*turn)(double, Point3&, Point3&);
+        void (Surface::*turn)(double, Point3&, Point3&, Surface::RowVisitor);
         double Point3::*moved;
         double Point3::*along;
     } turns[] = {
@@ -54,7 +54,7 @@ TEST_F(TransformTest, ObserverTurnsOnDefaultView) {
         SCOPED_TRACE(t.name);
         Point3 turnedScreen = screen;
         Point3 turnedObserver = observer;
-        ((*s).*t.turn)(fiveDegrees, turnedScreen, turnedObserver);
+        ((*s).*t.turn)(fiveDegrees, turnedScreen, turnedObserver, {});
         expectDigits(turnedObserver.*t.moved, 366.054);
         EXPECT_EQ(turnedObserver.*t.along, 0);
         expectDigits(turnedObserver.z, 4184.018);
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Transforms, LightRotationTest, ::testing::ValuesIn(ligh
 
 struct TranslateCase {
     const char* name;
-    void (Surface::*translate)(double);
+    void (Surface::*translate)(double, Surface::RowVisitor);
     double Point3::*axis;
 };
 void PrintTo(const TranslateCase& c, std::ostream* os) {
@@ -202,7 +202,7 @@ class TranslateTest : public TransformTest, public ::testing::WithParamInterface
 TEST_P(TranslateTest, MovesOneAxisOfEveryVertexAndCorner) {
     const TranslateCase& c = GetParam();
     Surface fresh(files.path("example.dat").c_str());
-    (s.get()->*c.translate)(100);
+    (s.get()->*c.translate)(100, {});
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
             Point3 moved = fresh.vertices[i][j];

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "geometry/Point3.h"
+#include "matrix/StackSolve.h"
+#include "surface/Triangle.h"
+
+namespace morvane {
+
+// What a pass over the triangle grid needs to bring each triangle's normal and light cosine to what
+// getTriangle would store: the light, its length (which belongs to the pass, not to the triangle),
+// and whether the light differs from the one the stored cosines were computed with.
+struct TriangleLighting {
+    Point3 light;
+    double lightLength = 0;
+    bool lightChanged = true;
+
+    TriangleLighting(Point3 l, bool cosinesCurrent, Point3 cosineLight)
+        : light(l),
+          lightLength(length(l)),
+          lightChanged(!cosinesCurrent || std::memcmp(&l, &cosineLight, sizeof(Point3)) != 0) {}
+
+    static double length(Point3 v) {
+        // pow(v, 2) of the definition, rounded once (see square).
+        return std::sqrt((square(v.x) + square(v.y)) + square(v.z));
+    }
+
+    // cosAngle's formula with the light's length computed once.
+    static double cosine(Point3 n, Point3 l, double lightLength) {
+        const double normalLength = length(n);
+        const double d = dot(n, l);
+        return d / (normalLength * lightLength);
+    }
+
+    // A triangle marked stale (a corner changed since its last solve) has its normal solved again;
+    // its cosine is computed again where the normal or the light changed.
+    [[gnu::always_inline]] void update(Triangle& t, std::uint8_t& stale) const {
+        if (stale != 0) {
+            // planeNormal's system, solved on the stack in the Solver's order of operations.
+            double m[3][4] = {
+                {t.p0.x, t.p0.y, t.p0.z, 1.0}, {t.p1.x, t.p1.y, t.p1.z, 1.0}, {t.p2.x, t.p2.y, t.p2.z, 1.0}};
+            t.normal = solveOnStack(m);
+            t.lightCos = cosine(t.normal, light, lightLength);
+            stale = 0;
+        } else if (lightChanged) {
+            t.lightCos = cosine(t.normal, light, lightLength);
+        }
+    }
+};
+
+// A fresh value for Surface::lightingGeneration: the same value never comes twice in a run,
+// whichever Surface asks, and 0 never comes.
+inline std::uint64_t nextLightingGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace morvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "surface/Triangle.h"
+
+namespace morvane {
+
+// Calls visit(context, row, triangles) for a row of the triangle grid once that row is current;
+// an empty visitor calls nothing.
+struct TriangleRowVisitor {
+    using Visit = void (*)(void* context, std::int64_t row, const Triangle* triangles);
+    Visit visit = nullptr;
+    void* context = nullptr;
+
+    // A visitor calling f(row, triangles); f must outlive it.
+    template <class F>
+    static TriangleRowVisitor of(F& f) {
+        return {[](void* c, std::int64_t row, const Triangle* t) { (*static_cast<F*>(c))(row, t); }, &f};
+    }
+
+    void operator()(std::int64_t row, const Triangle* triangles) const {
+        if (visit != nullptr) {
+            visit(context, row, triangles);
+        }
+    }
+};
+
+}  // namespace morvane
