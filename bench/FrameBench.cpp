@@ -107,6 +107,21 @@ void click(benchmark::State& state) {
     countTriangles(state, n);
 }
 
+// The window point of every vertex alone, as a frame computes them.
+void projection(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    useThreads(state);
+    morvane::Scene scene;
+    if (!openGrid(state, n, scene)) {
+        return;
+    }
+    for (auto _ : state) {
+        scene.projectVertices();
+        benchmark::DoNotOptimize(scene.vertexPoints.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+
 // Reading a file of n x n heights and building its grids, as File Open does.
 void load(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -178,6 +193,11 @@ BENCHMARK(frameAfterClick)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(click)
+    ->ArgsProduct({{1000}, {1, 0}})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(projection)
     ->ArgsProduct({{1000}, {1, 0}})
     ->ArgNames({"n", "threads"})
     ->Unit(benchmark::kMillisecond)

@@ -1,12 +1,28 @@
 #pragma once
 
+#include <cmath>
+
 #include "geometry/Point3.h"
 
 namespace morvane {
 
 // Spherical coordinates about the model origin, held in a Point3 as (radius, azimuth, elevation):
 // the azimuth measured in the x-z plane from +x towards +z, the elevation from that plane towards +y.
-Point3 toSpherical(Point3 p);
-Point3 toCartesian(Point3 s);
+// Inline: a frame converts every vertex there and back, and the calls around the library's
+// trigonometry were a good part of that.
+inline Point3 toSpherical(Point3 p) {
+    // The squares are pow(v, 2) of the definition, rounded once (see square).
+    const double r = std::sqrt((square(p.x) + square(p.y)) + square(p.z));
+    const double a = std::atan2(p.z, p.x);
+    const double e = std::atan2(p.y, std::sqrt(square(p.z) + square(p.x)));
+    return Point3{r, a, e};
+}
+
+inline Point3 toCartesian(Point3 s) {
+    const double r = s.x;
+    const double a = s.y;
+    const double e = s.z;
+    return Point3{std::cos(e) * (std::cos(a) * r), std::sin(e) * r, std::sin(a) * (std::cos(e) * r)};
+}
 
 }  // namespace morvane

@@ -19,7 +19,13 @@ struct FrameProjection {
     double half = 0;
 
     FrameProjection(Point3 e, Point3 s, std::int32_t viewWidth);
-    Point3 project(Point3 p) const;
+    Point3 project(Point3 p) const { return fromSpherical(onScreen(p)); }
+    // The two halves of project: the spherical triple of where the line from the eye through p
+    // meets the screen plane, and the window point of such a triple. A caller with many points
+    // may take the first half of several before the second: their library calls do not wait on
+    // each other, so the processor overlaps them.
+    Point3 onScreen(Point3 p) const;
+    Point3 fromSpherical(Point3 sx) const;
 };
 
 }  // namespace morvane

@@ -17,15 +17,17 @@ FrameProjection::FrameProjection(Point3 e, Point3 s, std::int32_t viewWidth)
       // Both offsets are half the view width, in integer division.
       half(static_cast<double>(viewWidth / 2)) {}
 
-Point3 FrameProjection::project(Point3 p) const {
+Point3 FrameProjection::onScreen(Point3 p) const {
     const Point3 e = observer;
     // Where the line from the eye through p meets the screen plane dot(S, Q) = dot(S, S).
     const double den = dot(screenPoint, p) - dotSE;
     const double t = num / den;
     const Point3 x{t * p.x + (1 - t) * e.x, t * p.y + (1 - t) * e.y, t * p.z + (1 - t) * e.z};
+    return toSpherical(x);
+}
 
+Point3 FrameProjection::fromSpherical(Point3 sx) const {
     // Turn the observer's direction onto +z: shift azimuth and elevation by the observer's.
-    const Point3 sx = toSpherical(x);
     const Point3 se = observerSpherical;
     const Point3 turned{sx.x, (sx.y + 1.5707963267948966) - se.y, sx.z - se.z};
     const Point3 c = toCartesian(turned);
@@ -61,17 +63,27 @@ void Scene::projectVertices() {
     const double k = frameScale;
     // A triangle corner is a copy of its vertex, so its window point is the vertex's.
     // About 4096 vertices a piece: small grids stay on one core.
-    Workers::shared().forRange(s.rows, std::max<std::int64_t>(1, 4096 / std::max<std::int64_t>(1, cols)),
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   for (std::int64_t i = begin; i < end; ++i) {
-                                       const Point3* row = s.vertices[i].get();
-                                       platform::WindowPoint* out = vertexPoints.data() + i * cols;
-                                       for (std::int64_t j = 0; j < cols; ++j) {
-                                           const Point3 q = frame.project(row[j]);
-                                           out[j] = platform::WindowPoint{toInt(q.x * k), toInt(q.y * k)};
-                                       }
-                                   }
-                               });
+    Workers::shared().forRange(
+        s.rows, std::max<std::int64_t>(1, 4096 / std::max<std::int64_t>(1, cols)),
+        [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                const Point3* row = s.vertices[i].get();
+                platform::WindowPoint* out = vertexPoints.data() + i * cols;
+                // A few points' first halves, then their second halves.
+                constexpr std::int64_t batch = 8;
+                Point3 onScreen[batch];
+                for (std::int64_t j0 = 0; j0 < cols; j0 += batch) {
+                    const std::int64_t n = std::min(batch, cols - j0);
+                    for (std::int64_t j = 0; j < n; ++j) {
+                        onScreen[j] = frame.onScreen(row[j0 + j]);
+                    }
+                    for (std::int64_t j = 0; j < n; ++j) {
+                        const Point3 q = frame.fromSpherical(onScreen[j]);
+                        out[j0 + j] = platform::WindowPoint{toInt(q.x * k), toInt(q.y * k)};
+                    }
+                }
+            }
+        });
 }
 
 }  // namespace morvane
