@@ -42,26 +42,29 @@ struct FillBlock {
     std::int64_t first;
     std::int64_t count;
 
-    // The fills of the slice's columns in triangle rows r0 to r1 - 1.
+    // The fills of the slice's columns in triangle rows r0 to r1 - 1, column by column: each
+    // column's fills lie side by side, so they are written in runs, while the few vertex rows
+    // and greens they read stay in the cache from one column to the next.
     void build(std::int64_t r0, std::int64_t r1) const {
-        for (std::int64_t r = r0; r < r1; ++r) {
-            // Triangle row 2i holds the cell's corners A, B, C; row 2i + 1 holds B, D, C.
-            const std::int64_t i = r / 2;
-            const std::uint8_t* rowGreens = greens + r * triangleCols + first;
-            const platform::WindowPoint* top = points + i * cols + first;
-            const platform::WindowPoint* below = top + cols;
-            for (std::int64_t k = 0; k < count; ++k) {
-                platform::Fill& f = fills[k * triangleRows + r];
+        for (std::int64_t k = 0; k < count; ++k) {
+            platform::Fill* column = fills + k * triangleRows;
+            const std::uint8_t* columnGreens = greens + first + k;
+            const platform::WindowPoint* columnPoints = points + first + k;
+            for (std::int64_t r = r0; r < r1; ++r) {
+                // Triangle row 2i holds the cell's corners A, B, C; row 2i + 1 holds B, D, C.
+                const platform::WindowPoint* top = columnPoints + (r / 2) * cols;
+                const platform::WindowPoint* below = top + cols;
+                platform::Fill& f = column[r];
                 if (r % 2 == 0) {
-                    f.corners[0] = top[k];
-                    f.corners[1] = top[k + 1];
-                    f.corners[2] = below[k];
+                    f.corners[0] = top[0];
+                    f.corners[1] = top[1];
+                    f.corners[2] = below[0];
                 } else {
-                    f.corners[0] = top[k + 1];
-                    f.corners[1] = below[k + 1];
-                    f.corners[2] = below[k];
+                    f.corners[0] = top[1];
+                    f.corners[1] = below[1];
+                    f.corners[2] = below[0];
                 }
-                f.colour = static_cast<platform::Colour>(rowGreens[k]) * 256;
+                f.colour = static_cast<platform::Colour>(columnGreens[r * triangleCols]) * 256;
             }
         }
     }
@@ -100,10 +103,8 @@ void Scene::paint(platform::Window& window) {
         const std::int64_t count = std::min(sliceCols, triangleCols - first);
         platform::Fill* fills =
             platform::reserveFills(cycle.context, static_cast<std::size_t>(count * triangleRows));
-        // The slice's fills in blocks of triangle rows: a block reads each triangle row along the
-        // slice's columns, where the triangles lie side by side in memory, and writes each column's
-        // fills in order; every fill is written by one block alone. Blocks of about 2048 fills,
-        // two to a piece, keep every core busy on a slice.
+        // The slice's fills in blocks of triangle rows, each written by one block alone. Blocks
+        // of about 2048 fills, two to a piece, keep every core busy on a slice.
         const std::int64_t blockRows = std::min(triangleRows, std::max<std::int64_t>(1, 2048 / count));
         const std::int64_t blocks = (triangleRows + blockRows - 1) / blockRows;
         const std::int64_t grain = std::max<std::int64_t>(1, 4096 / (count * blockRows));
