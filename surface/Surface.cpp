@@ -108,8 +108,9 @@ void copyCorner(Point3& corner, const Point3& vertex, std::uint8_t& stale) {
 
 // Copies the corners of every grid cell into its two triangles, cell rows on several cores; a
 // corner whose value did not change is left as it is, and a triangle with a changed corner is
-// marked for its next solve. Lit, each triangle's lighting is then brought up to date while the
-// triangle is at hand, and each of a cell's two triangle rows goes to eachRow once complete.
+// marked for its next solve. Lit, each triangle's normal is then solved while the triangle is at
+// hand, the cosines of a cell row's triangles follow, and each of its two triangle rows goes to
+// eachRow once complete.
 template <bool lit>
 void copyCorners(Surface& s, const TriangleLighting& lighting, Surface::RowVisitor eachRow) {
     const int cols = s.cols;
@@ -136,15 +137,19 @@ void copyCorners(Surface& s, const TriangleLighting& lighting, Surface::RowVisit
                                            copyCorner(upper.p1, b, upperStale[j]);
                                            copyCorner(upper.p2, c, upperStale[j]);
                                            if constexpr (lit) {
-                                               lighting.update(upper, upperStale[j]);
+                                               lighting.solveIfStale(upper, upperStale[j]);
                                            }
                                            Triangle& lower = lowerRow[j];
                                            copyCorner(lower.p0, b, lowerStale[j]);
                                            copyCorner(lower.p1, d, lowerStale[j]);
                                            copyCorner(lower.p2, c, lowerStale[j]);
                                            if constexpr (lit) {
-                                               lighting.update(lower, lowerStale[j]);
+                                               lighting.solveIfStale(lower, lowerStale[j]);
                                            }
+                                       }
+                                       if constexpr (lit) {
+                                           lighting.updateCosines(upperRow, upperStale, perRow);
+                                           lighting.updateCosines(lowerRow, lowerStale, perRow);
                                        }
                                        eachRow(2 * i, upperRow);
                                        eachRow(2 * i + 1, lowerRow);

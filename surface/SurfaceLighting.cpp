@@ -58,8 +58,9 @@ void Surface::updateLighting(RowVisitor eachRow) {
                                        Triangle* row = triangles[r].get();
                                        std::uint8_t* stale = normalStale.data() + r * perRow;
                                        for (std::int64_t c = 0; c < perRow; ++c) {
-                                           lighting.update(row[c], stale[c]);
+                                           lighting.solveIfStale(row[c], stale[c]);
                                        }
+                                       lighting.updateCosines(row, stale, perRow);
                                        eachRow(r, row);
                                    }
                                });

@@ -37,17 +37,24 @@ struct TriangleLighting {
     }
 
     // A triangle marked stale (a corner changed since its last solve) has its normal solved again;
-    // its cosine is computed again where the normal or the light changed.
-    [[gnu::always_inline]] void update(Triangle& t, std::uint8_t& stale) const {
+    // its cosine is computed again where the normal or the light changed. In two steps, each to be
+    // taken for a whole row before the next: the cosine's square root and division wait on the
+    // solve, and with a row of solves in between they no longer hold up the next triangle's.
+    [[gnu::always_inline]] void solveIfStale(Triangle& t, std::uint8_t stale) const {
         if (stale != 0) {
             // planeNormal's system, solved on the stack in the Solver's order of operations.
             double m[3][4] = {
                 {t.p0.x, t.p0.y, t.p0.z, 1.0}, {t.p1.x, t.p1.y, t.p1.z, 1.0}, {t.p2.x, t.p2.y, t.p2.z, 1.0}};
             t.normal = solveOnStack(m);
-            t.lightCos = cosine(t.normal, light, lightLength);
-            stale = 0;
-        } else if (lightChanged) {
-            t.lightCos = cosine(t.normal, light, lightLength);
+        }
+    }
+    // Then, once the row's normals are solved, its cosines; the row is then no longer stale.
+    void updateCosines(Triangle* row, std::uint8_t* stale, std::int64_t count) const {
+        for (std::int64_t c = 0; c < count; ++c) {
+            if (stale[c] != 0 || lightChanged) {
+                row[c].lightCos = cosine(row[c].normal, light, lightLength);
+                stale[c] = 0;
+            }
         }
     }
 };
