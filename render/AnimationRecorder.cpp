@@ -23,9 +23,10 @@ void AnimationRecorder::paused(const platform::Window& shown, std::uint32_t mill
     const bool changed = !seenAny || shown.drawings != seenDrawings;
     seenAny = true;
     seenDrawings = shown.drawings;
-    if (changed && !(havePending && shown.pixels == pending)) {
+    if (changed && !(havePending &&
+                     std::equal(shown.pixels.begin(), shown.pixels.end(), pending.begin(), pending.end()))) {
         handOnPending();
-        pending = shown.pixels;
+        pending.assign(shown.pixels.begin(), shown.pixels.end());
         havePending = true;
         pendingMilliseconds = 0;
     }

@@ -17,13 +17,19 @@ void rasterizeTriangle(std::vector<Colour>& pixels, std::int32_t width, std::int
     rasterizeTriangle(frame, corners, colour, 0, frame.height);
 }
 
+void rasterizeTriangle(FramePixels& pixels, std::int32_t width, std::int32_t height,
+                       const WindowPoint (&corners)[3], Colour colour) {
+    const PixelFrame frame{pixels.data(), width, height};
+    rasterizeTriangle(frame, corners, colour, 0, frame.height);
+}
+
 Window::Window(std::int32_t width, std::int32_t height) : width(width), height(height), context{this, 0, {}} {
-    // The frame's pages (2.25 MB at the default size) are made ready on the cores before they
-    // are painted white: faulted in one by one as they are painted, they took 2 ms.
+    // The frame (2.25 MB at the default size) is painted white on the cores: its fresh pages come
+    // to many cores at once far faster than to one, which took 2 ms to fault them in and 0.5 ms more
+    // to paint them.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    pixels.reserve(count);
-    makePagesReady(pixels.data(), count * sizeof(Colour));
-    pixels.assign(count, background);
+    pixels.resize(count);
+    fillFresh(pixels.data(), count, background);
 }
 
 void Window::markDrawn(std::int64_t top, std::int64_t bottom) {

@@ -34,6 +34,9 @@ struct UnclearedAllocator : std::allocator<T> {
 };
 
 using FillList = std::vector<Fill, UnclearedAllocator<Fill>>;
+// A frame's pixels, row by row from the top, each 0x00BBGGRR. Left unwritten when the frame is made,
+// which then paints them white on the cores.
+using FramePixels = std::vector<Colour, UnclearedAllocator<Colour>>;
 
 struct TextRecord {
     std::int32_t x = 0;
@@ -58,8 +61,7 @@ struct Window {
     std::int32_t width;
     std::int32_t height;
 
-    // Row by row from the top, each pixel 0x00BBGGRR.
-    std::vector<Colour> pixels;
+    FramePixels pixels;
     // Rows dirtyTop to dirtyBottom - 1 may hold something other than the background; the rows
     // outside are white, so clearing the frame clears these only. Whatever writes pixels widens them.
     std::int32_t dirtyTop = 0;
@@ -99,6 +101,8 @@ struct Window {
 // a left or a top edge included, as GDI's Polygon does; collinear corners fill nothing. It does not record
 // the fill. Exposed for tests and benchmarks of the rule alone.
 void rasterizeTriangle(std::vector<Colour>& pixels, std::int32_t width, std::int32_t height,
+                       const WindowPoint (&corners)[3], Colour colour);
+void rasterizeTriangle(FramePixels& pixels, std::int32_t width, std::int32_t height,
                        const WindowPoint (&corners)[3], Colour colour);
 
 }  // namespace morvane::platform

@@ -40,7 +40,9 @@ std::string corner8(const std::vector<Colour>& frame) {
     return picture;
 }
 
-std::size_t filledCount(const std::vector<Colour>& frame) {
+// Of a frame of its own or a window's.
+template <class Pixels>
+std::size_t filledCount(const Pixels& frame) {
     return static_cast<std::size_t>(
         std::count_if(frame.begin(), frame.end(), [](Colour c) { return c != Window::background; }));
 }

@@ -89,7 +89,7 @@ Pixels captionFrame(int size, const char* caption) {
     platform::Window window(size, size);
     platform::invalidate(window);
     scene.showMessage(window, caption);
-    return window.pixels;
+    return {window.pixels.begin(), window.pixels.end()};
 }
 
 // The demonstration's first frame of an operation, drawn here as the demonstration draws it:
@@ -105,7 +105,7 @@ Pixels firstStepFrame(int size, const std::string& surface, const OperationName&
     scene.reset();
     scene.step(DemoStepUp);
     scene.paint(window);
-    return window.pixels;
+    return {window.pixels.begin(), window.pixels.end()};
 }
 
 // The blue pixels of a frame, which must all lie in the cells of the caption (of that length),
@@ -260,7 +260,8 @@ TEST(RenderSize, TheFrameAtAnySizeIsTheViewersFrameScaled) {
         }
         platform::invalidate(window);
         scene.paint(window);
-        EXPECT_TRUE(readPng(folder / name, size) == window.pixels) << size << " x " << size;
+        EXPECT_TRUE(readPng(folder / name, size) == Pixels(window.pixels.begin(), window.pixels.end()))
+            << size << " x " << size;
     }
     ASSERT_EQ(runIn(folder, tool, {"small.dat", "-o", "default.png"}).status, 0);
     ASSERT_EQ(runIn(folder, tool, {"small.dat", "-o", "750.png", "--size", "0750"}).status, 0);
