@@ -135,6 +135,7 @@ void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* con
     // range has pieces: each costs its start, its stack and its share of the memory map.
     const std::int64_t pieces = (count + grain - 1) / grain;
     prepare(static_cast<int>(std::min<std::int64_t>(wanted_, pieces)));
+    const std::lock_guard<std::mutex> turn(turn_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         piece_ = piece;

@@ -32,8 +32,9 @@ public:
     void prepare(int threads);
 
     // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count).
-    // A range of one piece, or a call from inside a piece, runs on the calling thread alone. An
-    // exception thrown by a piece reaches the caller after every thread has finished.
+    // A range of one piece, or a call from inside a piece, runs on the calling thread alone. Ranges
+    // asked for by different threads at once take turns. An exception thrown by a piece reaches the
+    // caller after every thread has finished.
     template <class F>
     void forRange(std::int64_t count, std::int64_t grain, F&& work) {
         if (count <= 0) {
@@ -75,6 +76,7 @@ private:
     // The threads the pool is to have, the caller included: the most any range has asked for.
     int target_ = 1;
     std::vector<std::thread> threads_;
+    std::mutex turn_;  // held by the thread whose range is in hand
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;

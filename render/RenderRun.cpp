@@ -1,7 +1,11 @@
 #include "render/RenderRun.h"
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
@@ -74,6 +78,54 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
     // Reset has asked for its repaint itself.
     eachClick(actions, scene, window, show, show);
 }
+
+// The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
+// fresh memory) are laid out while the input is read and the model built: from a thread of its own,
+// on the pool's cores, whose ranges for the read wait their turn. Where no thread can be started,
+// they are laid out when asked for. A failure to get them (exhausted memory) reaches the run where
+// the frame is needed.
+class FrameInAdvance {
+public:
+    explicit FrameInAdvance(std::int32_t size) : size_(size) {
+        try {
+            thread_ = std::thread([this] { make(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~FrameInAdvance() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FrameInAdvance(const FrameInAdvance&) = delete;
+    FrameInAdvance& operator=(const FrameInAdvance&) = delete;
+
+    platform::Window& get() {
+        if (thread_.joinable()) {
+            thread_.join();
+        } else if (!window_ && !failure_) {
+            make();
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return *window_;
+    }
+
+private:
+    void make() {
+        try {
+            window_ = std::make_unique<platform::Window>(size_, size_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    std::int32_t size_;
+    std::unique_ptr<platform::Window> window_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 // The frames the demonstration shows: each operation's caption and its ten steps, and the end.
 constexpr double demoFrames = 8 * 11 + 1;
@@ -156,11 +208,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             break;
     }
     const Options& options = parsed.options;
+    std::optional<FrameInAdvance> frame;
     if (!options.output.empty()) {
         // Threads take long to start next to a small frame's layout and encoding: they come up
         // while the input is read.
         Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
                                                                         : Workers::shared().threadCount());
+        frame.emplace(options.size);
     }
 
     const bool terminal = Progress::standardErrorIsTerminal();
@@ -210,7 +264,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << program << ": " << options.input << ": " << error << "\n";
         return 1;
     }
-    platform::Window window(options.size, options.size);
+    platform::Window& window = frame->get();
     // Only the SVG needs the list of fills; a large grid's list is large.
     window.keepFills = options.outputKind == OutputKind::Svg;
     // A frame of another size than the view: window positions scaled before they become pixels.

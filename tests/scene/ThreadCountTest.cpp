@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "parallel/Workers.h"
@@ -136,6 +137,38 @@ TEST(ThreadCount, RangesRunWhileThePoolComesUp) {
             if (round % 2 == 1) {
                 break;  // the pool ends while its threads are still starting
             }
+        }
+    }
+}
+
+// Ranges asked for by several threads at once (a frame laid out on a thread of its own while the
+// input is read) take turns: each index of each is done exactly once.
+TEST(ThreadCount, RangesFromSeveralThreadsTakeTurns) {
+    Workers pool(6);
+    constexpr int callers = 4;
+    constexpr std::int64_t count = 3000;
+    std::vector<std::vector<std::atomic<int>>> done(callers);
+    for (auto& d : done) {
+        d = std::vector<std::atomic<int>>(count);
+    }
+    std::vector<std::thread> threads;
+    for (int c = 0; c < callers; ++c) {
+        threads.emplace_back([&, c] {
+            for (int round = 0; round < 50; ++round) {
+                pool.forRange(count, 7, [&](std::int64_t begin, std::int64_t end) {
+                    for (std::int64_t i = begin; i < end; ++i) {
+                        ++done[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
+                    }
+                });
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (int c = 0; c < callers; ++c) {
+        for (const std::atomic<int>& d : done[static_cast<std::size_t>(c)]) {
+            ASSERT_EQ(d.load(), 50) << "caller " << c;
         }
     }
 }
