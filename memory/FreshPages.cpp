@@ -1,6 +1,7 @@
 #include "memory/FreshPages.h"
 
 #include <cstdint>
+#include <new>
 
 #include "parallel/Workers.h"
 
@@ -35,6 +36,74 @@ void makePagesReady(void* memory, std::size_t bytes) noexcept {
     } catch (...) {
         // The pool could not start a thread: the pages come as the memory is written.
     }
+}
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_HEAP_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_HEAP_CHECKED 1
+#endif
+
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(MORVANE_HEAP_CHECKED)
+constexpr bool mapped = true;
+#else
+constexpr bool mapped = false;
+#endif
+
+bool mappedOnItsOwn(std::size_t bytes) {
+    return mapped && bytes >= hugePage;
+}
+
+}  // namespace
+
+void* allocateLarge(std::size_t bytes) {
+    if (!mappedOnItsOwn(bytes)) {
+        return ::operator new(bytes);
+    }
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Mapped with 2 MB to spare, then cut to a start on a 2 MB boundary.
+    const std::size_t length = (bytes + 4095) & ~std::size_t{4095};
+    if (length > SIZE_MAX - hugePage) {
+        throw std::bad_alloc();
+    }
+    void* map = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(map);
+    const auto start = (begin + hugePage - 1) & ~(hugePage - 1);
+    if (start > begin) {
+        munmap(map, start - begin);
+    }
+    const std::uintptr_t end = begin + length + hugePage;
+    if (end > start + length) {
+        munmap(reinterpret_cast<void*>(start + length), end - (start + length));
+    }
+    madvise(reinterpret_cast<void*>(start), length & ~(hugePage - 1), MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(start);
+#else
+    return ::operator new(bytes);
+#endif
+}
+
+void releaseLarge(void* memory, std::size_t bytes) noexcept {
+    if (memory == nullptr) {
+        return;
+    }
+    if (!mappedOnItsOwn(bytes)) {
+        ::operator delete(memory);
+        return;
+    }
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    munmap(memory, (bytes + 4095) & ~std::size_t{4095});
+#endif
 }
 
 }  // namespace morvane

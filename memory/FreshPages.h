@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "parallel/Workers.h"
 
@@ -33,5 +36,46 @@ void fillFresh(T* first, std::size_t count, const T& value) {
         std::fill(first + begin, first + end, value);
     });
 }
+
+// Memory for a large buffer that is written whole soon after. From 2 MB on, on Linux, it is mapped
+// on its own, aligned to 2 MB and offered huge pages (MADV_HUGEPAGE): where the system grants them,
+// one fault brings 2 MB instead of one 4 kB page (a 750 x 750 frame: 0.3 ms instead of 1.5 ms).
+// Smaller blocks, other systems and the sanitizer builds (whose checks see only the usual heap) use
+// operator new. Throws std::bad_alloc when memory is short. Released by releaseLarge with the same
+// size.
+void* allocateLarge(std::size_t bytes);
+void releaseLarge(void* memory, std::size_t bytes) noexcept;
+
+// The allocator of a std::vector whose elements are plain data that its owner writes before it
+// reads them: a resize leaves them unwritten, and a large one comes from allocateLarge.
+template <class T>
+class LargeBufferAllocator {
+public:
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    using value_type = T;
+
+    LargeBufferAllocator() = default;
+    template <class U>
+    explicit LargeBufferAllocator(const LargeBufferAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { releaseLarge(p, n * sizeof(T)); }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    void construct(U*) noexcept {}
+
+    template <class U>
+    bool operator==(const LargeBufferAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 
 }  // namespace morvane

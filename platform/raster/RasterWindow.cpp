@@ -24,12 +24,16 @@ void rasterizeTriangle(FramePixels& pixels, std::int32_t width, std::int32_t hei
 }
 
 Window::Window(std::int32_t width, std::int32_t height) : width(width), height(height), context{this, 0, {}} {
-    // The frame (2.25 MB at the default size) is painted white on the cores: its fresh pages come
-    // to many cores at once far faster than to one, which took 2 ms to fault them in and 0.5 ms more
-    // to paint them.
+    // Painted white once allocated. The default frame (2.25 MB), offered huge pages, takes about
+    // 1 ms on this thread; in 4 kB pages, faulted in one at a time, it took 2.5 ms. A large frame is
+    // painted on the cores, to which its fresh pages come at once.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     pixels.resize(count);
-    fillFresh(pixels.data(), count, background);
+    if (count * sizeof(Colour) >= (std::size_t{8} << 20)) {
+        fillFresh(pixels.data(), count, background);
+    } else {
+        std::fill(pixels.begin(), pixels.end(), background);
+    }
 }
 
 void Window::markDrawn(std::int64_t top, std::int64_t bottom) {

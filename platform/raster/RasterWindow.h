@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "memory/FreshPages.h"
 #include "platform/Platform.h"
 
 // The raster back end: the window is a frame of 32-bit pixels in memory, 750 x 750 as the viewer's
@@ -35,8 +36,8 @@ struct UnclearedAllocator : std::allocator<T> {
 
 using FillList = std::vector<Fill, UnclearedAllocator<Fill>>;
 // A frame's pixels, row by row from the top, each 0x00BBGGRR. Left unwritten when the frame is made,
-// which then paints them white on the cores.
-using FramePixels = std::vector<Colour, UnclearedAllocator<Colour>>;
+// which then paints them white on the cores; a large frame is offered huge pages.
+using FramePixels = std::vector<Colour, LargeBufferAllocator<Colour>>;
 
 struct TextRecord {
     std::int32_t x = 0;
