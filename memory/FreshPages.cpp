@@ -11,33 +11,6 @@
 
 namespace morvane {
 
-void makePagesReady(void* memory, std::size_t bytes) noexcept {
-    constexpr std::uintptr_t page = 4096;
-    Workers& workers = Workers::shared();
-    if (workers.threadCount() < 2) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-        const auto first = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
-        const auto last = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(page - 1);
-        if (first < last) {
-            madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-        }
-#endif
-        return;
-    }
-    char* const bytesAt = static_cast<char*>(memory);
-    const auto pages = static_cast<std::int64_t>((bytes + page - 1) / page);
-    try {
-        // A piece of 64 pages takes about 0.2 ms: a frame of 2.25 MB goes to 9 cores.
-        workers.forRange(pages, 64, [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t k = begin; k < end; ++k) {
-                bytesAt[static_cast<std::size_t>(k) * page] = 0;
-            }
-        });
-    } catch (...) {
-        // The pool could not start a thread: the pages come as the memory is written.
-    }
-}
-
 namespace {
 
 #if defined(__has_feature)
@@ -61,7 +34,47 @@ bool mappedOnItsOwn(std::size_t bytes) {
     return mapped && bytes >= hugePage;
 }
 
+// Offers huge pages for the 2 MB stretches that lie wholly inside the block; true when there are
+// any and the system took the offer (it may still hand out 4 kB pages).
+bool offerHugePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto first = (reinterpret_cast<std::uintptr_t>(memory) + hugePage - 1) & ~(hugePage - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(hugePage - 1);
+    return first < last && madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
+
+void makePagesReady(void* memory, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t page = 4096;
+    Workers& workers = Workers::shared();
+    const bool huge = offerHugePages(memory, bytes);
+    if (workers.threadCount() < 2) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        const auto first = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
+        const auto last = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(page - 1);
+        if (first < last) {
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        }
+#endif
+        return;
+    }
+    char* const bytesAt = static_cast<char*>(memory);
+    const auto pages = static_cast<std::int64_t>((bytes + page - 1) / page);
+    try {
+        // A piece of 64 pages takes about 0.2 ms; in huge pages, a piece is one of them.
+        workers.forRange(pages, huge ? 512 : 64, [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t k = begin; k < end; ++k) {
+                bytesAt[static_cast<std::size_t>(k) * page] = 0;
+            }
+        });
+    } catch (...) {
+        // The pool could not start a thread: the pages come as the memory is written.
+    }
+}
 
 void* allocateLarge(std::size_t bytes) {
     if (!mappedOnItsOwn(bytes)) {
@@ -86,7 +99,7 @@ void* allocateLarge(std::size_t bytes) {
     if (end > start + length) {
         munmap(reinterpret_cast<void*>(start + length), end - (start + length));
     }
-    madvise(reinterpret_cast<void*>(start), length & ~(hugePage - 1), MADV_HUGEPAGE);
+    offerHugePages(reinterpret_cast<void*>(start), length);
     return reinterpret_cast<void*>(start);
 #else
     return ::operator new(bytes);
