@@ -68,26 +68,30 @@ double largestMagnitude(const Surface& s) {
     return largestOf(s, [](double h) { return std::fabs(h); });
 }
 
+// The rows of a grid that is built whole before it is read are not cleared first.
+enum class Rows { Cleared, ToOverwrite };
+
 template <class T>
-Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount) {
+Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount, Rows rows) {
     // No rows or no columns: no grid at all, since nothing would ever be stored in it (4194304
     // rows of no column would otherwise cost tens of megabytes of empty row references). The rows
-    // are allocated and cleared on several cores; a row that cannot be had fails the whole grid.
+    // are allocated (and cleared) on several cores; a row that cannot be had fails the whole grid.
     Grid<T> grid;
     if (rowCount <= 0 || colCount <= 0) {
         return grid;
     }
     grid = std::make_unique<std::unique_ptr<T[]>[]>(static_cast<std::size_t>(rowCount));
     std::atomic<bool> failed = false;
-    Workers::shared().forRange(rowCount, std::max<std::int64_t>(1, piece / colCount),
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   for (std::int64_t i = begin; i < end && !failed; ++i) {
-                                       grid[i].reset(newClearedRow<T>(static_cast<std::size_t>(colCount)));
-                                       if (!grid[i]) {
-                                           failed = true;
-                                       }
-                                   }
-                               });
+    Workers::shared().forRange(
+        rowCount, std::max<std::int64_t>(1, piece / colCount), [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end && !failed; ++i) {
+                const auto count = static_cast<std::size_t>(colCount);
+                grid[i].reset(rows == Rows::Cleared ? newClearedRow<T>(count) : newRowToOverwrite<T>(count));
+                if (!grid[i]) {
+                    failed = true;
+                }
+            }
+        });
     if (failed) {
         throw std::bad_alloc();
     }
@@ -181,7 +185,9 @@ void Surface::build() {
 
 void Surface::buildVertices() {
     try {
-        vertices = allocGrid<Point3>(rows, cols);
+        // Every vertex is written whole below: the rows are not cleared (the one row of a file of
+        // 4,000,000 heights is 96 MB).
+        vertices = allocGrid<Point3>(rows, cols, Rows::ToOverwrite);
     } catch (const std::bad_alloc&) {
         discardAll(*this);
         light = lightInit;
@@ -239,7 +245,7 @@ void Surface::buildVertices() {
 
 void Surface::allocTriangles() {
     try {
-        triangles = allocGrid<Triangle>(triangleRows(), triangleCols());
+        triangles = allocGrid<Triangle>(triangleRows(), triangleCols(), Rows::Cleared);
         // Every new triangle awaits its first solve.
         const std::int64_t count = triangleRows() * triangleCols();
         normalStale.assign(static_cast<std::size_t>(count), 1);
