@@ -304,7 +304,8 @@ private:
     bool failed_ = false;
 };
 
-// Workspaces for the strips' pieces, each used by one piece at a time.
+// Workspaces for the strips' pieces, each used by one piece at a time: as many as the pool runs
+// pieces at once (or as there are pieces), so that one is always free when a piece takes one.
 class Workspaces {
 public:
     Workspaces(std::size_t count, std::size_t rowsBytes)

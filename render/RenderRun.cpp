@@ -80,10 +80,10 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
 }
 
 // The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
-// fresh memory) are laid out while the input is read and the model built: from a thread of its own,
-// on the pool's cores, whose ranges for the read wait their turn. Where no thread can be started,
-// they are laid out when asked for. A failure to get them (exhausted memory) reaches the run where
-// the frame is needed.
+// fresh memory) are laid out on a thread of its own while the input is read and the model built (a
+// large frame on the pool's cores, whose ranges for the read then wait their turn). Where no thread
+// can be started, they are laid out when asked for. A failure to get them (exhausted memory) reaches
+// the run where the frame is needed.
 class FrameInAdvance {
 public:
     explicit FrameInAdvance(std::int32_t size) : size_(size) {

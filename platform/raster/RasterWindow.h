@@ -35,8 +35,8 @@ struct UnclearedAllocator : std::allocator<T> {
 };
 
 using FillList = std::vector<Fill, UnclearedAllocator<Fill>>;
-// A frame's pixels, row by row from the top, each 0x00BBGGRR. Left unwritten when the frame is made,
-// which then paints them white on the cores; a large frame is offered huge pages.
+// A frame's pixels, row by row from the top, each 0x00BBGGRR. Left unwritten when they are allocated,
+// since the window then paints them white itself; a frame of 2 MB or more is offered huge pages.
 using FramePixels = std::vector<Colour, LargeBufferAllocator<Colour>>;
 
 struct TextRecord {
