@@ -48,16 +48,18 @@ void* allocateLarge(std::size_t bytes);
 void releaseLarge(void* memory, std::size_t bytes) noexcept;
 
 // The allocator of a std::vector whose elements are plain data that its owner writes before it
-// reads them: a resize leaves them unwritten, and a large one comes from allocateLarge.
+// reads them (a frame's pixels, a list of fills, a grid of heights as read): a resize leaves them
+// unwritten, since clearing them first would write the memory twice (a 1000 x 1000 grid is 8 MB of
+// fresh memory, a frame of 2 million fills 56 MB), and a large block comes from allocateLarge.
 template <class T>
-class LargeBufferAllocator {
+class UnclearedAllocator {
 public:
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     using value_type = T;
 
-    LargeBufferAllocator() = default;
+    UnclearedAllocator() = default;
     template <class U>
-    explicit LargeBufferAllocator(const LargeBufferAllocator<U>&) noexcept {}
+    explicit UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
         if (n > SIZE_MAX / sizeof(T)) {
@@ -74,7 +76,7 @@ public:
     void construct(U*) noexcept {}
 
     template <class U>
-    bool operator==(const LargeBufferAllocator<U>&) const noexcept {
+    bool operator==(const UnclearedAllocator<U>&) const noexcept {
         return true;
     }
 };

@@ -1,41 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "geometry/Point3.h"
+#include "memory/FreshPages.h"
 
 namespace morvane::render {
 
-// An allocator whose elements made without a value are left as the memory was: the readers write
-// every height they keep, so a grid of them is not cleared first, and its memory is first touched
-// where the heights are written, on several cores when they are read so (a 1000 x 1000 grid is 8 MB
-// of fresh memory: about 5 ms to clear on one core on this kind of machine).
-template <class T>
-struct UnclearedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UnclearedAllocator<U>;
-    };
-    UnclearedAllocator() = default;
-    template <class U>
-    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 // A grid of heights as one of the readers gives it, before the model is built from it.
 struct HeightGrid {
+    // Not cleared when made: the readers write every height they keep, and the memory is first
+    // touched where they are written, on several cores when they are read so.
     using Heights = std::vector<double, UnclearedAllocator<double>>;
 
     // As the input states them; a count of 0 or less leaves the grid without heights.

@@ -2,11 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <new>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "memory/FreshPages.h"
@@ -17,27 +13,11 @@
 // of the frame's fills, so that a tool can write the same frame as vector graphics.
 namespace morvane::platform {
 
-// Storage for fills that leaves the fills a resize adds unwritten: the caller of reserveFills writes
-// every fill it reserves, and clearing them first would cost a frame of 2 million fills 56 MB of
-// writes on one thread. A fill is plain data, whose storage holds a fill as soon as it is allocated.
-template <class T>
-struct UnclearedAllocator : std::allocator<T> {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-    UnclearedAllocator() = default;
-    template <class U>
-    explicit UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U>
-    void construct(U*) noexcept {}
-};
-
+// Fills that a resize leaves unwritten: the caller of reserveFills writes every fill it reserves.
 using FillList = std::vector<Fill, UnclearedAllocator<Fill>>;
 // A frame's pixels, row by row from the top, each 0x00BBGGRR. Left unwritten when they are allocated,
 // since the window then paints them white itself; a frame of 2 MB or more is offered huge pages.
-using FramePixels = std::vector<Colour, LargeBufferAllocator<Colour>>;
+using FramePixels = std::vector<Colour, UnclearedAllocator<Colour>>;
 
 struct TextRecord {
     std::int32_t x = 0;
