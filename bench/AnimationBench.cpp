@@ -5,9 +5,9 @@
 
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
-#include "render/AnimationOutput.h"
-#include "render/PngWriter.h"
 #include "scene/Scene.h"
+#include "writers/AnimationOutput.h"
+#include "writers/PngWriter.h"
 
 namespace {
 
@@ -32,15 +32,16 @@ void demonstration(benchmark::State& state) {
             continue;
         }
         std::string out;
-        const morvane::render::ByteSink sink = [&out](const void* data, std::size_t n, std::string&) {
+        const morvane::writers::ByteSink sink = [&out](const void* data, std::size_t n, std::string&) {
             out.append(static_cast<const char*>(data), n);
             return true;
         };
-        morvane::render::AnimationResult result;
+        morvane::writers::AnimationResult result;
         std::string reason;
-        if (!morvane::render::writeAnimation(
+        if (!morvane::writers::writeAnimation(
                 sink,
-                kind == Gif ? morvane::render::AnimationFormat::Gif : morvane::render::AnimationFormat::Webp,
+                kind == Gif ? morvane::writers::AnimationFormat::Gif
+                            : morvane::writers::AnimationFormat::Webp,
                 window, [&] { scene.demo(window); }, result, reason)) {
             state.SkipWithError(reason.c_str());
             return;
@@ -68,7 +69,7 @@ void pngOfFrame(benchmark::State& state) {
     std::vector<unsigned char> png;
     for (auto _ : state) {
         std::string reason;
-        if (!morvane::render::encodePng(window, png, reason)) {
+        if (!morvane::writers::encodePng(window, png, reason)) {
             state.SkipWithError(reason.c_str());
             return;
         }

@@ -9,7 +9,7 @@
 
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
-#include "platform/raster/Rasterizer.h"
+#include "platform/rasterizer/Rasterizer.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
 #include "surface/Surface.h"

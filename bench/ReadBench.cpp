@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "render/GridReduction.h"
-#include "render/InputFile.h"
-#include "render/MatrixTextReader.h"
-#include "render/SurfaceFileReader.h"
+#include "grid/GridReduction.h"
+#include "readers/InputFile.h"
+#include "readers/MatrixTextReader.h"
+#include "readers/SurfaceFileReader.h"
 
 namespace {
 
-using namespace morvane::render;
+using namespace morvane::readers;
+using namespace morvane::grid;
 
 double height(int i, int j, int n) {
     const double u = 6.0 * i / n;

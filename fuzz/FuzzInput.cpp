@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "surface/NumberReader.h"
+#include "numbers/NumberReader.h"
 
 namespace morvane::fuzz {
 

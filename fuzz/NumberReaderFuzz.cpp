@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "surface/NumberReader.h"
+#include "numbers/NumberReader.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,6 +31,14 @@ public:
     // Starts threads in the background until the pool has this many (the caller included, at most
     // threadCount()), so that a range handed out later finds them running. Returns at once.
     void prepare(int threads);
+
+    // About this many grid elements (heights, vertices, triangles) make one piece of work for the
+    // cores: enough to outweigh handing the piece to another thread, so small grids stay on one.
+    static constexpr std::int64_t elementsPerPiece = 16384;
+    // The grain of a range over rows of perRow elements each: at least one row a piece.
+    static constexpr std::int64_t rowsPerPiece(std::int64_t perRow) {
+        return perRow <= 0 ? elementsPerPiece : std::max<std::int64_t>(1, elementsPerPiece / perRow);
+    }
 
     // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count).
     // A range of one piece, or a call from inside a piece, runs on the calling thread alone. Ranges

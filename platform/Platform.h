@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Colour.h"
+
 // The platform seam: everything the Scene needs of a windowing system, and nothing more.
 // Each back end (Win32 GDI, raster, recording) defines Window and DrawContext and implements
 // these functions; a program links exactly one back end, so there is no dispatch at run time.
@@ -11,9 +13,6 @@ namespace morvane::platform {
 
 struct Window;
 struct DrawContext;
-
-// 32-bit colour laid out 0x00BBGGRR.
-using Colour = std::uint32_t;
 
 struct WindowPoint {
     std::int32_t x = 0;

@@ -7,16 +7,13 @@
 #include <mutex>
 #include <new>
 
+#include "memory/TouchedOnCores.h"
 #include "parallel/Workers.h"
-#include "surface/TouchedOnCores.h"
 #include "surface/TriangleLighting.h"
 
 namespace morvane {
 
 namespace {
-// About this many grid elements make one piece of work for the cores: small grids stay on one.
-constexpr std::int64_t piece = 16384;
-
 // What memory cannot be had for leaves the Surface empty rather than half built.
 void discardAll(Surface& s) {
     s.heights.reset();
@@ -33,14 +30,15 @@ void discardAll(Surface& s) {
 template <class F>
 void forEachPoint(const Surface& s, F&& work) {
     const std::int64_t cols = s.cols;
-    Workers::shared().forRange(std::int64_t{s.rows} * cols, piece, [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t k = begin; k < end;) {
-            const std::int64_t j = k % cols;
-            const std::int64_t stop = std::min(cols, j + (end - k));
-            work(static_cast<int>(k / cols), static_cast<int>(j), static_cast<int>(stop));
-            k += stop - j;
-        }
-    });
+    Workers::shared().forRange(
+        std::int64_t{s.rows} * cols, Workers::elementsPerPiece, [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t k = begin; k < end;) {
+                const std::int64_t j = k % cols;
+                const std::int64_t stop = std::min(cols, j + (end - k));
+                work(static_cast<int>(k / cols), static_cast<int>(j), static_cast<int>(stop));
+                k += stop - j;
+            }
+        });
 }
 
 // The largest of f(h) over the heights, or 0 when none is above 0 (NaN is never above anything):
@@ -83,7 +81,7 @@ Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount, Rows rows) {
     grid = std::make_unique<std::unique_ptr<T[]>[]>(static_cast<std::size_t>(rowCount));
     std::atomic<bool> failed = false;
     Workers::shared().forRange(
-        rowCount, std::max<std::int64_t>(1, piece / colCount), [&](std::int64_t begin, std::int64_t end) {
+        rowCount, Workers::rowsPerPiece(colCount), [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t i = begin; i < end && !failed; ++i) {
                 const auto count = static_cast<std::size_t>(colCount);
                 grid[i].reset(rows == Rows::Cleared ? newClearedRow<T>(count) : newRowToOverwrite<T>(count));
@@ -121,7 +119,7 @@ void copyCorners(Surface& s, const TriangleLighting& lighting, Surface::RowVisit
     const std::int64_t perRow = s.triangleCols();
     // Sizes and the lighting by value: the stale flags are bytes, which may alias anything, so what
     // is read through a reference would be read again after every flag written.
-    Workers::shared().forRange(s.rows - 1, std::max<std::int64_t>(1, piece / cols),
+    Workers::shared().forRange(s.rows - 1, Workers::rowsPerPiece(cols),
                                [&s, cols, perRow, lighting, eachRow](std::int64_t begin, std::int64_t end) {
                                    static_cast<void>(lighting);  // not used when only copying
                                    for (std::int64_t i = begin; i < end; ++i) {

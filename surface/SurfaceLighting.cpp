@@ -51,8 +51,7 @@ void Surface::updateLighting(RowVisitor eachRow) {
     }
     const std::int64_t perRow = triangleCols();
     const TriangleLighting lighting(light, cosinesCurrent, cosineLight);
-    // About 16384 triangles a piece: small grids stay on one core.
-    Workers::shared().forRange(triangleRows(), std::max<std::int64_t>(1, 16384 / perRow),
+    Workers::shared().forRange(triangleRows(), Workers::rowsPerPiece(perRow),
                                [&](std::int64_t begin, std::int64_t end) {
                                    for (std::int64_t r = begin; r < end; ++r) {
                                        Triangle* row = triangles[r].get();

@@ -7,9 +7,9 @@
 #include <string>
 #include <system_error>
 
-#include "surface/NumberReader.h"
+#include "memory/TouchedOnCores.h"
+#include "numbers/NumberReader.h"
 #include "surface/Surface.h"
-#include "surface/TouchedOnCores.h"
 
 namespace morvane {
 

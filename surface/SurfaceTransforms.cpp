@@ -13,7 +13,7 @@ void eachVertex(Surface& s, Surface::RowVisitor eachRow, F change) {
         return;
     }
     // Every vertex changes by itself, so the rows go to several cores.
-    Workers::shared().forRange(s.rows, std::max(1, 16384 / std::max(1, s.cols)),
+    Workers::shared().forRange(s.rows, Workers::rowsPerPiece(s.cols),
                                [&](std::int64_t begin, std::int64_t end) {
                                    for (std::int64_t i = begin; i < end; ++i) {
                                        for (int j = 0; j < s.cols; ++j) {

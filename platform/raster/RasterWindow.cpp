@@ -7,7 +7,7 @@
 
 #include "memory/FreshPages.h"
 #include "parallel/Workers.h"
-#include "platform/raster/Rasterizer.h"
+#include "platform/rasterizer/Rasterizer.h"
 
 namespace morvane::platform {
 

@@ -11,7 +11,7 @@
 //   brush created, selected, filled with Polygon under the null pen, and deleted.
 #ifndef MORVANE_GDI_POLYGONS
 #include "parallel/Workers.h"
-#include "platform/raster/Rasterizer.h"
+#include "platform/rasterizer/Rasterizer.h"
 #endif
 
 namespace morvane::platform {
@@ -129,9 +129,9 @@ void flush(Window& window) {
     context.captured = false;
 }
 
-// 0x00BBGGRR as the bitmap stores it, 0x00RRGGBB.
+// As the bitmap stores it, 0x00RRGGBB.
 Colour bitmapColour(Colour c) {
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    return rgbOrderOf(c);
 }
 #endif
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "geometry/Point3.h"
+#include "grid/GridReduction.h"
+#include "platform/raster/RasterWindow.h"
+#include "readers/InputFormat.h"
+#include "scene/Scene.h"
+
+// What one run of morvane-render is asked to do, as read from its command line.
+namespace morvane::cli {
+
+// The kinds of picture the tool writes, chosen by the output's extension: stills, and animations
+// (of the demonstration or of the clicks).
+enum class OutputKind { Png, Svg, Gif, Webp };
+
+inline bool isAnimation(OutputKind kind) {
+    return kind == OutputKind::Gif || kind == OutputKind::Webp;
+}
+
+// What an animation shows.
+enum class Animation { None, Demo, Clicks };
+
+// The frame is N x N pixels, from 1 to this; the default is the viewer's window.
+constexpr std::int32_t maxFrameSize = 16384;
+constexpr std::int32_t defaultFrameSize = Scene::viewSize;
+static_assert(platform::Window::defaultSize == defaultFrameSize, "the raster frame's default is the view");
+
+// One item of the command line's sequence: N clicks of an operation, or the Reset command.
+struct Action {
+    bool reset = false;
+    std::int32_t command = 0;  // the operation's command number
+    std::int64_t clicks = 0;   // > 0: right clicks (step up); < 0: left clicks (step down)
+};
+
+// The light for inputs that carry none: from the left, above and in front of the default view, as
+// the bundled sample surf40.dat has it, so that slopes facing different ways differ in shade.
+inline constexpr Point3 defaultLight{-0.8, 1, 0.5};
+
+struct Options {
+    std::string input;
+    readers::InputFormat inputFormat = readers::InputFormat::Automatic;
+    std::optional<int> band;                 // the raster band, counted from 1 (default 1)
+    std::optional<Point3> light;             // for inputs that carry no light vector
+    std::optional<grid::GridLimit> maxGrid;  // --max-grid
+    std::string output;
+    OutputKind outputKind = OutputKind::Png;
+    std::string writeDat;  // --write-dat, empty when not asked for
+    std::vector<Action> actions;
+    std::int32_t size = defaultFrameSize;   // --size
+    Animation animation = Animation::None;  // --demo, --animate
+    std::uint32_t delay = 100;              // --delay: milliseconds per frame of --animate
+};
+
+}  // namespace morvane::cli

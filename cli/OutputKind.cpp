@@ -1,0 +1,49 @@
+#include "cli/OutputKind.h"
+
+#include <string_view>
+
+#include "readers/FileName.h"
+
+namespace morvane::cli {
+
+using readers::endsWithNoCase;
+
+namespace {
+
+struct Extension {
+    const char* suffix;  // in lower case
+    OutputKind kind;
+};
+
+constexpr Extension extensions[] = {
+    {".png", OutputKind::Png},
+    {".svg", OutputKind::Svg},
+    {".gif", OutputKind::Gif},
+    {".webp", OutputKind::Webp},
+};
+
+}  // namespace
+
+bool outputKindOf(const std::string& output, OutputKind& kind) {
+    for (const Extension& extension : extensions) {
+        if (endsWithNoCase(output, extension.suffix)) {
+            kind = extension.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string outputExtensions() {
+    std::string text;
+    const std::size_t count = std::size(extensions);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += i + 1 == count ? " or " : ", ";
+        }
+        text += extensions[i].suffix;
+    }
+    return text;
+}
+
+}  // namespace morvane::cli

@@ -1,0 +1,310 @@
+#include "cli/RenderRun.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <system_error>
+#include <thread>
+
+#include "cli/Arguments.h"
+#include "grid/ModelBuilder.h"
+#include "grid/VoidCells.h"
+#include "parallel/Workers.h"
+#include "platform/raster/RasterWindow.h"
+#include "readers/InputReader.h"
+#include "readers/Progress.h"
+#include "readers/ReadSettings.h"
+#include "scene/Scene.h"
+#include "writers/AnimationOutput.h"
+#include "writers/AtomicFile.h"
+#include "writers/PngWriter.h"
+#include "writers/SurfaceFileWriter.h"
+#include "writers/SvgWriter.h"
+
+namespace morvane::cli {
+
+using grid::buildModel;
+using grid::fillVoidCells;
+using grid::HeightGrid;
+using readers::Progress;
+using readers::readInput;
+using readers::ReadSettings;
+using writers::AnimationFormat;
+using writers::AnimationResult;
+using writers::AtomicFile;
+using writers::ByteSink;
+using writers::encodePng;
+using writers::pngEncodingThreads;
+using writers::surfaceFileText;
+using writers::svgDocument;
+using writers::writeAnimation;
+using writers::writeFileAtomically;
+
+namespace {
+
+constexpr const char* program = "morvane-render";
+
+// The same calls as the viewer's window procedure: a menu command, then one step per click, each
+// click followed by a repaint request. afterClick runs after each click, afterReset after a Reset.
+template <class AfterClick, class AfterReset>
+void eachClick(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
+               AfterClick afterClick, AfterReset afterReset) {
+    for (const Action& action : actions) {
+        scene.command(action.command, window);
+        if (action.reset) {
+            afterReset();
+            continue;
+        }
+        const StepKind kind = action.clicks > 0 ? StepUp : StepDown;
+        const std::int64_t clicks = action.clicks > 0 ? action.clicks : -action.clicks;
+        for (std::int64_t i = 0; i < clicks; ++i) {
+            scene.step(kind);
+            platform::invalidate(window);
+            afterClick();
+        }
+    }
+}
+
+void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
+                  Progress& progress) {
+    double done = 0;
+    eachClick(
+        actions, scene, window, [&] { progress.update(++done); }, [] {});
+}
+
+// All the clicks of the steps.
+double clicksOf(const std::vector<Action>& actions) {
+    double clicks = 0;
+    for (const Action& action : actions) {
+        clicks += static_cast<double>(action.clicks > 0 ? action.clicks : -action.clicks);
+    }
+    return clicks;
+}
+
+// The same clicks as an animation: the starting view, then a frame after each click and each
+// Reset, each shown for the delay, as a user clicking at that pace would see them.
+void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene& scene,
+                 platform::Window& window) {
+    const auto show = [&] {
+        scene.paint(window);
+        platform::pause(window, delay);
+    };
+    platform::invalidate(window);
+    show();
+    // Reset has asked for its repaint itself.
+    eachClick(actions, scene, window, show, show);
+}
+
+// The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
+// fresh memory) are laid out on a thread of its own while the input is read and the model built (a
+// large frame on the pool's cores, whose ranges for the read then wait their turn). Where no thread
+// can be started, they are laid out when asked for. A failure to get them (exhausted memory) reaches
+// the run where the frame is needed.
+class FrameInAdvance {
+public:
+    explicit FrameInAdvance(std::int32_t size) : size_(size) {
+        try {
+            thread_ = std::thread([this] { make(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~FrameInAdvance() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FrameInAdvance(const FrameInAdvance&) = delete;
+    FrameInAdvance& operator=(const FrameInAdvance&) = delete;
+
+    platform::Window& get() {
+        if (thread_.joinable()) {
+            thread_.join();
+        } else if (!window_ && !failure_) {
+            make();
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return *window_;
+    }
+
+private:
+    void make() {
+        try {
+            window_ = std::make_unique<platform::Window>(size_, size_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    std::int32_t size_;
+    std::unique_ptr<platform::Window> window_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// The frames the demonstration shows: each operation's caption and its ten steps, and the end.
+constexpr double demoFrames = 8 * 11 + 1;
+
+bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
+                        bool terminal, std::string& reason) {
+    AtomicFile file;
+    if (!file.open(options.output, reason)) {
+        return false;
+    }
+    const ByteSink sink = [&file](const void* data, std::size_t size, std::string& why) {
+        return file.write(data, size, why);
+    };
+    const auto play = [&] {
+        if (options.animation == Animation::Demo) {
+            scene.demo(window);
+        } else {
+            playActions(options.actions, options.delay, scene, window);
+        }
+    };
+    const AnimationFormat format =
+        options.outputKind == OutputKind::Gif ? AnimationFormat::Gif : AnimationFormat::Webp;
+    // At most one frame per click and per Reset besides the first (equal frames are merged).
+    double frames = demoFrames;
+    if (options.animation != Animation::Demo) {
+        frames = 1 + clicksOf(options.actions);
+        for (const Action& action : options.actions) {
+            frames += action.reset ? 1 : 0;
+        }
+    }
+    AnimationResult result;
+    bool ok = false;
+    {
+        Progress progress(err, terminal, "encoding the animation", frames);
+        ok = writeAnimation(sink, format, window, play, result, reason,
+                            [&progress](std::uint64_t done) { progress.update(static_cast<double>(done)); });
+    }
+    if (!ok || !file.commit(reason)) {
+        return false;
+    }
+    if (result.reducedFrames > 0) {
+        err << program << ": note: " << result.reducedFrames << " of the " << result.frames
+            << " frames held more than 256 colours; the GIF draws the rarest of them with the nearest kept\n";
+    }
+    return true;
+}
+
+bool writePicture(const Options& options, const platform::Window& window, std::string& reason) {
+    switch (options.outputKind) {
+        case OutputKind::Gif:
+        case OutputKind::Webp:
+            break;  // written as they play
+        case OutputKind::Svg: {
+            const std::string svg = svgDocument(window);
+            return writeFileAtomically(options.output, svg.data(), svg.size(), reason);
+        }
+        case OutputKind::Png: {
+            std::vector<unsigned char> png;
+            return encodePng(window, png, reason) &&
+                   writeFileAtomically(options.output, png.data(), png.size(), reason);
+        }
+    }
+    reason = "no writer for this kind of picture";
+    return false;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const Parsed parsed = parseArguments(arguments);
+    switch (parsed.outcome) {
+        case Parsed::Outcome::Help:
+        case Parsed::Outcome::Version:
+            out << parsed.text;
+            return 0;
+        case Parsed::Outcome::WrongUsage:
+            err << program << ": " << parsed.text << "\n\n" << helpText();
+            return 2;
+        case Parsed::Outcome::Run:
+            break;
+    }
+    const Options& options = parsed.options;
+    std::optional<FrameInAdvance> frame;
+    if (!options.output.empty()) {
+        // Threads take long to start next to a small frame's layout and encoding: they come up
+        // while the input is read.
+        Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
+                                                                        : Workers::shared().threadCount());
+        frame.emplace(options.size);
+    }
+
+    const bool terminal = Progress::standardErrorIsTerminal();
+    const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
+    HeightGrid grid;
+    std::string error;
+    if (!readInput(options.input, options.inputFormat, settings, grid, error)) {
+        err << program << ": " << error << "\n";
+        return 1;
+    }
+    if (grid.rowFactor > 1 || grid.colFactor > 1) {
+        err << program << ": " << options.input << ": reduced " << grid.sourceRows << " x " << grid.sourceCols
+            << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of " << grid.rowFactor
+            << " x " << grid.colFactor << " cells\n";
+    }
+    if (!fillVoidCells(grid, error)) {
+        err << program << ": " << options.input << ": " << error << "\n";
+        return 1;
+    }
+    Point3 light = options.light.value_or(defaultLight);
+    if (grid.light) {
+        if (options.light) {
+            err << program << ": --light is not used: " << options.input << " carries its own light vector\n";
+        }
+        light = *grid.light;
+    }
+
+    std::string reason;
+    if (!options.writeDat.empty()) {
+        const std::string text = surfaceFileText(grid, light);
+        if (!writeFileAtomically(options.writeDat, text.data(), text.size(), reason)) {
+            err << program << ": cannot write '" << options.writeDat << "': " << reason << "\n";
+            return 1;
+        }
+    }
+    if (options.output.empty()) {
+        return 0;
+    }
+
+    if (grid.rows < 2 || grid.cols < 2) {
+        // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
+        err << program << ": nothing to draw: " << options.input << " gives " << grid.rows << " x "
+            << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
+    }
+    Scene scene;
+    if (!buildModel(grid, light, scene, error)) {
+        err << program << ": " << options.input << ": " << error << "\n";
+        return 1;
+    }
+    platform::Window& window = frame->get();
+    // Only the SVG needs the list of fills; a large grid's list is large.
+    window.keepFills = options.outputKind == OutputKind::Svg;
+    // A frame of another size than the view: window positions scaled before they become pixels.
+    if (options.size != defaultFrameSize) {
+        scene.frameScale = static_cast<double>(options.size) / static_cast<double>(defaultFrameSize);
+    }
+    bool written = false;
+    if (isAnimation(options.outputKind)) {
+        written = writeAnimationFile(options, scene, window, err, terminal, reason);
+    } else {
+        {
+            Progress progress(err, terminal, "applying the steps", clicksOf(options.actions));
+            applyActions(options.actions, scene, window, progress);
+        }
+        platform::invalidate(window);
+        scene.paint(window);
+        written = writePicture(options, window, reason);
+    }
+    if (!written) {
+        err << program << ": cannot write '" << options.output << "': " << reason << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace morvane::cli

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// morvane-render: the viewer's frame after a sequence of clicks, written as a picture.
+namespace morvane::cli {
+
+// The whole tool: returns the exit status (0, 1 for a failed input or output, 2 for a wrong
+// option).
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace morvane::cli

@@ -1,0 +1,196 @@
+#include "grid/GridReduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "surface/Surface.h"
+
+namespace morvane::grid {
+
+namespace {
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+// Powers of two that scale a sum out of reach of overflow and back without changing its rounding:
+// even 2^53 heights near the largest double sum to far below it once scaled.
+const double scaleDown = std::ldexp(1.0, -600);
+const double scaleUp = std::ldexp(1.0, 600);
+
+}  // namespace
+
+Reduction reductionFor(std::int64_t rows, std::int64_t cols, const std::optional<GridLimit>& limit) {
+    Reduction r;
+    if (rows <= 0 || cols <= 0) {
+        return r;
+    }
+    if (limit) {
+        r.rowFactor = ceilDiv(rows, limit->rows);
+        r.colFactor = ceilDiv(cols, limit->cols);
+    }
+    // The common factor that brings the points within the bound; the reduced counts shrink as it
+    // grows, so the first one found is the smallest.
+    std::int64_t f = 1;
+    while (ceilDiv(rows, std::max(f, r.rowFactor)) * ceilDiv(cols, std::max(f, r.colFactor)) >
+           Surface::maxGridPoints) {
+        ++f;
+    }
+    r.rowFactor = std::max(f, r.rowFactor);
+    r.colFactor = std::max(f, r.colFactor);
+    return r;
+}
+
+BlockAverager::BlockAverager(std::int64_t rows, std::int64_t cols, Reduction reduction)
+    : cols_(cols),
+      reduction_(reduction),
+      outRows_(ceilDiv(rows, reduction.rowFactor)),
+      outCols_(ceilDiv(cols, reduction.colFactor)) {
+    const auto cells = static_cast<std::size_t>(outRows_ * outCols_);
+    if (reduction_.reduces()) {
+        sums_.assign(cells, 0.0);
+        scaledSums_.assign(cells, 0.0);
+        counts_.assign(cells, 0);
+    } else {
+        sums_.reserve(cells);
+    }
+}
+
+void BlockAverager::addRow(const double* row) {
+    if (!reduction_.reduces()) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (std::int64_t j = 0; j < cols_; ++j) {
+            sums_.push_back(std::isfinite(row[j]) ? row[j] : nan);
+        }
+        ++row_;
+        return;
+    }
+    // Each block's part of this row is summed apart, then added to the block's sum.
+    const std::int64_t out = row_ / reduction_.rowFactor * outCols_;
+    const std::int64_t width = reduction_.colFactor;
+    for (std::int64_t block = 0; block < outCols_; ++block) {
+        const std::int64_t first = block * width;
+        const std::int64_t last = std::min(first + width, cols_);
+        double sum = 0;
+        std::int64_t count = 0;
+        for (std::int64_t j = first; j < last; ++j) {
+            if (std::isfinite(row[j])) {
+                sum += row[j];
+                ++count;
+            }
+        }
+        // The same sum scaled down, for a block whose plain sum overflows; exact unless the
+        // part of the row overflowed itself, which is then summed again scaled cell by cell.
+        double scaled = sum * scaleDown;
+        if (!std::isfinite(sum)) {
+            scaled = 0;
+            for (std::int64_t j = first; j < last; ++j) {
+                if (std::isfinite(row[j])) {
+                    scaled += row[j] * scaleDown;
+                }
+            }
+        }
+        const auto cell = static_cast<std::size_t>(out + block);
+        sums_[cell] += sum;
+        scaledSums_[cell] += scaled;
+        counts_[cell] += count;
+    }
+    ++row_;
+}
+
+void BlockAverager::addRowPart(const double* part, std::int64_t count) {
+    if (!reduction_.reduces()) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (std::int64_t j = 0; j < count; ++j) {
+            sums_.push_back(std::isfinite(part[j]) ? part[j] : nan);
+        }
+    } else {
+        if (rowSums_.empty()) {
+            const auto cells = static_cast<std::size_t>(outCols_);
+            rowSums_.assign(cells, 0.0);
+            rowScaledSums_.assign(cells, 0.0);
+            rowCounts_.assign(cells, 0);
+        }
+        // Each height goes on its block's running sum in column order, as in addRow; the scaled
+        // sum is kept cell by cell, since no part of the row stays to sum again.
+        for (std::int64_t j = 0; j < count; ++j) {
+            if (std::isfinite(part[j])) {
+                const auto block = static_cast<std::size_t>((partCol_ + j) / reduction_.colFactor);
+                rowSums_[block] += part[j];
+                rowScaledSums_[block] += part[j] * scaleDown;
+                ++rowCounts_[block];
+            }
+        }
+    }
+    partCol_ += count;
+    if (partCol_ < cols_) {
+        return;
+    }
+    if (reduction_.reduces()) {
+        const std::int64_t out = row_ / reduction_.rowFactor * outCols_;
+        for (std::int64_t block = 0; block < outCols_; ++block) {
+            const auto b = static_cast<std::size_t>(block);
+            const auto cell = static_cast<std::size_t>(out + block);
+            sums_[cell] += rowSums_[b];
+            scaledSums_[cell] += rowScaledSums_[b];
+            counts_[cell] += rowCounts_[b];
+            rowSums_[b] = 0;
+            rowScaledSums_[b] = 0;
+            rowCounts_[b] = 0;
+        }
+    }
+    partCol_ = 0;
+    ++row_;
+}
+
+void BlockAverager::finish(HeightGrid& grid) {
+    grid.rows = outRows_;
+    grid.cols = outCols_;
+    grid.rowFactor = reduction_.rowFactor;
+    grid.colFactor = reduction_.colFactor;
+    if (reduction_.reduces()) {
+        for (std::size_t i = 0; i < sums_.size(); ++i) {
+            const auto count = static_cast<double>(counts_[i]);
+            if (counts_[i] == 0) {
+                sums_[i] = std::numeric_limits<double>::quiet_NaN();
+            } else if (std::isfinite(sums_[i])) {
+                sums_[i] = sums_[i] / count;
+            } else {
+                // Finite heights whose sum overflowed: their mean lies between them, so it is
+                // finite; a rounding past the largest double is taken back to it.
+                const double mean = scaledSums_[i] / count * scaleUp;
+                sums_[i] =
+                    std::isfinite(mean) ? mean : std::copysign(std::numeric_limits<double>::max(), mean);
+            }
+        }
+        counts_ = {};
+        scaledSums_ = {};
+        rowSums_ = {};
+        rowScaledSums_ = {};
+        rowCounts_ = {};
+    }
+    grid.heights = std::move(sums_);
+    sums_ = {};
+}
+
+}  // namespace morvane::grid
+
+namespace morvane::grid {
+
+void reduceGrid(HeightGrid& grid, const std::optional<GridLimit>& limit) {
+    if (grid.empty()) {
+        return;
+    }
+    const Reduction reduction = reductionFor(grid.rows, grid.cols, limit);
+    if (!reduction.reduces()) {
+        return;
+    }
+    BlockAverager averager(grid.rows, grid.cols, reduction);
+    for (std::int64_t i = 0; i < grid.rows; ++i) {
+        averager.addRow(&grid.at(i, 0));
+    }
+    averager.finish(grid);
+}
+
+}  // namespace morvane::grid

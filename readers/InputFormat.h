@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "readers/InputFile.h"
+
+namespace morvane::readers {
+
+// The kinds of input the tool reads; Automatic chooses by the file's content and extension.
+enum class InputFormat { Automatic, SurfaceFile, MatrixText, Csv, Raster };
+
+// The format of an input: the one asked for, else by the file's extension (.dat a surface data
+// file, .csv CSV, .txt matrix text), else by its content: three numbers and then two whole numbers
+// on the next line make a surface data file, lines of numbers make matrix text (CSV when the
+// first line holds a header and commas), and anything else goes to GDAL. Leaves the file at its
+// start.
+InputFormat chooseInputFormat(InputFormat asked, InputFile& input);
+
+// The name of a format in --input-format and in messages.
+const char* inputFormatName(InputFormat format);
+
+}  // namespace morvane::readers

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+
+#include "grid/GridReduction.h"
+
+namespace morvane::readers {
+
+// What every reader is told besides its file.
+struct ReadSettings {
+    std::optional<grid::GridLimit> maxGrid;  // reduce to at most this many rows and columns
+    std::optional<int> band;                 // the raster band, counted from 1 (default 1)
+    std::ostream* err = nullptr;             // where a progress line goes
+    bool showProgress = false;               // standard error is a terminal
+};
+
+}  // namespace morvane::readers

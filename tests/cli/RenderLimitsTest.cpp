@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/ToolProcess.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tool = MORVANE_RENDER;
+const std::string sample = std::string(MORVANE_DATA) + "/surf40.dat";
+
+class RenderLimits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTemporaryFolder("morvane-render-limits");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    Outcome render(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
+        return runIn(folder, tool, arguments, [&inChild] {
+            alarm(60);  // a tool that blocks is killed, and the test fails instead of hanging
+            if (inChild) {
+                inChild();
+            }
+        });
+    }
+
+    fs::path folder;
+};
+
+TEST_F(RenderLimits, ShortSurfaceFileIsRejectedBeforeAnyGridIsBuilt) {
+    // Counts that promise millions of heights in a file of twenty bytes.
+    writeFile(folder / "small.dat", "0 1 1\n2 2\n1 2\n3 4\n");
+    const Outcome small = render({"small.dat", "-o", "small.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    for (const char* counts : {"2048 2048", "4194304 1", "1 4194304"}) {
+        writeFile(folder / "short.dat", std::string("0 1 1\n") + counts + "\n");
+        const Outcome outcome = render({"short.dat", "-o", "short.png"});
+        EXPECT_EQ(outcome.status, 1) << counts;
+        EXPECT_EQ(outcome.err,
+                  "morvane-render: short.dat:3:1: reading stopped: expected a real number for height row 1, "
+                  "column 1\n");
+        EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 50 * 1024) << counts;
+        EXPECT_FALSE(fs::exists(folder / "short.png"));
+    }
+}
+
+TEST_F(RenderLimits, TextIsHeldAsNumbersOnly) {
+    // A line of eight million empty fields: eight bytes each as numbers, several times that as text.
+    writeFile(folder / "small.csv", "1,2\n3,4\n");
+    const Outcome small = render({"small.csv", "-o", "small.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    writeFile(folder / "commas.csv", std::string(std::size_t{8} << 20, ',') + "\n");
+    const Outcome outcome = render({"commas.csv", "-o", "commas.png"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("morvane-render: commas.csv: no valid height"), std::string::npos)
+        << outcome.err;
+    EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 200 * 1024);
+}
+
+TEST_F(RenderLimits, ClicksAboveTheCapsAreRefusedAtOnce) {
+    writeFile(folder / "grid.dat", "0 1 1\n2 2\n1 2\n3 4\n");
+    const std::string perStep = "must be a non-zero whole number from -1000 to 1000";
+    const std::string inAll = "the steps ask for more than 10000 clicks in all";
+    std::vector<std::string> elevenThousand{"grid.dat", "-o", "a.png"};
+    for (int i = 0; i < 11; ++i) {
+        elevenThousand.insert(elevenThousand.end(),
+                              {"--step", i % 2 == 0 ? "Zoom=1000" : "TranslationX=-1000"});
+    }
+    // Each Reset rebuilds the model: it counts as a click.
+    std::vector<std::string> resets(elevenThousand.begin(), elevenThousand.end() - 2);
+    resets.push_back("--reset");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"grid.dat", "-o", "a.png", "--step", "Zoom=2147483647"}, perStep},
+        {{"grid.dat", "-o", "a.png", "--step", "Zoom=1001"}, perStep},
+        {{"grid.dat", "-o", "a.png", "--step", "TranslationY=-1001"}, perStep},
+        {{"grid.dat", "-o", "a.png", "--step", "Zoom=000000000000000000001001"}, perStep},
+        {elevenThousand, inAll},
+        {resets, inAll},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, 2) << c.arguments.back();
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"grid.dat"});
+    }
+
+    // The caps themselves are allowed, and a count may carry leading zeros and a plus sign.
+    std::vector<std::string> tenThousand(elevenThousand.begin(), elevenThousand.end() - 2);
+    EXPECT_EQ(render(tenThousand).status, 0);
+    ASSERT_EQ(render({"grid.dat", "-o", "one.svg", "--step", "Zoom=1"}).status, 0);
+    for (const char* count : {"00000000001", "+1", "+00001"}) {
+        const Outcome outcome =
+            render({"grid.dat", "-o", "same.svg", "--step", std::string("Zoom=") + count});
+        EXPECT_EQ(outcome.status, 0) << count << ": " << outcome.err;
+        EXPECT_EQ(readFile(folder / "same.svg"), readFile(folder / "one.svg")) << count;
+    }
+}
+
+TEST_F(RenderLimits, RunningOutOfMemoryEndsWithStatusOneAndTheReason) {
+    // 800 x 800 heights need one block of 5 MB: above what this copy of the tool can allocate.
+    std::ostringstream text;
+    text << "0 1 1\n800 800\n";
+    for (int i = 0; i < 800 * 800; ++i) {
+        text << "1 ";
+    }
+    writeFile(folder / "big.dat", text.str());
+    const Outcome outcome = runIn(folder, MORVANE_RENDER_OUT_OF_MEMORY, {"big.dat", "-o", "big.png"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "morvane-render: out of memory\n");
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"big.dat"});
+}
+
+TEST_F(RenderLimits, WriteErrorsGiveTheSystemsReasonAndLeaveNoFile) {
+    writeFile(folder / "earlier.png", "earlier");
+    for (const char* output : {"a.png", "a.svg", "earlier.png"}) {
+        // Files may grow to 1000 bytes only; the write that goes beyond fails with EFBIG.
+        const Outcome outcome = render({sample, "-o", output}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit { 1000, 1000 };
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(outcome.status, 1) << output;
+        EXPECT_EQ(outcome.err,
+                  std::string("morvane-render: cannot write '") + output + "': File too large\n");
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"earlier.png"});
+        EXPECT_EQ(readFile(folder / "earlier.png"), "earlier");
+    }
+}
+
+TEST_F(RenderLimits, SymbolicLinkOutputsAreWrittenThroughToTheirTarget) {
+    fs::create_directory(folder / "pictures");
+    writeFile(folder / "pictures" / "old.svg", "earlier");
+    fs::permissions(folder / "pictures" / "old.svg", fs::perms(0640));
+    fs::create_symlink("pictures/old.svg", folder / "link.svg");      // relative to its folder
+    fs::create_symlink("link.svg", folder / "chain.svg");             // a link to a link
+    fs::create_symlink("pictures/new.svg", folder / "dangling.svg");  // its target is made
+    fs::create_symlink("../pictures/old.svg", folder / "pictures" / "up.svg");
+    for (const char* output : {"link.svg", "chain.svg", "dangling.svg", "pictures/up.svg"}) {
+        writeFile(folder / "pictures" / "old.svg", "earlier");
+        const Outcome outcome = render({sample, "-o", output});
+        ASSERT_EQ(outcome.status, 0) << output << ": " << outcome.err;
+        EXPECT_TRUE(fs::is_symlink(folder / output)) << output;
+        EXPECT_EQ(readFile(folder / output).substr(0, 5), "<?xml") << output;
+    }
+    EXPECT_EQ(entries(folder / "pictures"), (std::vector<std::string>{"new.svg", "old.svg", "up.svg"}));
+    // The file written in place of an existing one keeps its permissions.
+    EXPECT_EQ(fs::status(folder / "pictures" / "old.svg").permissions(), fs::perms(0640));
+
+    // A loop of links is refused, and nothing is written.
+    fs::create_symlink("loop2.svg", folder / "loop1.svg");
+    fs::create_symlink("loop1.svg", folder / "loop2.svg");
+    const Outcome loop = render({sample, "-o", "loop1.svg"});
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_EQ(loop.err, "morvane-render: cannot write 'loop1.svg': Too many levels of symbolic links\n");
+}
+
+TEST_F(RenderLimits, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo((folder / "fifo.dat").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"fifo.dat", "-o", "a.png"},
+         "morvane-render: cannot open 'fifo.dat': not a regular file (a FIFO, device or socket is not "
+         "read)\n"},
+        {{"/dev/zero", "-o", "a.png"},
+         "morvane-render: cannot open '/dev/zero': not a regular file (a FIFO, device or socket is not "
+         "read)\n"},
+        {{sample, "-o", "fifo.png"},
+         "morvane-render: cannot write 'fifo.png': not a regular file (a device, FIFO or socket is not "
+         "replaced)\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
+        EXPECT_EQ(outcome.err, c.message);
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"fifo.dat", "fifo.png"}));
+        EXPECT_TRUE(fs::is_fifo(folder / "fifo.png"));
+    }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,45 @@
+#include "grid/ModelBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace morvane::grid {
+namespace {
+
+TEST(ModelBuilder, ModelIsBuiltAtTheViewsSize) {
+    for (const std::int32_t size : {750, 500, 1200}) {
+        Scene scene;
+        scene.viewWidth = size;
+        scene.viewHeight = size;
+        HeightGrid grid;
+        grid.rows = 2;
+        grid.cols = 3;
+        grid.heights = {1, 2, 3, 4, 5, 6};
+        std::string error;
+        ASSERT_TRUE(buildModel(grid, Point3{0, 1, 0}, scene, error)) << error;
+        // The same heights built as a Surface of that size from the start.
+        Surface expected("");
+        expected.rows = 2;
+        expected.cols = 3;
+        expected.heights = std::make_unique<std::unique_ptr<double[]>[]>(2);
+        for (int i = 0; i < 2; ++i) {
+            expected.heights[i] = std::make_unique<double[]>(3);
+            for (int j = 0; j < 3; ++j) {
+                expected.heights[i][j] = i * 3 + j + 1;
+            }
+        }
+        expected.release(true, true);
+        expected.setModelSize(size, size);
+        expected.build();
+        const Surface& built = *scene.surface;
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EQ(built.vertices[i][j].x, expected.vertices[i][j].x) << size;
+                EXPECT_EQ(built.vertices[i][j].y, expected.vertices[i][j].y) << size;
+                EXPECT_EQ(built.vertices[i][j].z, expected.vertices[i][j].z) << size;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvane::grid

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace morvane::writers {
+
+// One output file, written so that it is either complete or untouched: the bytes go to a
+// temporary file beside the target, which is renamed over the target only when all of them
+// reached the disk. An output that is a symbolic link is written through to the file it names;
+// a folder or any other file that is not a regular one is refused. Every failure gives the
+// system's reason, taken right after the call that failed.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();  // removes the temporary file when the output was not committed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open(const std::string& target, std::string& reason);
+    bool write(const void* data, std::size_t size, std::string& reason);
+    // Flushes to the disk and renames the temporary file over the target.
+    bool commit(std::string& reason);
+
+private:
+    void discard();
+
+    std::string target_;  // the file finally written, after following links
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+// Opens, writes and commits in one call.
+bool writeFileAtomically(const std::string& target, const void* data, std::size_t size, std::string& reason);
+
+}  // namespace morvane::writers

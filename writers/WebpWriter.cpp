@@ -1,0 +1,134 @@
+#include "writers/WebpWriter.h"
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <limits>
+#include <utility>
+
+namespace morvane::writers {
+
+namespace {
+
+// The encoder's effort, from 0 to 9: for the demonstration, level 1 encodes in half the time of
+// the library's default, 6, for about a fifth more bytes (bench/AnimationBench).
+constexpr int losslessLevel = 1;
+
+struct Picture {
+    WebPPicture picture;
+    Picture() { WebPPictureInit(&picture); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    ~Picture() { WebPPictureFree(&picture); }
+};
+
+struct Data {
+    WebPData data;
+    Data() { WebPDataInit(&data); }
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+    ~Data() { WebPDataClear(&data); }
+};
+
+std::string noEncoder(std::int32_t width, std::int32_t height) {
+    if (width > webpMaxSide || height > webpMaxSide) {
+        return "a WebP frame is at most " + std::to_string(webpMaxSide) + " pixels wide and high";
+    }
+    return "the WebP animation encoder could not be made (out of memory)";
+}
+
+std::string encoderError(WebPAnimEncoder* encoder, const char* fallback) {
+    const char* message = encoder != nullptr ? WebPAnimEncoderGetError(encoder) : nullptr;
+    return message != nullptr && message[0] != '\0' ? message : fallback;
+}
+
+}  // namespace
+
+WebpWriter::WebpWriter(ByteSink s, std::int32_t w, std::int32_t h) : sink(std::move(s)), width(w), height(h) {
+    WebPAnimEncoderOptions options;
+    if (WebPAnimEncoderOptionsInit(&options) == 0) {
+        return;
+    }
+    options.anim_params.loop_count = 0;
+    options.anim_params.bgcolor = 0xFFFFFFFF;  // the window's white, opaque
+    if (width <= webpMaxSide && height <= webpMaxSide) {
+        encoder = WebPAnimEncoderNew(width, height, &options);
+    }
+}
+
+WebpWriter::~WebpWriter() {
+    if (encoder != nullptr) {
+        WebPAnimEncoderDelete(encoder);
+    }
+}
+
+bool WebpWriter::add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds,
+                     std::string& reason) {
+    if (failed) {
+        return false;
+    }
+    failed = true;  // until this frame is in
+    if (encoder == nullptr) {
+        reason = noEncoder(width, height);
+        return false;
+    }
+    WebPConfig config;
+    if (WebPConfigInit(&config) == 0 || WebPConfigLosslessPreset(&config, losslessLevel) == 0) {
+        reason = "the WebP encoder's settings were refused";
+        return false;
+    }
+    Picture frame;
+    frame.picture.use_argb = 1;
+    frame.picture.width = width;
+    frame.picture.height = height;
+    if (WebPPictureAlloc(&frame.picture) == 0) {
+        reason = "out of memory for a WebP frame";
+        return false;
+    }
+    // Opaque 0xAARRGGBB.
+    for (std::int32_t y = 0; y < height; ++y) {
+        const platform::Colour* from =
+            pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::uint32_t* to = frame.picture.argb + static_cast<std::ptrdiff_t>(y) * frame.picture.argb_stride;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const platform::Colour c = from[x];
+            to[x] = 0xFF000000u | platform::rgbOrderOf(c);
+        }
+    }
+    if (timestamp > std::numeric_limits<int>::max()) {
+        reason = "the animation is too long for WebP";
+        return false;
+    }
+    if (WebPAnimEncoderAdd(encoder, &frame.picture, static_cast<int>(timestamp), &config) == 0) {
+        reason = encoderError(encoder, "the WebP encoder failed on a frame");
+        return false;
+    }
+    timestamp += milliseconds;
+    failed = false;
+    return true;
+}
+
+bool WebpWriter::finish(std::string& reason) {
+    if (failed) {
+        reason = "the WebP could not be written";
+        return false;
+    }
+    if (encoder == nullptr) {
+        reason = noEncoder(width, height);
+        return false;
+    }
+    if (timestamp > std::numeric_limits<int>::max()) {
+        reason = "the animation is too long for WebP";
+        return false;
+    }
+    // The end time gives the last frame its delay.
+    Data assembled;
+    if (WebPAnimEncoderAdd(encoder, nullptr, static_cast<int>(timestamp), nullptr) == 0 ||
+        WebPAnimEncoderAssemble(encoder, &assembled.data) == 0) {
+        reason = encoderError(encoder, "the WebP animation could not be assembled");
+        return false;
+    }
+    return sink(assembled.data.bytes, assembled.data.size, reason);
+}
+
+}  // namespace morvane::writers
