@@ -9,9 +9,15 @@ namespace morvane {
 class Workers;
 }
 
-// The triangle fill of the raster and the Win32 back ends: the pixels whose integer point (x, y)
-// lies inside the triangle, those on a left or a top edge included, as GDI's Polygon fills with a
-// null pen; collinear corners fill nothing. Exact for any int32 corners.
+// The triangle fill that the raster back end and the Win32 back end's off-screen path draw with;
+// not a back end of the seam itself. A triangle fills the pixels whose integer point (x, y) lies
+// inside it, those on a left or a top edge included, as GDI's Polygon fills with a null pen;
+// collinear corners fill nothing. Exact for any int32 corners.
+//
+// One triangle (TriangleFill.cpp): fillRows is the definition of its pixels; fillRowsStepped
+// (SteppedRows.cpp) is its fast twin for corners near the frame, held to it pixel for pixel by the
+// tests (TriangleRows.h). A frame's fills (Bands.cpp): bands across the cores, the fast twin of
+// rasterizeTriangle called for each fill in paint order, held to it by the tests too.
 namespace morvane::platform {
 
 // Pixels row by row from the top, width to a row; what a pixel value means is the caller's.

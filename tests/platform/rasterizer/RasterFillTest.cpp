@@ -10,6 +10,8 @@
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "platform/rasterizer/Rasterizer.h"
+#include "platform/rasterizer/SteppedRows.h"
+#include "platform/rasterizer/TriangleRows.h"
 
 namespace morvane::platform {
 namespace {
@@ -195,25 +197,31 @@ TEST(RasterFill, SmallTrianglesInEveryCornerOrder) {
     }
 }
 
-// The rule pixel by pixel, the slow and obvious way: the point (x, y) against each edge.
-bool insideByEdges(const WindowPoint (&p)[3], int x, int y) {
+// The rule pixel by pixel, the slow and obvious way: the point (x, y) against each edge, in products
+// of the given type (int64 for corners near the frame, 128 bits for any int32 corners).
+template <class Product>
+bool insideByRule(const WindowPoint (&p)[3], int x, int y) {
     auto cross = [](const WindowPoint& o, const WindowPoint& a, std::int64_t px, std::int64_t py) {
-        return (std::int64_t{a.x} - o.x) * (py - o.y) - (std::int64_t{a.y} - o.y) * (px - o.x);
+        return Product{std::int64_t{a.x} - o.x} * (py - o.y) - Product{std::int64_t{a.y} - o.y} * (px - o.x);
     };
-    const std::int64_t orientation = cross(p[0], p[1], p[2].x, p[2].y);
+    const Product orientation = cross(p[0], p[1], p[2].x, p[2].y);
     if (orientation == 0) {
         return false;
     }
     for (int i = 0; i < 3; ++i) {
         const WindowPoint& from = orientation > 0 ? p[i] : p[(i + 1) % 3];
         const WindowPoint& to = orientation > 0 ? p[(i + 1) % 3] : p[i];
-        const std::int64_t value = cross(from, to, x, y);
+        const Product value = cross(from, to, x, y);
         const bool leftOrTop = to.y < from.y || (to.y == from.y && to.x > from.x);
         if (value < 0 || (value == 0 && !leftOrTop)) {
             return false;
         }
     }
     return true;
+}
+
+bool insideByEdges(const WindowPoint (&p)[3], int x, int y) {
+    return insideByRule<std::int64_t>(p, x, y);
 }
 
 TEST(RasterFill, EveryTriangleOfSmallCornersMatchesThePixelByPixelRule) {
@@ -325,6 +333,83 @@ TEST(RasterFill, LargeTrianglesMatchThePixelByPixelRule) {
             ADD_FAILURE() << bad << " pixels wrong for corners " << corners[0].x << "," << corners[0].y << " "
                           << corners[1].x << "," << corners[1].y << " " << corners[2].x << ","
                           << corners[2].y;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// One triangle filled in a size x size frame of its own, in bands of the given height, by the
+// definition's rows (fillRows) or by their stepped twin.
+std::vector<Colour> filledByRows(const Corners& corners, std::int32_t size, std::int32_t band, bool stepped) {
+    std::vector<Colour> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
+                               Window::background);
+    const PixelFrame frame{pixels.data(), size, size};
+    for (std::int32_t top = 0; top < size; top += band) {
+        TriangleRows rows;
+        if (!triangleRows(frame, corners, top, top + band, rows)) {
+            continue;
+        }
+        if (stepped) {
+            EXPECT_TRUE(rows.narrow) << "the stepped rows take narrow corners only";
+            fillRowsStepped(frame, rows, green);
+        } else {
+            fillRows(frame, rows, green);
+        }
+    }
+    return pixels;
+}
+
+// The stepped rows, which fill nearly every triangle of a frame, against the definition they stand
+// for, pixel for pixel: every triangle of small corners and the small cases in every corner order,
+// random ones near the frame and far off it, long slivers, and edges from the narrow limit through
+// the frame; in bands of one row (no stepping), of seven rows, and the whole frame at once.
+TEST(RasterFill, SteppedRowsFillWhatTheDefinitionFills) {
+    std::vector<Fill> table;  // the triangles; their colour is not used
+    for (int i = 0; i < 25 * 25 * 25; ++i) {
+        table.push_back({{{i % 5, i / 5 % 5}, {i / 25 % 5, i / 125 % 5}, {i / 625 % 5, i / 3125 % 5}}});
+    }
+    for (const SmallCase& c : smallCases) {
+        const WindowPoint p[3] = {c.a, c.b, c.c};
+        int order[3] = {0, 1, 2};
+        do {
+            table.push_back({{p[order[0]], p[order[1]], p[order[2]]}});
+        } while (std::next_permutation(order, order + 3));
+    }
+    constexpr std::int32_t size = 40;
+    const auto limit = static_cast<std::int32_t>(narrowLimit);
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> near(-10, size + 10);
+    std::uniform_int_distribution<int> far(-5000, 5000);
+    std::uniform_int_distribution<int> sliver(0, 3);
+    std::uniform_int_distribution<int> wide(-limit + 100, limit - 100);
+    for (int n = 0; n < 400; ++n) {
+        auto pick = [&] {
+            return n % 3 == 0 ? WindowPoint{far(random), far(random)}
+                              : WindowPoint{near(random), near(random)};
+        };
+        Corners corners = {pick(), pick(), pick()};
+        if (n % 5 == 4) {
+            corners[2] = {corners[1].x + sliver(random), corners[1].y + 1 + sliver(random)};
+        } else if (n % 5 == 3) {
+            // An edge between two points near the narrow limit, mirrored about a point of the frame.
+            const WindowPoint m{near(random), near(random)};
+            corners[0] = {wide(random), wide(random)};
+            corners[1] = {2 * m.x - corners[0].x, 2 * m.y - corners[0].y};
+        }
+        table.push_back({{corners[0], corners[1], corners[2]}});
+    }
+    table.push_back({{{-limit, -limit}, {limit, -limit}, {0, limit}}});
+    table.push_back({{{limit, limit}, {-limit, 3}, {limit, -limit}}});
+    int wrong = 0;
+    for (const Fill& triangle : table) {
+        const Corners& corners = triangle.corners;
+        for (const std::int32_t band : {1, 7, size}) {
+            if (filledByRows(corners, size, band, true) != filledByRows(corners, size, band, false) &&
+                ++wrong <= 5) {
+                ADD_FAILURE() << "bands of " << band << ", corners " << corners[0].x << "," << corners[0].y
+                              << " " << corners[1].x << "," << corners[1].y << " " << corners[2].x << ","
+                              << corners[2].y;
+            }
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -558,27 +643,6 @@ TEST(RasterFill, FarCornersFillLikeNearOnesAlongTheSameEdges) {
 
 #ifdef __SIZEOF_INT128__
 __extension__ typedef __int128 Wide;
-
-// The pixel-by-pixel rule again, with products that cannot overflow for any int32 corners.
-bool insideByWideEdges(const WindowPoint (&p)[3], int x, int y) {
-    auto cross = [](const WindowPoint& o, const WindowPoint& a, std::int64_t px, std::int64_t py) {
-        return Wide{std::int64_t{a.x} - o.x} * (py - o.y) - Wide{std::int64_t{a.y} - o.y} * (px - o.x);
-    };
-    const Wide orientation = cross(p[0], p[1], p[2].x, p[2].y);
-    if (orientation == 0) {
-        return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        const WindowPoint& from = orientation > 0 ? p[i] : p[(i + 1) % 3];
-        const WindowPoint& to = orientation > 0 ? p[(i + 1) % 3] : p[i];
-        const Wide value = cross(from, to, x, y);
-        const bool leftOrTop = to.y < from.y || (to.y == from.y && to.x > from.x);
-        if (value < 0 || (value == 0 && !leftOrTop)) {
-            return false;
-        }
-    }
-    return true;
-}
 #endif
 
 TEST(RasterFill, TrianglesOfCornersAnywhereInTheInt32RangeMatchThePixelByPixelRule) {
@@ -619,7 +683,7 @@ TEST(RasterFill, TrianglesOfCornersAnywhereInTheInt32RangeMatchThePixelByPixelRu
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 same = same && (frame[static_cast<std::size_t>(y) * size + x] == green) ==
-                                   insideByWideEdges(corners, x, y);
+                                   insideByRule<Wide>(corners, x, y);
             }
         }
         if (!same && ++wrong <= 5) {
