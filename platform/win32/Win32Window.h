@@ -7,11 +7,23 @@
 
 #include "platform/Platform.h"
 
+// The Win32 back end: the whole seam of Platform.h on the viewer's main window, in one of two
+// drawing paths, each its own library. Both share this file's types and Win32Window.cpp (repaint,
+// paint cycles and their null pen, the room for fills, captions through GDI's system fixed font,
+// pauses that sleep, and the MORVANE_TRACE account of them); they differ in how fills reach the
+// window:
+// - morvane_platform_win32 (OffScreenDrawing.cpp): a paint cycle's fills are drawn into an
+//   off-screen bitmap with the shared rasterizer, which fills exactly the pixels GDI's Polygon
+//   fills, on every core, and the bitmap is put on the window with one BitBlt;
+// - morvane_platform_win32_gdi (GdiPolygons.cpp): every triangle goes straight to the window, a
+//   solid brush filled with Polygon under the null pen.
 namespace morvane::platform {
 
-// One paint cycle of the main window: the device context BeginPaint hands out, its paint record,
-// and the null pen made current for the cycle (with the pen it displaced, put back before EndPaint).
+// One paint cycle of the main window: the window it paints, the device context BeginPaint hands
+// out, its paint record, and the null pen made current for the cycle (with the pen it displaced,
+// put back before EndPaint).
 struct DrawContext {
+    Window* window = nullptr;  // set for the cycle only
     HDC hdc = nullptr;
     PAINTSTRUCT paintRecord{};
     HPEN nullPen = nullptr;
@@ -25,7 +37,7 @@ struct DrawContext {
 };
 
 // The frame drawn off screen: a top-down 32-bit device-independent bitmap of the client area's
-// size, selected into a memory context. Its pixels are 0x00RRGGBB.
+// size, selected into a memory context. Its pixels are 0x00RRGGBB. Unused by the GDI path.
 struct OffScreen {
     HDC memoryDc = nullptr;
     HBITMAP bitmap = nullptr;
