@@ -376,7 +376,8 @@ TEST(RasterFill, SteppedRowsFillWhatTheDefinitionFills) {
         } while (std::next_permutation(order, order + 3));
     }
     constexpr std::int32_t size = 40;
-    const auto limit = static_cast<std::int32_t>(narrowLimit);
+    // The narrow limit, as a corner (it lies well inside the int32 range).
+    const auto limit = static_cast<std::int32_t>(std::min<std::int64_t>(narrowLimit, int32Max / 2));
     std::mt19937 random(31);
     std::uniform_int_distribution<int> near(-10, size + 10);
     std::uniform_int_distribution<int> far(-5000, 5000);
