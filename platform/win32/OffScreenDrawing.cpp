@@ -54,7 +54,8 @@ RECT paintArea(const DrawContext& context) {
 // it, the earlier picture or a caption where it did not.
 void capture(DrawContext& context, OffScreen& o) {
     const RECT r = paintArea(context);
-    BitBlt(o.memoryDc, r.left, r.top, r.right - r.left, r.bottom - r.top, context.hdc, r.left, r.top, SRCCOPY);
+    BitBlt(o.memoryDc, r.left, r.top, r.right - r.left, r.bottom - r.top, context.hdc, r.left, r.top,
+           SRCCOPY);
     GdiFlush();
     context.captured = true;
 }
