@@ -16,8 +16,8 @@ namespace {
 thread_local bool inPiece = false;
 
 // The program's pool lives until the process ends: at exit the system ends its threads all at once,
-// where destroying it would wake and join them one by one (0.5 ms for 15 threads, a tenth of a small
-// picture's run), and no thread of it can then be in a piece.
+// where destroying it would wake and join them one by one, which shows in a small picture's run;
+// and no thread of it can then be in a piece.
 std::unique_ptr<Workers>& sharedPool() {
     static auto* pool = new std::unique_ptr<Workers>();
     return *pool;

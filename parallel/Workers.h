@@ -40,8 +40,9 @@ public:
         return perRow <= 0 ? elementsPerPiece : std::max<std::int64_t>(1, elementsPerPiece / perRow);
     }
 
-    // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count).
-    // A range of one piece, or a call from inside a piece, runs on the calling thread alone. Ranges
+    // Calls work(begin, end) for consecutive pieces of at most grain indices covering [0, count),
+    // each starting at a multiple of the grain. On a pool of one thread, for a range of one piece,
+    // or from inside a piece, work is called once for the whole range on the calling thread. Ranges
     // asked for by different threads at once take turns. An exception thrown by a piece reaches the
     // caller after every thread has finished.
     template <class F>

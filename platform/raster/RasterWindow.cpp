@@ -24,9 +24,9 @@ void rasterizeTriangle(FramePixels& pixels, std::int32_t width, std::int32_t hei
 }
 
 Window::Window(std::int32_t width, std::int32_t height) : width(width), height(height), context{this, 0, {}} {
-    // Painted white once allocated. The default frame (2.25 MB), offered huge pages, takes about
-    // 1 ms on this thread; in 4 kB pages, faulted in one at a time, it took 2.5 ms. A large frame is
-    // painted on the cores, to which its fresh pages come at once.
+    // Painted white once allocated. The default frame, offered huge pages, is painted on this
+    // thread, since huge pages come at a fraction of the cost of small ones faulted in one at a
+    // time. A large frame is painted on the cores, to which its fresh pages come at once.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     pixels.resize(count);
     if (count * sizeof(Colour) >= (std::size_t{8} << 20)) {
