@@ -7,8 +7,18 @@
 #include "platform/Colour.h"
 
 // The platform seam: everything the Scene needs of a windowing system, and nothing more.
-// Each back end (Win32 GDI, raster, recording) defines Window and DrawContext and implements
-// these functions; a program links exactly one back end, so there is no dispatch at run time.
+// Each back end defines Window and DrawContext and implements all of these functions; a program
+// links exactly one back end, so there is no dispatch at run time. The back ends:
+// - win32/ (Win32Window.h): the viewer's window, morvane.exe; two drawing paths, off screen with the
+//   rasterizer (morvane_platform_win32) or GDI's Polygon (morvane_platform_win32_gdi);
+// - raster/ (RasterWindow.h): a frame of pixels in memory, morvane-render's, filled with the
+//   rasterizer, with the list of its fills and captions for vector output;
+// - recording/ (RecordingWindow.h): nothing drawn, every call kept in order, for the tests.
+// rasterizer/ is not a back end: it is the triangle fill that raster/ and win32/ share.
+//
+// A paint cycle is beginPaint, then the drawing calls with its context, then endPaint; drawing
+// outside a cycle, or a cycle begun inside another, is a fault of the caller (the recording back
+// end, which the tests run on, refuses it with std::logic_error).
 namespace morvane::platform {
 
 struct Window;

@@ -8,9 +8,13 @@
 #include "memory/FreshPages.h"
 #include "platform/Platform.h"
 
-// The raster back end: the window is a frame of 32-bit pixels in memory, 750 x 750 as the viewer's
-// window unless asked otherwise, filled the way GDI's Polygon fills with a null pen. It also keeps the list
-// of the frame's fills, so that a tool can write the same frame as vector graphics.
+// The raster back end: the whole seam of Platform.h on a frame of 32-bit pixels in memory, 750 x 750
+// as the viewer's window unless asked otherwise. A paint cycle after invalidate clears the frame to
+// white; fills go through the shared rasterizer (platform/rasterizer/), which fills the way GDI's
+// Polygon fills with a null pen, a frame's bulk fills in bands on the cores; texts are drawn with
+// FreeType in the system font's cells (Caption.h; recorded only in the 32-bit Windows build);
+// pauses do not wait but tell a watcher (onPause). It also keeps the list of the frame's fills and
+// texts, so that a tool can write the same frame as vector graphics.
 namespace morvane::platform {
 
 // Fills that a resize leaves unwritten: the caller of reserveFills writes every fill it reserves.

@@ -9,9 +9,14 @@ namespace morvane::platform {
 
 namespace {
 
+// The one way a misuse of the seam is reported (see RecordingWindow.h).
+[[noreturn]] void contractBroken(const std::string& what) {
+    throw std::logic_error(what);
+}
+
 DrawContext& openContext(DrawContext& context, const char* what) {
     if (context.window == nullptr || !context.open) {
-        throw std::logic_error(std::string(what) + " outside a paint cycle");
+        contractBroken(std::string(what) + " outside a paint cycle");
     }
     return context;
 }
@@ -118,7 +123,7 @@ void invalidate(Window& window) {
 
 DrawContext& beginPaint(Window& window) {
     if (window.context.open) {
-        throw std::logic_error("beginPaint inside a paint cycle");
+        contractBroken("beginPaint inside a paint cycle");
     }
     // As with a real window: the marked area is erased and the window no longer awaits a repaint.
     const bool erased = std::exchange(window.invalidated, false);
@@ -129,7 +134,7 @@ DrawContext& beginPaint(Window& window) {
 
 void endPaint(Window& window, DrawContext& context) {
     if (&context != &window.context || !context.open) {
-        throw std::logic_error("endPaint without its beginPaint");
+        contractBroken("endPaint without its beginPaint");
     }
     context.open = false;
     window.record(Event{.kind = Event::Kind::EndPaint});

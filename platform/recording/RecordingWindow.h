@@ -9,9 +9,15 @@
 
 #include "platform/Platform.h"
 
-// The recording back end: nothing is drawn; every call through the seam is kept, in order, so that
-// tests can read what a frame or the demonstration did. Pauses advance a virtual clock instead of
-// sleeping.
+// The recording back end: the whole seam of Platform.h, with nothing drawn. Every call through it
+// (invalidate, the paint cycles, each fill, bulk fills as one fill each, texts, pauses) is kept in
+// order as an Event, so that tests can read what a frame or the demonstration did. Pauses advance
+// a virtual clock instead of sleeping.
+//
+// It also checks the seam's contract: drawing outside a paint cycle, a cycle begun inside another,
+// or an endPaint without its beginPaint is a fault in the calling code, never a failure a user can
+// meet (those are morvane::Error), so it throws std::logic_error, the project's type for a broken
+// contract, where the fault happens.
 namespace morvane::platform {
 
 // The only font the viewer writes with.
@@ -49,7 +55,7 @@ struct PaintCycle {
 
 struct Window;
 
-// Handed out by beginPaint; drawing through it outside its cycle is a fault and throws.
+// Handed out by beginPaint; drawing through it outside its cycle breaks the contract and throws.
 struct DrawContext {
     Window* window = nullptr;
     bool open = false;
