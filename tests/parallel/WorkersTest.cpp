@@ -24,8 +24,8 @@ TEST(Workers, RowsPerPieceMakesPiecesOfAboutElementsPerPieceAndAtLeastOneRow) {
     constexpr std::int64_t e = Workers::elementsPerPiece;
     static_assert(Workers::rowsPerPiece(1) == e, "usable where a constant is needed");
     const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {0, e},     {-3, e},        {1, e},         {3, e / 3}, {1000, e / 1000},
-        {e / 2 - 1, 2}, {e / 2 + 1, 1}, {e, 1}, {e + 1, 1},      {std::int64_t{1} << 40, 1},
+        {0, e},         {-3, e},        {1, e}, {3, e / 3}, {1000, e / 1000},
+        {e / 2 - 1, 2}, {e / 2 + 1, 1}, {e, 1}, {e + 1, 1}, {std::int64_t{1} << 40, 1},
     };
     for (const auto& [perRow, rows] : cases) {
         EXPECT_EQ(Workers::rowsPerPiece(perRow), rows) << perRow << " elements a row";
@@ -51,7 +51,8 @@ TEST(Workers, EveryIndexOfARangeIsDoneOnceInPiecesOfAtMostTheGrain) {
                     pieces.emplace_back(begin, end);
                 });
                 const auto where = [&] {
-                    return testing::Message() << threads << " threads, " << count << " indices, grain " << grain;
+                    return testing::Message()
+                           << threads << " threads, " << count << " indices, grain " << grain;
                 };
                 for (const std::atomic<int>& d : done) {
                     ASSERT_EQ(d.load(), 1) << where();
