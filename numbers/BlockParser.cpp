@@ -127,19 +127,20 @@ std::size_t NumberReader::readBlock(const Targets& targets, std::size_t first, s
     offsets.reserve(pieces.scans.size());
     const std::size_t taken = takeWholePieces(pieces, end, count, offsets);
     // The values of the pieces taken go to their targets, on the cores.
-    workers.forRange(static_cast<std::int64_t>(offsets.size()), 1, [&](std::int64_t begin, std::int64_t stop) {
-        for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(stop); ++k) {
-            const double* from = scratch + pieces.places[k];
-            std::size_t target = first + offsets[k];
-            for (std::size_t left = pieces.scans[k].taken; left > 0;) {
-                const std::size_t run = std::min(left, targets.run(target));
-                std::copy_n(from, run, targets.at(target));
-                from += run;
-                target += run;
-                left -= run;
+    workers.forRange(
+        static_cast<std::int64_t>(offsets.size()), 1, [&](std::int64_t begin, std::int64_t stop) {
+            for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(stop); ++k) {
+                const double* from = scratch + pieces.places[k];
+                std::size_t target = first + offsets[k];
+                for (std::size_t left = pieces.scans[k].taken; left > 0;) {
+                    const std::size_t run = std::min(left, targets.run(target));
+                    std::copy_n(from, run, targets.at(target));
+                    from += run;
+                    target += run;
+                    left -= run;
+                }
             }
-        }
-    });
+        });
     return taken;
 }
 

@@ -39,7 +39,8 @@ std::string heightExpected(std::size_t index, std::size_t cols) {
 }
 
 std::string tooLargeMessage() {
-    return "the grid is too large: at most " + std::to_string(Surface::maxGridPoints) + " points (rows x columns)";
+    return "the grid is too large: at most " + std::to_string(Surface::maxGridPoints) +
+           " points (rows x columns)";
 }
 
 }  // namespace morvane
