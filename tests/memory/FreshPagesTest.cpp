@@ -29,7 +29,8 @@ constexpr std::size_t longDoubles = fresh::longRowBytes / sizeof(double);
 // Rows short and long, around the length where the long way begins, hold what is written in them;
 // cleared rows start as zeros (Point3s as constructed), however their memory came.
 TEST_P(FreshPages, RowsOfEverySizeAreUsable) {
-    for (std::size_t count : {std::size_t{1}, std::size_t{1000}, longDoubles - 1, longDoubles, 3 * longDoubles}) {
+    for (std::size_t count :
+         {std::size_t{1}, std::size_t{1000}, longDoubles - 1, longDoubles, 3 * longDoubles}) {
         SCOPED_TRACE(count);
         std::unique_ptr<double[]> row(newRow<double>(count, RowContents::Unwritten));
         ASSERT_NE(row, nullptr);
@@ -70,14 +71,14 @@ std::size_t residentPages(const void* memory, std::size_t bytes, std::size_t& pa
     return count;
 }
 
-// A long row comes with its pages in place, before anything is written to it.
+// A long row, from the shortest on, comes with its pages in place before anything is written to it.
 TEST_P(FreshPages, LongRowsComeWithTheirPagesReady) {
-    const std::size_t count = 4 * longDoubles;
+    const std::size_t count = longDoubles;
     std::unique_ptr<double[]> row(newRow<double>(count, RowContents::Unwritten));
     ASSERT_NE(row, nullptr);
     std::size_t pages = 0;
     EXPECT_EQ(residentPages(row.get(), count * sizeof(double), pages), pages);
-    EXPECT_GT(pages, 1000u);
+    EXPECT_GT(pages, 1000u) << "4 MB";
 }
 #endif
 
