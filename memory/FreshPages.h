@@ -25,6 +25,7 @@
 // long row has its pages made ready on the pool's cores before it is built.
 namespace morvane {
 
+// The steps behind those three forms; callers use the forms.
 namespace fresh {
 
 // A vector's block of this many bytes or more is mapped on its own where the system allows it.

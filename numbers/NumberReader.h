@@ -25,6 +25,12 @@ namespace morvane {
 //
 // Memory stays bounded whatever the file holds: a number of any length is scanned as it streams by,
 // keeping only as many significant digits as correct rounding of a double can need.
+//
+// Each job has a file of its own: the public reads, which try the ways in turn (NumberReader.cpp);
+// the line-and-column source under them all (TextSource.cpp); the token scanner, which defines what
+// a number is and its value (NumberToken.cpp); the quick ways, its twins for the common numbers,
+// which give the same bits (QuickReals.cpp); the block parser, which runs the quick way for many
+// reals on the cores (BlockParser.cpp).
 class NumberReader {
 public:
     static constexpr std::size_t defaultBufferSize = std::size_t{1} << 16;
