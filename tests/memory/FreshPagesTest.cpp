@@ -10,6 +10,7 @@
 #include "parallel/Workers.h"
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -54,6 +55,12 @@ TEST_P(FreshPages, RowsOfEverySizeAreUsable) {
 }
 
 #if defined(__linux__)
+#if defined(__GLIBC__)
+// Blocks of a megabyte and more come mapped afresh from the start, never from memory an earlier test
+// gave back, so that only a row made ready can have its pages in place when it comes.
+[[maybe_unused]] const int freshMappings = mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+
 // How many of the pages wholly inside [memory, memory + bytes) are resident.
 std::size_t residentPages(const void* memory, std::size_t bytes, std::size_t& pages) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

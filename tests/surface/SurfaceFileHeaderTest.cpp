@@ -69,9 +69,18 @@ TEST(Header, TooLargeAtMostTheBound) {
         std::int32_t cols;
         bool tooLarge;
     } cases[] = {
-        {2048, 2048, false}, {2049, 2048, true},  {2048, 2049, true},   {most, 1, false},
-        {1, most, false},    {most + 1, 0, true}, {0, most + 1, true},  {most, 0, false},
-        {-5, most, false},   {-1, INT32_MAX, true}, {INT32_MIN, INT32_MIN, false}, {0, 0, false},
+        {2048, 2048, false},
+        {2049, 2048, true},
+        {2048, 2049, true},
+        {most, 1, false},
+        {1, most, false},
+        {most + 1, 0, true},
+        {0, most + 1, true},
+        {most, 0, false},
+        {-5, most, false},
+        {-1, INT32_MAX, true},
+        {INT32_MIN, INT32_MIN, false},
+        {0, 0, false},
     };
     for (const auto& c : cases) {
         SurfaceFileHeader header;
