@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
+#include "memory/FreshPages.h"
 #include "parallel/Workers.h"
 
 namespace morvane::grid {
@@ -18,7 +20,10 @@ bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error
         const auto cols = static_cast<std::size_t>(grid.cols);
         surface->heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
         for (std::size_t i = 0; i < rows; ++i) {
-            surface->heights[i] = std::make_unique_for_overwrite<double[]>(cols);
+            surface->heights[i].reset(newRow<double>(cols, RowContents::Unwritten));
+            if (!surface->heights[i]) {
+                throw std::bad_alloc();
+            }
         }
         // The rows are copied on several cores; each is written whole.
         Workers::shared().forRange(

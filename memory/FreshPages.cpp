@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace morvane {
+namespace morvane::fresh {
 
 namespace {
 
@@ -21,8 +21,6 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVANE_HEAP_CHECKED 1
 #endif
-
-constexpr std::size_t hugePage = std::size_t{2} << 20;
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(MORVANE_HEAP_CHECKED)
 constexpr bool mapped = true;
@@ -48,6 +46,10 @@ bool offerHugePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t 
 
 }  // namespace
 
+bool mapsLargeBlocks() noexcept {
+    return mapped;
+}
+
 void makePagesReady(void* memory, std::size_t bytes) noexcept {
     constexpr std::uintptr_t page = 4096;
     Workers& workers = Workers::shared();
@@ -65,7 +67,7 @@ void makePagesReady(void* memory, std::size_t bytes) noexcept {
     char* const bytesAt = static_cast<char*>(memory);
     const auto pages = static_cast<std::int64_t>((bytes + page - 1) / page);
     try {
-        // A piece of 64 pages takes about 0.2 ms; in huge pages, a piece is one of them.
+        // A piece is enough pages to be worth a core's start; in huge pages, a piece is one of them.
         workers.forRange(pages, huge ? 512 : 64, [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t k = begin; k < end; ++k) {
                 bytesAt[static_cast<std::size_t>(k) * page] = 0;
@@ -119,4 +121,17 @@ void releaseLarge(void* memory, std::size_t bytes) noexcept {
 #endif
 }
 
-}  // namespace morvane
+}  // namespace morvane::fresh
+
+void* operator new[](std::size_t bytes, morvane::fresh::LongRow) noexcept {
+    // The throwing form, as a plain new[] would call it: a program that replaces the allocation
+    // functions sees this block come from its own and go back to its own operator delete[].
+    char* memory = nullptr;
+    try {
+        memory = static_cast<char*>(::operator new[](bytes));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    morvane::fresh::makePagesReady(memory, bytes);
+    return memory;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace morvane {
 
@@ -24,13 +25,19 @@ namespace morvane {
 //
 // Memory stays bounded whatever the file holds: a number of any length is scanned as it streams by,
 // keeping only as many significant digits as correct rounding of a double can need.
+//
+// Each job has a file of its own: the public reads, which try the ways in turn (NumberReader.cpp);
+// the line-and-column source under them all (TextSource.cpp); the token scanner, which defines what
+// a number is and its value (NumberToken.cpp); the quick ways, its twins for the common numbers,
+// which give the same bits (QuickReals.cpp); the block parser, which runs the quick way for many
+// reals on the cores (BlockParser.cpp).
 class NumberReader {
 public:
     static constexpr std::size_t defaultBufferSize = std::size_t{1} << 16;
     static constexpr std::size_t minBufferSize = 4;  // the longest look-ahead is "e+" and a digit
 
     // Blocks smaller than this are read on one core: their numbers take less time than waking the
-    // other cores does (about 0.1 ms a thread when they have yet to start).
+    // other cores does.
     static constexpr std::size_t defaultSmallestBlock = std::size_t{1} << 17;
 
     explicit NumberReader(std::FILE* file, std::size_t bufferSize = defaultBufferSize,
@@ -65,23 +72,43 @@ public:
     int systemError() const { return failed_ ? failedError_ : systemError_; }
 
 private:
+    // The line-and-column source (TextSource.cpp): the buffer over the file, topped up as reads go
+    // on, and where each read began.
     int peek(std::size_t ahead) {
         return pos_ + ahead < end_ ? static_cast<unsigned char>(buffer_[pos_ + ahead]) : peekFurther(ahead);
     }
     int peekFurther(std::size_t ahead);
     int refill(std::size_t ahead);
     void skipSpace();
+    // Skips white space and notes where the read in hand begins.
     void begin();
     bool fail();
+
+    // The token scanner (NumberToken.cpp): the definition of what a number is and of its value,
+    // character by character through peek, for numbers of any length.
+    //
     // Starts a number: an optional sign, which must be followed by a digit (or, for reals, a point
     // and a digit). Returns false when no number starts here.
     bool scanSign(bool allowPoint, bool& negative);
-    // The common case at the speed of the buffer: a real of at most fastLength characters that
-    // lies wholly in the buffer, read in one call of std::from_chars on the buffer itself, which
-    // takes the same longest prefix and gives the same correctly rounded double. False, with
-    // nothing consumed, for anything else, which the general scanner then reads.
+    struct KeptDigits;
+    void scanSignificand(KeptDigits& kept);
+    std::int64_t scanExponent();
+    // The real that begins here (after begin()), read by the definition; fails the reader when
+    // there is none.
+    bool readRealToken(double& target);
+
+    // The quick ways (QuickReals.cpp), twins of the token scanner for the common numbers: the same
+    // longest prefix, the same double bit for bit, the same place. Where one cannot be sure, it
+    // consumes nothing and the token scanner reads the number.
+    //
+    // One real of at most fastLength characters that lies wholly in the buffer, read in one call of
+    // std::from_chars on the buffer itself (or, for a short decimal, one exact multiplication or
+    // division). False, with nothing consumed, for anything else.
     bool readShortReal(double& target);
     static constexpr std::size_t fastLength = 64;
+    // A buffer this small cannot hold a whole number with its look-ahead: only the token scanner
+    // reads through it.
+    bool tooSmallForQuickWays() const { return capacity_ <= 2 * fastLength; }
     // What a scan of short decimals found: where it stopped, how many it took, the line ends it
     // passed, and where the last number it took began.
     struct ShortReals {
@@ -95,7 +122,15 @@ private:
     };
     // Takes the short decimals that begin before stop, up to count of them, into out.
     static ShortReals scanShortReals(const char* p, const char* stop, double* out, std::size_t count);
-    // Where many reals go: one run of targets (flat), or rows of cols targets each.
+    // Takes the short decimals that begin before buffer_[stop], up to count, as long as each lies in
+    // the buffer with fastLength bytes after it (or the file has ended). Stops at the first number it
+    // does not take (for readReal to decide), white space skipped; returns how many it read.
+    std::size_t scanReals(double* out, std::size_t count, std::size_t stop);
+    // Moves the reader past what a scan took, with its lines and the start of its last number
+    // (TextSource.cpp).
+    void take(const ShortReals& scan, const char* buffer);
+
+    // Many reals at once (NumberReader.cpp): one run of targets (flat), or rows of cols targets each.
     struct Targets {
         double* flat;
         std::unique_ptr<double[]>* rows;
@@ -107,17 +142,18 @@ private:
         std::size_t run(std::size_t k) const { return flat != nullptr ? SIZE_MAX : cols - k % cols; }
     };
     std::size_t readInto(const Targets& targets, std::size_t count);
-    // Takes the short decimals that begin before buffer_[stop], up to count, as long as each lies in
-    // the buffer with fastLength bytes after it (or the file has ended). Stops at the first number it
-    // does not take (for readReal to decide), white space skipped; returns how many it read.
-    std::size_t scanReals(double* out, std::size_t count, std::size_t stop);
-    // Parses a block of the buffer in pieces on the cores into targets first, first + 1, ..., and
-    // takes the pieces that were read whole, in order; returns how many reals they held (0 when the
-    // block is too small to split).
+
+    // The block parser (BlockParser.cpp): parses a block of the buffer in pieces on the cores into
+    // targets first, first + 1, ..., and takes the pieces that were read whole, in order; returns
+    // how many reals they held (0 when the block is too small to split).
     std::size_t readBlock(const Targets& targets, std::size_t first, std::size_t count);
     std::size_t pieceBytes() const;
-    // Moves the reader past what a scan took, with its lines and the start of its last number.
-    void take(const ShortReals& scan, const char* buffer);
+    struct Pieces;
+    std::size_t blockEnd(std::size_t count) const;
+    void cutIntoPieces(std::size_t blockEnd, std::size_t count, Pieces& pieces) const;
+    bool makeScratch(std::size_t room);
+    std::size_t takeWholePieces(const Pieces& pieces, std::size_t blockEnd, std::size_t count,
+                                std::vector<std::size_t>& offsets);
 
     std::FILE* file_;
     std::unique_ptr<char[]> buffer_;  // capacity_ bytes and a NUL after the last one read

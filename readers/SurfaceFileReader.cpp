@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "numbers/NumberReader.h"
-#include "surface/Surface.h"
+#include "surface/SurfaceFileHeader.h"
 
 namespace morvane::readers {
 
@@ -29,43 +29,25 @@ bool readSurfaceFile(InputFile& input, grid::HeightGrid& grid, std::string& erro
         return false;
     };
 
-    Point3 light;
-    if (!reader.readReal(light.x)) {
-        return stopped("a real number for light x");
+    SurfaceFileHeader header;
+    if (const std::string expected = readSurfaceFileHeader(reader, header); !expected.empty()) {
+        return stopped(expected);
     }
-    if (!reader.readReal(light.y)) {
-        return stopped("a real number for light y");
-    }
-    if (!reader.readReal(light.z)) {
-        return stopped("a real number for light z");
-    }
-    std::int32_t rows = 0;
-    std::int32_t cols = 0;
-    if (!reader.readInt(rows)) {
-        return stopped("an integer for the row count");
-    }
-    const std::int64_t countLine = reader.startLine();
-    const std::int64_t countColumn = reader.startColumn();
-    if (!reader.readInt(cols)) {
-        return stopped("an integer for the column count");
-    }
-    const std::int64_t points = std::int64_t{rows} * cols;
-    if (rows > Surface::maxGridPoints || cols > Surface::maxGridPoints ||
-        (rows > 0 && cols > 0 && points > Surface::maxGridPoints)) {
-        error = where(input.name(), countLine, countColumn) + ": the grid is too large: at most " +
-                std::to_string(Surface::maxGridPoints) + " points (rows x columns)";
+    if (header.tooLarge()) {
+        error = where(input.name(), header.countLine, header.countColumn) + ": " + tooLargeMessage();
         return false;
     }
-    grid.rows = rows;
+    const std::int32_t cols = header.cols;
+    grid.rows = header.rows;
     grid.cols = cols;
-    grid.light = light;
+    grid.light = header.light;
     if (grid.empty()) {
         return true;  // no height to read: the viewer draws nothing, and so does the tool
     }
     // Every height but the last takes at least two bytes of the file, a digit and a separator, so
     // the heights are held in pieces of no more than the file can still hold: a short file asking
     // for a large grid costs no more memory than its size.
-    const auto total = static_cast<std::size_t>(points);
+    const auto total = static_cast<std::size_t>(std::int64_t{header.rows} * cols);
     while (grid.heights.size() < total) {
         const std::size_t have = grid.heights.size();
         const std::int64_t fit =
@@ -75,10 +57,7 @@ bool readSurfaceFile(InputFile& input, grid::HeightGrid& grid, std::string& erro
         const std::size_t got = reader.readReals(grid.heights.data() + have, piece);
         if (got < piece) {
             grid.heights.resize(have + got);
-            const auto at = static_cast<std::int64_t>(have + got);
-            // Rows and columns are counted from 1 for the user, like the line and column.
-            return stopped("a real number for height row " + std::to_string(at / cols + 1) + ", column " +
-                           std::to_string(at % cols + 1));
+            return stopped(heightExpected(have + got, static_cast<std::size_t>(cols)));
         }
     }
     return true;

@@ -7,10 +7,11 @@
 
 namespace morvane::readers {
 
-// Reads a surface data file by the viewer's own rules (the same number reader, the same bound on
-// grid points), with one difference that only a tool can afford: a file whose numbers stop early
-// is an error, reported before any grid is built. Heights are kept as they are read, so memory
-// stays in proportion to what the file holds, whatever its counts say.
+// Reads a surface data file by the viewer's own rules (the same number reader, the same header
+// reader with its messages and its bound on grid points), with one difference that only a tool can
+// afford: a file whose numbers stop early is an error, reported before any grid is built. Heights
+// are kept as they are read, so memory stays in proportion to what the file holds, whatever its
+// counts say.
 bool readSurfaceFile(InputFile& input, grid::HeightGrid& grid, std::string& error);
 
 }  // namespace morvane::readers

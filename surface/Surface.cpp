@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "memory/TouchedOnCores.h"
+#include "memory/FreshPages.h"
 #include "parallel/Workers.h"
 #include "surface/TriangleLighting.h"
 
@@ -84,7 +84,8 @@ Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount, Rows rows) {
         rowCount, Workers::rowsPerPiece(colCount), [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t i = begin; i < end && !failed; ++i) {
                 const auto count = static_cast<std::size_t>(colCount);
-                grid[i].reset(rows == Rows::Cleared ? newClearedRow<T>(count) : newRowToOverwrite<T>(count));
+                grid[i].reset(
+                    newRow<T>(count, rows == Rows::Cleared ? RowContents::Cleared : RowContents::Unwritten));
                 if (!grid[i]) {
                     failed = true;
                 }

@@ -7,9 +7,10 @@
 #include <string>
 #include <system_error>
 
-#include "memory/TouchedOnCores.h"
+#include "memory/FreshPages.h"
 #include "numbers/NumberReader.h"
 #include "surface/Surface.h"
+#include "surface/SurfaceFileHeader.h"
 
 namespace morvane {
 
@@ -28,11 +29,6 @@ std::int64_t fileBytes(const char* fileName) {
     } catch (...) {
         return -1;
     }
-}
-
-std::string heightPhrase(std::int64_t i, std::int64_t j) {
-    // Rows and columns are counted from 1 for the user, like the line and column of the report.
-    return "a real number for height row " + std::to_string(i + 1) + ", column " + std::to_string(j + 1);
 }
 }  // namespace
 
@@ -71,23 +67,13 @@ bool Surface::load(const char* fileName) {
 
     // A field the file does not supply keeps the value it starts with, 0: the light components and
     // the counts as members, and the heights, which are cleared from the first one not read.
-    if (!reader.readReal(lightInit.x)) {
-        stop("a real number for light x");
+    SurfaceFileHeader header{lightInit, rows, cols};
+    if (std::string expected = readSurfaceFileHeader(reader, header); !expected.empty()) {
+        stop(std::move(expected));
     }
-    if (!reader.readReal(lightInit.y)) {
-        stop("a real number for light y");
-    }
-    if (!reader.readReal(lightInit.z)) {
-        stop("a real number for light z");
-    }
-    if (!reader.readInt(rows)) {
-        stop("an integer for the row count");
-    }
-    const std::int64_t countLine = reader.startLine();
-    const std::int64_t countColumn = reader.startColumn();
-    if (!reader.readInt(cols)) {
-        stop("an integer for the column count");
-    }
+    lightInit = header.light;
+    rows = header.rows;
+    cols = header.cols;
 
     // Counts beyond the bound, or grids that cannot be allocated, leave the Surface empty: no grid,
     // no rows, no columns. No partial grid is kept, and no height is read.
@@ -97,12 +83,11 @@ bool Surface::load(const char* fileName) {
         cols = 0;
         readReport = ReadReport{};
         readReport.status = ReadReport::Status::TooLarge;
-        readReport.line = countLine;
-        readReport.column = countColumn;
+        readReport.line = header.countLine;
+        readReport.column = header.countColumn;
         return true;
     };
-    const std::int64_t points = std::int64_t{rows} * cols;
-    if (rows > maxGridPoints || cols > maxGridPoints || (rows > 0 && cols > 0 && points > maxGridPoints)) {
+    if (header.tooLarge()) {
         return tooLarge();
     }
     // A count of 0 or less holds no height, so nothing is allocated at all: not even the row
@@ -111,7 +96,7 @@ bool Surface::load(const char* fileName) {
         try {
             heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
             for (int i = 0; i < rows; ++i) {
-                heights[i].reset(newRowToOverwrite<double>(static_cast<std::size_t>(cols)));
+                heights[i].reset(newRow<double>(static_cast<std::size_t>(cols), RowContents::Unwritten));
                 if (!heights[i]) {
                     throw std::bad_alloc();
                 }
@@ -125,8 +110,7 @@ bool Surface::load(const char* fileName) {
         const std::size_t wanted = static_cast<std::size_t>(rows) * across;
         const std::size_t got = reader.readReals(heights.get(), static_cast<std::size_t>(rows), across);
         if (got < wanted) {
-            stop(heightPhrase(static_cast<std::int64_t>(got / across),
-                              static_cast<std::int64_t>(got % across)));
+            stop(heightExpected(got, across));
             for (std::size_t k = got; k < wanted; k += across - k % across) {
                 std::fill(heights[k / across].get() + k % across, heights[k / across].get() + across, 0.0);
             }

@@ -167,11 +167,9 @@ TEST(NumberReader, RealsMatchTheCLibrary) {
     EXPECT_GT(compared, 2000u) << "the generator must mostly make valid numbers";
 }
 
-// Through the default buffer the common numbers take the quick way (a short decimal computed with
-// one exact multiplication or division, or one call of from_chars on the buffer): the same doubles
-// as the C library, for the random reals and for short decimals at every exact power of ten.
-TEST(NumberReader, QuickWayMatchesTheCLibrary) {
-    test::SampleFolder files;
+// Short decimals of every kind the quick ways take (with and without a point, a sign, an exponent,
+// at every exact power of ten and beyond), then random reals of every kind.
+std::string commonReals() {
     std::mt19937_64 rng(77);
     std::uniform_int_distribution<std::uint64_t> mantissa(0, 999'999'999'999'999);
     std::uniform_int_distribution<int> digits(1, 17);
@@ -204,6 +202,15 @@ TEST(NumberReader, QuickWayMatchesTheCLibrary) {
         std::mt19937 random(seed);
         text += randomReals(random, 200) + " ";
     }
+    return text;
+}
+
+// Through the default buffer the common numbers take the quick way (a short decimal computed with
+// one exact multiplication or division, or one call of from_chars on the buffer): the same doubles
+// as the C library, for the random reals and for short decimals at every exact power of ten.
+TEST(NumberReader, QuickWayMatchesTheCLibrary) {
+    test::SampleFolder files;
+    const std::string text = commonReals();
     const std::vector<Read> expected = referenceReals(text);
     const std::vector<Read> got =
         readAll(files.write("reals.dat", text), "r", NumberReader::defaultBufferSize);
@@ -363,6 +370,21 @@ TEST(NumberReader, ManyRandomRealsAtOnceReadAsOneByOne) {
                 << "seed " << seed << ", buffer " << size;
         }
     }
+}
+
+// The quick ways are twins of the token scanner, which defines every value: through a buffer too
+// small for them (128 bytes: no more than twice their longest number) the token scanner reads alone;
+// through the default buffer the quick ways take what they can, one by one or many at once, on the
+// cores too. Every value is the token scanner's bit for bit, with the same counts and places.
+TEST(NumberReader, QuickWaysReadAsTheTokenScanner) {
+    test::SampleFolder files;
+    const std::string path = files.write("common.dat", commonReals());
+    const std::vector<std::size_t> chunks = {3, 20000, 5000};
+    const ChunkedReads definition = readChunks(path, chunks, 128, false);
+    EXPECT_GT(definition.counts[1], 19000u);
+    EXPECT_EQ(readChunks(path, chunks, NumberReader::defaultBufferSize, false), definition) << "one by one";
+    EXPECT_EQ(readChunks(path, chunks, NumberReader::defaultBufferSize, true), definition) << "many at once";
+    EXPECT_EQ(readChunks(path, chunks, 129, true), definition) << "the smallest buffer they take";
 }
 
 // Short decimals with every kind of white space and some line ends, about 7 characters each.

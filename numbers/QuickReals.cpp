@@ -1,0 +1,250 @@
+// The quick ways of the number reader, twins of the token scanner (NumberToken.cpp, the definition)
+// for the common numbers: a real that lies wholly in the buffer, read in one call, and runs of short
+// decimals, many in one pass. Each gives the token scanner's double bit for bit and its place, or
+// consumes nothing and leaves the number to it.
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "numbers/Characters.h"
+#include "numbers/NumberReader.h"
+
+namespace morvane {
+
+using numbers::exactTens;
+using numbers::isDigit;
+using numbers::isSpace;
+
+namespace {
+
+// m x 10^scale for m an exact double and |scale| at most 22: 10^|scale| is an exact double too, so
+// the one multiplication or division, rounded once to the nearest, is the correctly rounded value
+// itself, the same double any correct reader gives.
+double exactlyScaled(std::uint64_t m, std::ptrdiff_t scale) {
+    return scale < 0 ? static_cast<double>(m) / exactTens[-scale] : static_cast<double>(m) * exactTens[scale];
+}
+
+// The value of [first, last), a number the caller scanned (an optional '-', digits with an optional
+// point, an optional exponent), where it is a short decimal m x 10^k with m below 10^15 and |k| at
+// most 22, or a zero: then exactlyScaled gives it. False for any other.
+bool exactlyRepresentable(const char* first, const char* last, double& value) {
+    const bool negative = *first == '-';
+    const char* p = negative ? first + 1 : first;
+    std::uint64_t m = 0;
+    int significant = 0;
+    int scale = 0;
+    bool fraction = false;
+    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (m != 0 || *p != '0') {
+            if (++significant > 15) {
+                return false;
+            }
+        }
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        scale -= fraction ? 1 : 0;
+    }
+    if (p < last) {
+        ++p;
+        bool down = false;
+        if (*p == '+' || *p == '-') {
+            down = *p == '-';
+            ++p;
+        }
+        int written = 0;
+        for (; p < last; ++p) {
+            if (written > 1000) {
+                return false;
+            }
+            written = written * 10 + (*p - '0');
+        }
+        scale += down ? -written : written;
+    }
+    if (scale < -22 || scale > 22) {
+        return m == 0 && scale >= -1000 && scale <= 1000 ? (value = negative ? -0.0 : 0.0, true) : false;
+    }
+    const double magnitude = exactlyScaled(m, scale);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// Where the number that begins at p (after its sign) ends, in the shape the token scanner takes:
+// digits, a point and digits (one digit at least), then an exponent only where a digit follows its
+// marker and sign. Null when no digit begins it.
+const char* endOfReal(const char* p, const char* limit) {
+    const char* digitsBegin = p;
+    while (p < limit && isDigit(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    std::size_t mantissaDigits = static_cast<std::size_t>(p - digitsBegin);
+    if (p < limit && *p == '.') {
+        const char* fraction = ++p;
+        while (p < limit && isDigit(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        mantissaDigits += static_cast<std::size_t>(p - fraction);
+    }
+    if (mantissaDigits == 0) {
+        return nullptr;
+    }
+    if (p < limit && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < limit && (*q == '+' || *q == '-')) {
+            ++q;
+        }
+        if (q < limit && isDigit(static_cast<unsigned char>(*q))) {
+            while (q < limit && isDigit(static_cast<unsigned char>(*q))) {
+                ++q;
+            }
+            p = q;
+        }
+    }
+    return p;
+}
+
+// The short decimal that begins at p, in the shape readShortReal takes: a sign, digits with an
+// optional point (one digit at least), and an exponent only where a digit follows its marker and
+// sign. Up to 19 digits fit the integer, so m is the exact decimal without its point, and the value
+// is exactlyScaled's; a zero is a zero at any scale. Returns where it ends, or null for anything
+// else (no number here, a long one, one whose value needs more than one rounding). No bound is
+// needed: the character after the number is in the buffer, or the NUL after it, which continues
+// nothing.
+const char* shortDecimal(const char* p, double& value) {
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+') {
+        ++q;
+    }
+    std::uint64_t m = 0;
+    const char* const digits = q;
+    while (isDigit(static_cast<unsigned char>(*q))) {
+        m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+        ++q;
+    }
+    std::ptrdiff_t length = q - digits;
+    std::ptrdiff_t fraction = 0;
+    if (*q == '.' && length <= 19) {
+        const char* const first = ++q;
+        while (isDigit(static_cast<unsigned char>(*q))) {
+            m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+            ++q;
+        }
+        fraction = q - first;
+        length += fraction;
+    }
+    if (length == 0 || length > 19) {
+        return nullptr;
+    }
+    std::ptrdiff_t scale = -fraction;
+    if (*q == 'e' || *q == 'E') {
+        const char* r = q + 1;
+        const bool down = *r == '-';
+        if (*r == '+' || *r == '-') {
+            ++r;
+        }
+        if (isDigit(static_cast<unsigned char>(*r))) {
+            const char* const first = r;
+            std::ptrdiff_t written = 0;
+            while (isDigit(static_cast<unsigned char>(*r)) && r - first < 4) {
+                written = written * 10 + (*r - '0');
+                ++r;
+            }
+            if (isDigit(static_cast<unsigned char>(*r))) {
+                return nullptr;  // a long exponent
+            }
+            scale += down ? -written : written;
+            q = r;
+        }
+    }
+    double magnitude = 0;
+    if (m != 0) {
+        if (m > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
+            return nullptr;
+        }
+        magnitude = exactlyScaled(m, scale);
+    }
+    value = negative ? -magnitude : magnitude;
+    return q;
+}
+
+}  // namespace
+
+bool NumberReader::readShortReal(double& target) {
+    if (tooSmallForQuickWays()) {
+        return false;
+    }
+    if (end_ - pos_ <= fastLength && !atEnd_) {
+        refill(fastLength);
+    }
+    const char* const start = buffer_.get() + pos_;
+    const char* const limit = buffer_.get() + end_;
+    const char* p = start;
+    const char* first = start;  // from_chars takes a '-' but not a '+'
+    if (p < limit && (*p == '+' || *p == '-')) {
+        first = *p == '+' ? p + 1 : p;
+        ++p;
+    }
+    p = endOfReal(p, limit);
+    // The number must be seen to end inside the buffer (or at the end of the file), and be short.
+    if (p == nullptr || (p == limit && !atEnd_) || static_cast<std::size_t>(p - start) > fastLength) {
+        return false;
+    }
+    double value = 0;
+    if (!exactlyRepresentable(first, p, value)) {
+        const auto result = std::from_chars(first, p, value);
+        if (result.ec != std::errc() || result.ptr != p) {
+            return false;  // out of range and the like: the token scanner decides
+        }
+    }
+    pos_ += static_cast<std::size_t>(p - start);
+    target = value;
+    return true;
+}
+
+NumberReader::ShortReals NumberReader::scanShortReals(const char* p, const char* stop, double* out,
+                                                      std::size_t count) {
+    ShortReals scan;
+    while (scan.taken < count) {
+        while (p < stop && isSpace(static_cast<unsigned char>(*p))) {
+            if (*p == '\n') {
+                ++scan.lines;
+                scan.lineStart = p + 1;
+            }
+            ++p;
+        }
+        if (p >= stop) {
+            break;
+        }
+        double value = 0;
+        const char* const end = shortDecimal(p, value);
+        if (end == nullptr) {
+            break;
+        }
+        out[scan.taken++] = value;
+        scan.last = p;
+        scan.linesBeforeLast = scan.lines;
+        scan.lastLineStart = scan.lineStart;
+        p = end;
+    }
+    scan.end = p;
+    return scan;
+}
+
+std::size_t NumberReader::scanReals(double* out, std::size_t count, std::size_t stop) {
+    if (tooSmallForQuickWays()) {
+        return 0;
+    }
+    // A number taken here begins fastLength bytes before the buffer's end at the latest: it then
+    // ends inside the buffer, and the character that ends it is known.
+    const std::size_t margin = atEnd_ ? 0 : fastLength;
+    const std::size_t safe = end_ > margin ? end_ - margin : 0;
+    char* const buffer = buffer_.get();
+    const ShortReals scan = scanShortReals(buffer + pos_, buffer + std::min(stop, safe), out, count);
+    take(scan, buffer);
+    return scan.taken;
+}
+
+}  // namespace morvane
