@@ -87,7 +87,7 @@ TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
     ASSERT_EQ(fills.size(), std::size(order));
     for (std::size_t i = 0; i < fills.size(); ++i) {
         const auto [r, c] = order[i];
-        EXPECT_EQ(fills[i], expectedFill(scene, scene.surface->triangles[r][c])) << "fill " << i;
+        EXPECT_EQ(fills[i], expectedFill(scene, scene.surface->triangleGrid()[r][c])) << "fill " << i;
     }
     // All eight differ, so the order above is the only one that matches.
     for (std::size_t i = 0; i < fills.size(); ++i) {
@@ -129,10 +129,10 @@ TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
 void expectCurrentLighting(const Surface& s) {
     for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
         for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
-            Triangle fresh = s.triangles[r][c];
+            Triangle fresh = s.triangleGrid()[r][c];
             fresh.normal = s.planeNormal(fresh);
             fresh.lightCos = s.cosAngle(fresh);
-            const Triangle& stored = s.triangles[r][c];
+            const Triangle& stored = s.triangleGrid()[r][c];
             EXPECT_TRUE(same(stored.normal, fresh.normal)) << r << "," << c;
             EXPECT_TRUE(same(stored.lightCos, fresh.lightCos)) << r << "," << c;
         }
@@ -152,7 +152,7 @@ void expectCurrentFrame(Scene& scene, platform::Window& window) {
     for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
         for (std::int64_t r = 0; r < s.triangleRows(); ++r, ++n) {
             ASSERT_LT(n, fills.size());
-            EXPECT_EQ(fills[n], expectedFill(scene, s.triangles[r][c])) << r << "," << c;
+            EXPECT_EQ(fills[n], expectedFill(scene, s.triangleGrid()[r][c])) << r << "," << c;
         }
     }
     EXPECT_EQ(n, fills.size());
@@ -226,15 +226,16 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
              o.scene.surface->zoom(1.3);
              o.scene.surface->rotateObserverAzimuth(0.2, o.scene.screenPoint, o.scene.observer);
          }},
-        {"a vertex moved by hand, then the Surface translated by hand",
+        {"the Surface translated by hand on two axes",
          [](test::OpenedScene& o) {
-             o.scene.surface->vertices[2][3].y -= 60;
+             o.scene.surface->translateY(-60);
              o.scene.surface->translateZ(5);
          }},
-        {"corners copied again after a vertex moved by hand",
+        {"the Surface rebuilt by hand after a click",
          [](test::OpenedScene& o) {
-             o.scene.surface->vertices[1][2].y += 40;
-             o.scene.surface->buildTriangles();
+             o.scene.command(cmd::TranslationY, o.window);
+             o.scene.step(StepUp);
+             o.scene.surface->rebuild();
          }},
         {"getTriangle after a click",
          [](test::OpenedScene& o) {
@@ -281,12 +282,14 @@ TEST(Paint, AClickThatMovesTheVerticesBringsTheLightingUpToDate) {
         for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
             const int i = static_cast<int>(r / 2);
             for (int j = 0; j + 1 < s.colCount(); ++j) {
-                const Point3 upper[3] = {s.vertices[i][j], s.vertices[i][j + 1], s.vertices[i + 1][j]};
-                const Point3 lower[3] = {s.vertices[i][j + 1], s.vertices[i + 1][j + 1],
-                                         s.vertices[i + 1][j]};
+                const Point3 upper[3] = {s.vertexGrid()[i][j], s.vertexGrid()[i][j + 1],
+                                         s.vertexGrid()[i + 1][j]};
+                const Point3 lower[3] = {s.vertexGrid()[i][j + 1], s.vertexGrid()[i + 1][j + 1],
+                                         s.vertexGrid()[i + 1][j]};
                 const Point3* corners = r % 2 == 0 ? upper : lower;
-                EXPECT_TRUE(same(s.triangles[r][j].p0, corners[0]) &&
-                            same(s.triangles[r][j].p1, corners[1]) && same(s.triangles[r][j].p2, corners[2]))
+                EXPECT_TRUE(same(s.triangleGrid()[r][j].p0, corners[0]) &&
+                            same(s.triangleGrid()[r][j].p1, corners[1]) &&
+                            same(s.triangleGrid()[r][j].p2, corners[2]))
                     << r << "," << j;
             }
         }

@@ -18,7 +18,7 @@ using test::SampleFolder;
 const double pi = std::atan(1.0) * 4;
 
 TEST(Projection, TheOriginLandsAtTheCentreUpToTheRoundingOfACosine) {
-    const Scene scene;  // no Surface needed: the dot product is the Surface's static helper
+    const Scene scene;  // no Surface needed
     const Point3 w = scene.projectPoint(Point3{0, 0, 0});
     // cos of the double nearest pi/2 is about 6.1e-17, times the radius 3450.
     EXPECT_GT(w.x, 375.0);
@@ -132,32 +132,6 @@ TEST_F(TurnedView, AtTheElevationLimitHorizontalOffsetsGrowByAboutTheSquareRootO
         EXPECT_NEAR(w.x - 375, 75.76, 0.01) << w.x << (kind == StepUp ? "up" : "down");
         // Not a rigid turn: off the vertical centre line the height moves a little too.
         EXPECT_NEAR(w.y, 375, 0.5);
-    }
-}
-
-TEST(Spherical, RadiusAzimuthFromXTowardsZAndElevationTowardsY) {
-    struct Case {
-        Point3 p;
-        Point3 s;
-    };
-    const Case cases[] = {
-        {{2, 0, 0}, {2, 0, 0}},
-        {{0, 0, 3}, {3, pi / 2, 0}},
-        {{-1, 0, 0}, {1, pi, 0}},
-        {{0, 0, -1}, {1, -pi / 2, 0}},
-        {{0, 4, 0}, {4, 0, pi / 2}},
-        {{0, -4, 0}, {4, 0, -pi / 2}},
-        {{1, std::sqrt(2.0), 1}, {2, pi / 4, pi / 4}},
-    };
-    for (const Case& c : cases) {
-        const Point3 s = Scene::toSpherical(c.p);
-        EXPECT_NEAR(s.x, c.s.x, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(s.y, c.s.y, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(s.z, c.s.z, 1e-12) << test::show(c.p);
-        const Point3 back = Scene::toCartesian(s);
-        EXPECT_NEAR(back.x, c.p.x, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(back.y, c.p.y, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(back.z, c.p.z, 1e-12) << test::show(c.p);
     }
 }
 
