@@ -26,9 +26,6 @@ Result guarded(Result onFailure, Body body) noexcept {
         recordFailure("out of memory");
     } catch (const std::exception& e) {
         recordFailure(e.what());
-    } catch (const char* message) {
-        // The solver throws its message text.
-        recordFailure(message);
     } catch (...) {
         recordFailure("an unexpected error");
     }

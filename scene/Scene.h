@@ -74,7 +74,7 @@ public:
     // The definition of painting one triangle: its projected corners times frameScale as whole
     // pixels, filled with the green of its light cosine. paint must give, triangle by triangle in
     // its order, the fill that drawTriangle would.
-    void drawTriangle(platform::DrawContext& context, Triangle t);
+    void drawTriangle(platform::DrawContext& context, Triangle t) const;
 
 private:
     std::vector<platform::WindowPoint> windowPoints;

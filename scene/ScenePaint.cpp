@@ -25,7 +25,8 @@ platform::Colour shade(double lightCos) {
 
 // What a slice's block of fills needs: the window points of the vertices, the triangles' greens
 // (row by row of the triangle grid), and where the slice's fills go (column first + k, triangle
-// row r at fills[k * triangleRows + r]).
+// row r at fills[k * triangleRows + r]). Each fill is the one drawTriangle, the definition, gives
+// for its triangle: its corners are copies of vertices, so their window points are the vertices'.
 struct FillBlock {
     const platform::WindowPoint* points;
     std::int64_t cols;
@@ -119,7 +120,7 @@ void Scene::paint(platform::Window& window) {
     }
 }
 
-void Scene::drawTriangle(platform::DrawContext& context, Triangle t) {
+void Scene::drawTriangle(platform::DrawContext& context, Triangle t) const {
     const Triangle q = projectTriangle(t);
     const double k = frameScale;
     const platform::WindowPoint corners[3] = {

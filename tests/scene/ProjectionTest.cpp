@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "geometry/Conversion.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
 #include "tests/support/SampleFolder.h"
@@ -25,6 +26,71 @@ TEST(Projection, TheOriginLandsAtTheCentreUpToTheRoundingOfACosine) {
     EXPECT_NEAR(w.x, 375 + 2.1e-13, 0.1e-13);
     EXPECT_EQ(w.y, 375.0);
     EXPECT_NEAR(w.z, 3450, 1e-9);
+}
+
+// projectVertices, the frame's projection of the whole vertex grid, gives every vertex the whole
+// pixel of projectPoint's position times the frame scale, the definition, in every view.
+TEST(Projection, EveryVertexLandsOnThePixelOfItsProjectedPoint) {
+    const struct {
+        const char* what;
+        void (*view)(test::OpenedScene&);
+    } cases[] = {
+        {"the default view", [](test::OpenedScene&) {}},
+        {"turned to both limits",
+         [](test::OpenedScene& o) {
+             for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
+                 o.scene.command(turn, o.window);
+                 for (int k = 0; k < 6; ++k) {
+                     o.scene.step(DemoStepUp);
+                 }
+             }
+         }},
+        {"zoomed in and moved through the observer, so some vertices lie behind it",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::Zoom, o.window);
+             for (int k = 0; k < 6; ++k) {
+                 o.scene.step(DemoStepUp);
+             }
+             o.scene.command(cmd::TranslationZ, o.window);
+             for (int k = 0; k < 8; ++k) {
+                 o.scene.step(DemoStepUp);
+             }
+         }},
+        {"translated sideways and down",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::TranslationX, o.window);
+             o.scene.step(DemoStepDown);
+             o.scene.command(cmd::TranslationY, o.window);
+             o.scene.step(StepDown);
+         }},
+        {"a frame of 1500 pixels", [](test::OpenedScene& o) { o.scene.frameScale = 1500 / 750.0; }},
+        {"a frame of 1000 pixels, turned",
+         [](test::OpenedScene& o) {
+             o.scene.frameScale = 1000 / 750.0;
+             o.scene.command(cmd::RotateObserverAzimuth, o.window);
+             o.scene.step(StepDown);
+         }},
+        {"a frame of 375 pixels", [](test::OpenedScene& o) { o.scene.frameScale = 375 / 750.0; }},
+        {"a scale no position fits in 64 bits at", [](test::OpenedScene& o) { o.scene.frameScale = 1e300; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::OpenedScene opened(test::bumpyGrid(7, 9));
+        c.view(opened);
+        Scene& scene = opened.scene;
+        scene.projectVertices();
+        const Surface& s = *scene.surface;
+        const std::vector<platform::WindowPoint>& points = scene.vertexPoints();
+        ASSERT_EQ(points.size(), static_cast<std::size_t>(s.rowCount() * s.colCount()));
+        const double k = scene.frameScale;
+        for (int i = 0; i < s.rowCount(); ++i) {
+            for (int j = 0; j < s.colCount(); ++j) {
+                const Point3 q = scene.projectPoint(s.vertexGrid()[i][j]);
+                const platform::WindowPoint expected{toInt(q.x * k), toInt(q.y * k)};
+                EXPECT_EQ(points[static_cast<std::size_t>(i * s.colCount() + j)], expected) << i << "," << j;
+            }
+        }
+    }
 }
 
 struct ProjectionCase {
