@@ -155,7 +155,7 @@ Surface::Surface(const char* fileName) {
 
 Surface::~Surface() {
     heights.reset();
-    release(true, true);
+    releaseMesh();
 }
 
 void Surface::replaceHeights(Grid<double> grid, int rowCount, int colCount, Point3 lightAsRead) {
@@ -163,7 +163,7 @@ void Surface::replaceHeights(Grid<double> grid, int rowCount, int colCount, Poin
     rows = rowCount;
     cols = colCount;
     lightInit = lightAsRead;
-    release(true, true);
+    releaseMesh();
 }
 
 void Surface::setModelSize(int width, int height) {
@@ -263,19 +263,15 @@ void Surface::buildLitTriangles(RowVisitor eachRow) {
     lightingCache.madeCurrent(lighting.light);
 }
 
-void Surface::release(bool freeVertices, bool freeTriangles) {
-    if (freeVertices) {
-        vertices.reset();
-    }
-    if (freeTriangles) {
-        triangles.reset();
-        lightingCache.trianglesReleased();
-    }
+void Surface::releaseMesh() {
+    vertices.reset();
+    triangles.reset();
+    lightingCache.trianglesReleased();
 }
 
 void Surface::discardAll() {
     heights.reset();
-    release(true, true);
+    releaseMesh();
     rows = 0;
     cols = 0;
     // No position: what failed was memory, not a place in the file.
@@ -284,7 +280,7 @@ void Surface::discardAll() {
 }
 
 void Surface::rebuild() {
-    release(true, true);
+    releaseMesh();
     build();
 }
 

@@ -45,7 +45,6 @@ public:
     void replaceHeights(Grid<double> grid, int rowCount, int colCount, Point3 lightAsRead);
     void setModelSize(int width, int height);
     void build();
-    void release(bool freeVertices, bool freeTriangles);
     void rebuild();
     int rowCount() const { return rows; }
     int colCount() const { return cols; }
@@ -106,6 +105,8 @@ private:
     // Applies change to every vertex, then copies and lights the triangles.
     template <class F>
     void moveVertices(RowVisitor eachRow, F change);
+    // Lets the vertex and triangle grids go.
+    void releaseMesh();
     // What memory cannot be had for leaves the Surface empty rather than half built.
     void discardAll();
 
