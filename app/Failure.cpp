@@ -17,8 +17,7 @@ void recordFailure(const char* reason) noexcept {
         return;
     }
     hasFailed = true;
-    std::snprintf(text, sizeof text, "Morvane has to end: %s.",
-                  reason != nullptr ? reason : "no reason given");
+    std::snprintf(text, sizeof text, "Morvane has to end: %s.", reason);
     // Also ends a modal loop (a dialog, the demonstration's caller) that is running at the moment.
     PostQuitMessage(failureExitCode);
 }

@@ -13,6 +13,7 @@ namespace morvane {
 // hand every message to the system's default processing.
 constexpr int failureExitCode = 1;
 
+// reason is a message text, never null.
 void recordFailure(const char* reason) noexcept;
 bool failed() noexcept;
 // "Morvane has to end: " and the first reason kept; empty while nothing failed.
@@ -26,9 +27,6 @@ Result guarded(Result onFailure, Body body) noexcept {
         recordFailure("out of memory");
     } catch (const std::exception& e) {
         recordFailure(e.what());
-    } catch (const char* message) {
-        // The solver throws its message text.
-        recordFailure(message);
     } catch (...) {
         recordFailure("an unexpected error");
     }

@@ -102,7 +102,7 @@ void click(benchmark::State& state) {
     for (auto _ : state) {
         scene.step(in ? morvane::StepUp : morvane::StepDown);
         in = !in;
-        benchmark::DoNotOptimize(scene.triangleGreens.data());
+        benchmark::DoNotOptimize(scene.triangleGreens().data());
     }
     countTriangles(state, n);
 }
@@ -117,7 +117,7 @@ void projection(benchmark::State& state) {
     }
     for (auto _ : state) {
         scene.projectVertices();
-        benchmark::DoNotOptimize(scene.vertexPoints.data());
+        benchmark::DoNotOptimize(scene.vertexPoints().data());
     }
     state.SetItemsProcessed(state.iterations() * n * n);
 }
@@ -134,7 +134,7 @@ void load(benchmark::State& state) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
         morvane::Surface surface(path.c_str());
-        benchmark::DoNotOptimize(surface.vertices.get());
+        benchmark::DoNotOptimize(surface.vertexGrid()[0]);
     }
     std::filesystem::remove(path);
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -161,7 +161,7 @@ void loadOneRow(benchmark::State& state) {
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
         morvane::Surface surface(path.c_str());
-        benchmark::DoNotOptimize(surface.heights.get());
+        benchmark::DoNotOptimize(surface.heightGrid()[0]);
     }
     std::filesystem::remove(path);
     state.SetBytesProcessed(state.iterations() * bytes);

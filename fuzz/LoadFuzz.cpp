@@ -20,28 +20,28 @@ constexpr std::int64_t maxPoints = 1 << 16;
 }
 
 void checkSurface(const morvane::Surface& s) {
-    const bool points = s.rows > 0 && s.cols > 0;
-    if (points && std::int64_t{s.rows} * s.cols > morvane::Surface::maxGridPoints) {
+    const bool points = s.rowCount() > 0 && s.colCount() > 0;
+    if (points && std::int64_t{s.rowCount()} * s.colCount() > morvane::Surface::maxGridPoints) {
         fault("a grid beyond the bound");
     }
-    if ((s.heights == nullptr) == points || (s.vertices == nullptr) == points) {
+    if (static_cast<bool>(s.heightGrid()) != points || static_cast<bool>(s.vertexGrid()) != points) {
         fault("a grid allocated against the counts");
     }
-    for (int i = 0; points && i < s.rows; ++i) {
-        for (int j = 0; j < s.cols; ++j) {
-            const morvane::Point3 v = s.vertices[i][j];
+    for (int i = 0; points && i < s.rowCount(); ++i) {
+        for (int j = 0; j < s.colCount(); ++j) {
+            const morvane::Point3 v = s.vertexGrid()[i][j];
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
                 fault("a vertex that is not finite");
             }
         }
     }
-    if ((s.triangles == nullptr) != (s.triangleRows() == 0 || s.triangleCols() == 0)) {
+    if (static_cast<bool>(s.triangleGrid()) == (s.triangleRows() == 0 || s.triangleCols() == 0)) {
         fault("a triangle grid against the counts");
     }
-    for (int i = 0; s.triangles && i + 1 < s.rows; ++i) {
-        for (int j = 0; j + 1 < s.cols; ++j) {
-            const morvane::Triangle& t = s.triangles[2 * i + 1][j];
-            if (std::memcmp(&t.p1, &s.vertices[i + 1][j + 1], sizeof t.p1) != 0) {
+    for (int i = 0; s.triangleGrid() && i + 1 < s.rowCount(); ++i) {
+        for (int j = 0; j + 1 < s.colCount(); ++j) {
+            const morvane::Triangle& t = s.triangleGrid()[2 * i + 1][j];
+            if (std::memcmp(&t.p1, &s.vertexGrid()[i + 1][j + 1], sizeof t.p1) != 0) {
                 fault("a triangle corner that is not its vertex");
             }
         }

@@ -14,14 +14,14 @@ bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error
     // A name that opens no file gives the empty Surface; its members are then filled as the
     // viewer's reader fills them, and built as the viewer builds them.
     auto surface = std::make_unique<Surface>("");
-    surface->lightInit = light;
+    Grid<double> heights;
     if (!grid.empty()) {
         const auto rows = static_cast<std::size_t>(grid.rows);
         const auto cols = static_cast<std::size_t>(grid.cols);
-        surface->heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
+        heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
         for (std::size_t i = 0; i < rows; ++i) {
-            surface->heights[i].reset(newRow<double>(cols, RowContents::Unwritten));
-            if (!surface->heights[i]) {
+            heights[i].reset(newRow<double>(cols, RowContents::Unwritten));
+            if (!heights[i]) {
                 throw std::bad_alloc();
             }
         }
@@ -31,18 +31,18 @@ bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error
             [&](std::int64_t begin, std::int64_t end) {
                 for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
                     std::copy_n(grid.heights.begin() + static_cast<std::ptrdiff_t>(i * cols), cols,
-                                surface->heights[i].get());
+                                heights[i].get());
                 }
             });
-        surface->rows = static_cast<int>(grid.rows);
-        surface->cols = static_cast<int>(grid.cols);
     }
+    const int rows = grid.empty() ? 0 : static_cast<int>(grid.rows);
+    const int cols = grid.empty() ? 0 : static_cast<int>(grid.cols);
     grid.heights = {};
-    surface->release(true, true);
+    surface->replaceHeights(std::move(heights), rows, cols, light);
     // The model is built at the view's size, not at the Surface's default.
     surface->setModelSize(scene.viewWidth, scene.viewHeight);
     surface->build();
-    if (!grid.empty() && (surface->rows != grid.rows || surface->cols != grid.cols)) {
+    if (!grid.empty() && (surface->rowCount() != grid.rows || surface->colCount() != grid.cols)) {
         error = "not enough memory for the model of " + std::to_string(grid.rows) + " x " +
                 std::to_string(grid.cols) + " points";
         return false;

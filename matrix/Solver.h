@@ -7,6 +7,8 @@ namespace morvane {
 
 // Gaussian elimination with partial pivoting, fixed at three equations. Stateless: a client
 // makes one as a local per solve and calls createMat, forwardElim, backSubst, getSolution, freeMat.
+// The definition of every facet normal (Surface::planeNormal solves with it): solveOnStack
+// (matrix/StackSolve.h), which the frame's many solves use, must give its solution bit for bit.
 class Solver {
 public:
     Mat createMat();

@@ -9,7 +9,8 @@ namespace morvane {
 
 // The Solver's elimination on a 3x4 matrix held on the stack, for the frame's many solves: the same
 // pivoting, the same eliminations and the same back substitution in the same order of operations,
-// so every solution is bit for bit the Solver's, without its allocations or index checks. Inline,
+// so every solution is bit for bit the Solver's (the definition, matrix/Solver.h), without its
+// allocations or index checks. Inline,
 // so that a caller's constant column (the plane's 1s) folds away, and what the Solver computes and
 // never reads again (column 0 below the first pivot, column 1 below the second) is left out: it
 // cannot change the solution. The exchanges stay jumps: on a grid they are mostly foreseen, and

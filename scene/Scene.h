@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "scene/Commands.h"
 #include "scene/StepKind.h"
+#include "scene/TriangleGreens.h"
 #include "surface/Surface.h"
 #include "surface/Triangle.h"
 
@@ -34,12 +35,6 @@ public:
     // drawn larger or smaller than the view (N / 750 for an N x N picture). Not part of the view:
     // Reset keeps it. At exactly 1 every product equals its factor, so the frame is unchanged.
     double frameScale = 1;
-    // Scratch of a frame: the window point of every vertex, row by row of the vertex grid.
-    std::vector<platform::WindowPoint> vertexPoints;
-    // And the green of every triangle's shade, row by row of the triangle grid, taken at the
-    // Surface's lighting generation greensGeneration (0: never).
-    std::vector<std::uint8_t> triangleGreens;
-    std::uint64_t greensGeneration = 0;
 
     // Lifecycle (scene/Scene.cpp).
     Scene();
@@ -61,19 +56,29 @@ public:
     void showMessage(platform::Window& window, const char* text);
 
     // Projection (scene/SceneProjection.cpp).
+    // The definition of projection: the window position of a point, and of a triangle's corners,
+    // in the current view. projectVertices must give, for every vertex, the whole pixel of
+    // projectPoint's position times frameScale, bit for bit.
     Point3 projectPoint(Point3 p) const;
     Triangle projectTriangle(Triangle t) const;
-    static Point3 toSpherical(Point3 p);
-    static Point3 toCartesian(Point3 s);
-    // The window point of every vertex, each projected once, into vertexPoints.
+    // The window point of every vertex, each projected once, into vertexPoints().
     void projectVertices();
+    // Scratch of a frame: the window point of every vertex, row by row of the vertex grid, as the
+    // last projectVertices left them.
+    const std::vector<platform::WindowPoint>& vertexPoints() const { return windowPoints; }
+    // And the green of every triangle's shade, row by row of the triangle grid.
+    const std::vector<std::uint8_t>& triangleGreens() const { return greens.values(); }
 
     // Painting (scene/ScenePaint.cpp).
     void paint(platform::Window& window);
-    // Sizes triangleGreens for the Surface's triangle grid; the visitor then takes the greens of
-    // each triangle row handed to it.
-    Surface::RowVisitor greensVisitor();
-    void drawTriangle(platform::DrawContext& context, Triangle t);
+    // The definition of painting one triangle: its projected corners times frameScale as whole
+    // pixels, filled with the green of its light cosine. paint must give, triangle by triangle in
+    // its order, the fill that drawTriangle would.
+    void drawTriangle(platform::DrawContext& context, Triangle t) const;
+
+private:
+    std::vector<platform::WindowPoint> windowPoints;
+    TriangleGreens greens;
 };
 
 }  // namespace morvane

@@ -51,45 +51,45 @@ void Scene::step(StepKind kind) {
         return;
     }
     const double distance = static_cast<double>(sizes.distance);
+    Surface& s = *surface;
     // A click that touches the triangles brings their lighting up to date where it copies the
     // corners, and the next frame's greens are taken there too, while each row is at hand.
-    const std::uint64_t generation = surface->lightingGeneration;
+    using RowVisitor = Surface::RowVisitor;
     switch (operation) {
         case cmd::TranslationX:
-            surface->translateX(distance, greensVisitor());
+            greens.takeDuring(s, [&](RowVisitor eachRow) { s.translateX(distance, eachRow); });
             break;
         case cmd::TranslationY:
-            surface->translateY(distance, greensVisitor());
+            greens.takeDuring(s, [&](RowVisitor eachRow) { s.translateY(distance, eachRow); });
             break;
         case cmd::TranslationZ:
-            surface->translateZ(distance, greensVisitor());
+            greens.takeDuring(s, [&](RowVisitor eachRow) { s.translateZ(distance, eachRow); });
             break;
         case cmd::RotateObserverAzimuth: {
             const double applied = clampAngle(sizes.angle, azimuthTotal);
-            surface->rotateObserverAzimuth(applied, screenPoint, observer, greensVisitor());
+            greens.takeDuring(s, [&](RowVisitor eachRow) {
+                s.rotateObserverAzimuth(applied, screenPoint, observer, eachRow);
+            });
             break;
         }
         case cmd::RotateObserverElevation: {
             const double applied = clampAngle(sizes.angle, elevationTotal);
-            surface->rotateObserverElevation(applied, screenPoint, observer, greensVisitor());
+            greens.takeDuring(s, [&](RowVisitor eachRow) {
+                s.rotateObserverElevation(applied, screenPoint, observer, eachRow);
+            });
             break;
         }
         case cmd::RotateLightAzimuth:
-            surface->rotateLightAzimuth(sizes.angle);
+            s.rotateLightAzimuth(sizes.angle);
             break;
         case cmd::RotateLightElevation:
-            surface->rotateLightElevation(sizes.angle);
+            s.rotateLightElevation(sizes.angle);
             break;
         case cmd::Zoom:
-            surface->zoom(sizes.zoom, greensVisitor());
+            greens.takeDuring(s, [&](RowVisitor eachRow) { s.zoom(sizes.zoom, eachRow); });
             break;
         default:
             break;
-    }
-    // A pass over the triangles gives a new generation and hands every row to the visitor; with
-    // none, the greens are as current as they were.
-    if (surface->lightingGeneration != generation) {
-        greensGeneration = surface->lightingGeneration;
     }
 }
 

@@ -9,7 +9,7 @@ namespace morvane {
 
 namespace {
 
-// Gives the context back also when fetching a triangle throws (the solver does on exhausted memory).
+// Gives the context back also when the frame's work throws (memory for its scratch running out).
 struct PaintScope {
     platform::Window& window;
     platform::DrawContext& context;
@@ -19,19 +19,14 @@ struct PaintScope {
     PaintScope& operator=(const PaintScope&) = delete;
 };
 
-// Green only. The sign of the cosine does not matter: a facet facing away is shaded like one facing
-// the light.
-std::uint8_t green(double lightCos) {
-    return static_cast<std::uint8_t>(toInt(std::fabs(lightCos) * 255) & 0xFF);
-}
-
 platform::Colour shade(double lightCos) {
-    return static_cast<platform::Colour>(green(lightCos)) * 256;
+    return static_cast<platform::Colour>(greenOf(lightCos)) * 256;
 }
 
 // What a slice's block of fills needs: the window points of the vertices, the triangles' greens
 // (row by row of the triangle grid), and where the slice's fills go (column first + k, triangle
-// row r at fills[k * triangleRows + r]).
+// row r at fills[k * triangleRows + r]). Each fill is the one drawTriangle, the definition, gives
+// for its triangle: its corners are copies of vertices, so their window points are the vertices'.
 struct FillBlock {
     const platform::WindowPoint* points;
     std::int64_t cols;
@@ -81,7 +76,7 @@ void Scene::paint(platform::Window& window) {
     const std::int64_t triangleRows = surface->triangleRows();
     const std::int64_t triangleCols = surface->triangleCols();
     PaintScope cycle(window);
-    if (triangleRows == 0 || triangleCols == 0 || !surface->triangles) {
+    if (triangleRows == 0 || triangleCols == 0 || !surface->triangleGrid()) {
         return;
     }
     // Every triangle gets its current normal and light cosine, as getTriangle would store them,
@@ -89,9 +84,9 @@ void Scene::paint(platform::Window& window) {
     // taken while its row is at hand, so building the fills reads a byte a triangle, not the grid.
     // A click that moved the vertices did all of that where it copied the corners: then the grid
     // is not read again.
-    if (!surface->lightingCurrent() || greensGeneration != surface->lightingGeneration) {
-        surface->updateLighting(greensVisitor());
-        greensGeneration = surface->lightingGeneration;
+    if (!greens.currentFor(*surface)) {
+        greens.takeDuring(*surface,
+                          [this](Surface::RowVisitor eachRow) { surface->updateLighting(eachRow); });
     }
     projectVertices();
 
@@ -108,9 +103,9 @@ void Scene::paint(platform::Window& window) {
         const std::int64_t blockRows = std::min(triangleRows, std::max<std::int64_t>(1, 2048 / count));
         const std::int64_t blocks = (triangleRows + blockRows - 1) / blockRows;
         const std::int64_t grain = std::max<std::int64_t>(1, 4096 / (count * blockRows));
-        const FillBlock block{vertexPoints.data(),
-                              surface->cols,
-                              triangleGreens.data(),
+        const FillBlock block{windowPoints.data(),
+                              surface->colCount(),
+                              greens.values().data(),
                               triangleRows,
                               triangleCols,
                               fills,
@@ -125,22 +120,7 @@ void Scene::paint(platform::Window& window) {
     }
 }
 
-Surface::RowVisitor Scene::greensVisitor() {
-    const std::int64_t rows = surface ? surface->triangleRows() : 0;
-    const std::int64_t cols = surface ? surface->triangleCols() : 0;
-    triangleGreens.resize(static_cast<std::size_t>(rows * cols));
-    return {[](void* context, std::int64_t r, const Triangle* row) {
-                Scene& scene = *static_cast<Scene*>(context);
-                const std::int64_t perRow = scene.surface->triangleCols();
-                std::uint8_t* out = scene.triangleGreens.data() + r * perRow;
-                for (std::int64_t c = 0; c < perRow; ++c) {
-                    out[c] = green(row[c].lightCos);
-                }
-            },
-            this};
-}
-
-void Scene::drawTriangle(platform::DrawContext& context, Triangle t) {
+void Scene::drawTriangle(platform::DrawContext& context, Triangle t) const {
     const Triangle q = projectTriangle(t);
     const double k = frameScale;
     const platform::WindowPoint corners[3] = {

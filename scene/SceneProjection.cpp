@@ -47,28 +47,20 @@ Triangle Scene::projectTriangle(Triangle t) const {
     return q;
 }
 
-Point3 Scene::toSpherical(Point3 p) {
-    return morvane::toSpherical(p);
-}
-
-Point3 Scene::toCartesian(Point3 s) {
-    return morvane::toCartesian(s);
-}
-
 void Scene::projectVertices() {
     const Surface& s = *surface;
-    const std::int64_t cols = s.cols;
-    vertexPoints.resize(static_cast<std::size_t>(std::int64_t{s.rows} * cols));
+    const std::int64_t cols = s.colCount();
+    windowPoints.resize(static_cast<std::size_t>(std::int64_t{s.rowCount()} * cols));
     const FrameProjection frame(observer, screenPoint, viewWidth);
     const double k = frameScale;
     // A triangle corner is a copy of its vertex, so its window point is the vertex's.
     // About 4096 vertices a piece: small grids stay on one core.
     Workers::shared().forRange(
-        s.rows, std::max<std::int64_t>(1, 4096 / std::max<std::int64_t>(1, cols)),
+        s.rowCount(), std::max<std::int64_t>(1, 4096 / std::max<std::int64_t>(1, cols)),
         [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t i = begin; i < end; ++i) {
-                const Point3* row = s.vertices[i].get();
-                platform::WindowPoint* out = vertexPoints.data() + i * cols;
+                const Point3* row = s.vertexGrid()[i];
+                platform::WindowPoint* out = windowPoints.data() + i * cols;
                 // A few points' first halves, then their second halves.
                 constexpr std::int64_t batch = 8;
                 Point3 onScreen[batch];

@@ -14,24 +14,12 @@
 namespace morvane {
 
 namespace {
-// What memory cannot be had for leaves the Surface empty rather than half built.
-void discardAll(Surface& s) {
-    s.heights.reset();
-    s.release(true, true);
-    s.rows = 0;
-    s.cols = 0;
-    // No position: what failed was memory, not a place in the file.
-    s.readReport = ReadReport{};
-    s.readReport.status = ReadReport::Status::TooLarge;
-}
-
 // Calls work(i, begin, end) for the points begin..end-1 of row i, for every point of the grid, in
 // pieces on several cores (a grid of one long row is split too).
 template <class F>
-void forEachPoint(const Surface& s, F&& work) {
-    const std::int64_t cols = s.cols;
+void forEachPoint(int rows, std::int64_t cols, F&& work) {
     Workers::shared().forRange(
-        std::int64_t{s.rows} * cols, Workers::elementsPerPiece, [&](std::int64_t begin, std::int64_t end) {
+        std::int64_t{rows} * cols, Workers::elementsPerPiece, [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t k = begin; k < end;) {
                 const std::int64_t j = k % cols;
                 const std::int64_t stop = std::min(cols, j + (end - k));
@@ -44,14 +32,14 @@ void forEachPoint(const Surface& s, F&& work) {
 // The largest of f(h) over the heights, or 0 when none is above 0 (NaN is never above anything):
 // the same value whichever piece finds it first.
 template <class F>
-double largestOf(const Surface& s, F f) {
+double largestOf(const Grid<double>& heights, int rows, int cols, F f) {
     double largest = 0;
     std::mutex mutex;
-    forEachPoint(s, [&](int i, int begin, int end) {
+    forEachPoint(rows, cols, [&](int i, int begin, int end) {
         double local = 0;
         for (int j = begin; j < end; ++j) {
-            if (f(s.heights[i][j]) > local) {
-                local = f(s.heights[i][j]);
+            if (f(heights[i][j]) > local) {
+                local = f(heights[i][j]);
             }
         }
         const std::lock_guard<std::mutex> lock(mutex);
@@ -62,8 +50,8 @@ double largestOf(const Surface& s, F f) {
     return largest;
 }
 
-double largestMagnitude(const Surface& s) {
-    return largestOf(s, [](double h) { return std::fabs(h); });
+double largestMagnitude(const Grid<double>& heights, int rows, int cols) {
+    return largestOf(heights, rows, cols, [](double h) { return std::fabs(h); });
 }
 
 // The rows of a grid that is built whole before it is read are not cleared first.
@@ -109,26 +97,28 @@ void copyCorner(Point3& corner, const Point3& vertex, std::uint8_t& stale) {
     }
 }
 
+}  // namespace
+
 // Copies the corners of every grid cell into its two triangles, cell rows on several cores; a
 // corner whose value did not change is left as it is, and a triangle with a changed corner is
 // marked for its next solve. Lit, each triangle's normal is then solved while the triangle is at
 // hand, the cosines of a cell row's triangles follow, and each of its two triangle rows goes to
 // eachRow once complete.
 template <bool lit>
-void copyCorners(Surface& s, const TriangleLighting& lighting, Surface::RowVisitor eachRow) {
-    const int cols = s.cols;
-    const std::int64_t perRow = s.triangleCols();
+void Surface::copyCorners(const TriangleLighting& lighting, RowVisitor eachRow) {
+    const int cols = this->cols;
+    const std::int64_t perRow = triangleCols();
     // Sizes and the lighting by value: the stale flags are bytes, which may alias anything, so what
     // is read through a reference would be read again after every flag written.
-    Workers::shared().forRange(s.rows - 1, Workers::rowsPerPiece(cols),
-                               [&s, cols, perRow, lighting, eachRow](std::int64_t begin, std::int64_t end) {
+    Workers::shared().forRange(rows - 1, Workers::rowsPerPiece(cols),
+                               [this, cols, perRow, lighting, eachRow](std::int64_t begin, std::int64_t end) {
                                    static_cast<void>(lighting);  // not used when only copying
                                    for (std::int64_t i = begin; i < end; ++i) {
-                                       const Point3* top = s.vertices[i].get();
-                                       const Point3* below = s.vertices[i + 1].get();
-                                       Triangle* upperRow = s.triangles[2 * i].get();
-                                       Triangle* lowerRow = s.triangles[2 * i + 1].get();
-                                       std::uint8_t* upperStale = s.normalStale.data() + 2 * i * perRow;
+                                       const Point3* top = vertices[i].get();
+                                       const Point3* below = vertices[i + 1].get();
+                                       Triangle* upperRow = triangles[2 * i].get();
+                                       Triangle* lowerRow = triangles[2 * i + 1].get();
+                                       std::uint8_t* upperStale = lightingCache.staleRow(2 * i, perRow);
                                        std::uint8_t* lowerStale = upperStale + perRow;
                                        for (int j = 0; j < cols - 1; ++j) {
                                            const Point3& a = top[j];
@@ -159,8 +149,6 @@ void copyCorners(Surface& s, const TriangleLighting& lighting, Surface::RowVisit
                                    }
                                });
 }
-}  // namespace
-
 Surface::Surface(const char* fileName) {
     load(fileName);
     build();
@@ -168,7 +156,15 @@ Surface::Surface(const char* fileName) {
 
 Surface::~Surface() {
     heights.reset();
-    release(true, true);
+    releaseMesh();
+}
+
+void Surface::replaceHeights(Grid<double> grid, int rowCount, int colCount, Point3 lightAsRead) {
+    heights = std::move(grid);
+    rows = rowCount;
+    cols = colCount;
+    lightInit = lightAsRead;
+    releaseMesh();
 }
 
 void Surface::setModelSize(int width, int height) {
@@ -188,7 +184,7 @@ void Surface::buildVertices() {
         // 4,000,000 heights is 96 MB).
         vertices = allocGrid<Point3>(rows, cols, Rows::ToOverwrite);
     } catch (const std::bad_alloc&) {
-        discardAll(*this);
+        discardAll();
         light = lightInit;
         return;
     }
@@ -196,7 +192,7 @@ void Surface::buildVertices() {
         // Each vertex is its own formula, and the largest height does not depend on the order it is
         // looked for in, so the grid is built on several cores.
         // The largest height first, then each vertex whole in one pass over the grid.
-        const double m = largestOf(*this, [](double h) { return h; });
+        const double m = largestOf(heights, rows, cols, [](double h) { return h; });
         double k = 0;
         if (m > 0) {
             k = modelHeight * 1.6 / m;
@@ -204,14 +200,14 @@ void Surface::buildVertices() {
             // No height above 0 gives the formula no divisor. Scaling by the largest magnitude
             // instead keeps the shape: the deepest point maps to -1.6 * modelHeight. A surface of
             // zeros keeps k = 0, so every y is 0.
-            const double deepest = largestMagnitude(*this);
+            const double deepest = largestMagnitude(heights, rows, cols);
             if (deepest > 0) {
                 k = modelHeight * 1.6 / deepest;
             }
         }
         const double s = modelWidth * 1.6 / cols;
         std::atomic<bool> finite = std::isfinite(k);
-        forEachPoint(*this, [&](int i, int begin, int end) {
+        forEachPoint(rows, cols, [&](int i, int begin, int end) {
             Point3* row = vertices[i].get();
             const double* h = heights[i].get();
             const double x = (2 * i - cols) * s;
@@ -231,8 +227,8 @@ void Surface::buildVertices() {
             // some k * h. Then each height is scaled by its ratio to the largest magnitude instead,
             // which is at most 1 in size, so no y can overflow: the extreme point maps to
             // +-1.6 * modelHeight and the shape is kept. Ordinary files never come here.
-            const double largest = largestMagnitude(*this);
-            forEachPoint(*this, [&](int i, int begin, int end) {
+            const double largest = largestMagnitude(heights, rows, cols);
+            forEachPoint(rows, cols, [&](int i, int begin, int end) {
                 for (int j = begin; j < end; ++j) {
                     vertices[i][j].y = heights[i][j] / largest * 1.6 * modelHeight;
                 }
@@ -245,14 +241,9 @@ void Surface::buildVertices() {
 void Surface::allocTriangles() {
     try {
         triangles = allocGrid<Triangle>(triangleRows(), triangleCols(), Rows::Cleared);
-        // Every new triangle awaits its first solve.
-        const std::int64_t count = triangleRows() * triangleCols();
-        normalStale.assign(static_cast<std::size_t>(count), 1);
-        cosinesCurrent = false;
-        someNormalStale = true;
-        lightingGeneration = nextLightingGeneration();
+        lightingCache.trianglesMade(triangleRows() * triangleCols());
     } catch (const std::bad_alloc&) {
-        discardAll(*this);
+        discardAll();
     }
 }
 
@@ -260,39 +251,37 @@ void Surface::buildTriangles() {
     if (rows < 2 || cols < 2 || !vertices || !triangles) {
         return;
     }
-    copyCorners<false>(*this, TriangleLighting(light, cosinesCurrent, cosineLight), {});
-    // Whether a flag was set is not tracked here: the next pass of the lighting looks at them all.
-    someNormalStale = true;
-    lightingGeneration = nextLightingGeneration();
+    copyCorners<false>(lightingCache.passWith(light), {});
+    lightingCache.cornersChanged();
 }
 
 void Surface::buildLitTriangles(RowVisitor eachRow) {
-    if (rows < 2 || cols < 2 || !vertices || !triangles || normalStale.empty()) {
+    if (rows < 2 || cols < 2 || !vertices || !triangles || !lightingCache.holdsTriangles()) {
         return;
     }
-    const TriangleLighting lighting(light, cosinesCurrent, cosineLight);
-    copyCorners<true>(*this, lighting, eachRow);
-    cosineLight = lighting.light;
-    cosinesCurrent = true;
-    someNormalStale = false;
-    lightingGeneration = nextLightingGeneration();
+    const TriangleLighting lighting = lightingCache.passWith(light);
+    copyCorners<true>(lighting, eachRow);
+    lightingCache.madeCurrent(lighting.light);
 }
 
-void Surface::release(bool freeVertices, bool freeTriangles) {
-    if (freeVertices) {
-        vertices.reset();
-    }
-    if (freeTriangles) {
-        triangles.reset();
-        normalStale = {};
-        cosinesCurrent = false;
-        someNormalStale = true;
-        lightingGeneration = nextLightingGeneration();
-    }
+void Surface::releaseMesh() {
+    vertices.reset();
+    triangles.reset();
+    lightingCache.trianglesReleased();
+}
+
+void Surface::discardAll() {
+    heights.reset();
+    releaseMesh();
+    rows = 0;
+    cols = 0;
+    // No position: what failed was memory, not a place in the file.
+    readReport = ReadReport{};
+    readReport.status = ReadReport::Status::TooLarge;
 }
 
 void Surface::rebuild() {
-    release(true, true);
+    releaseMesh();
     build();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "geometry/Point3.h"
 #include "surface/Grid.h"
+#include "surface/LightingCache.h"
 #include "surface/ReadReport.h"
 #include "surface/Triangle.h"
 #include "surface/TriangleRowVisitor.h"
@@ -12,37 +12,22 @@
 namespace morvane {
 
 // The height-grid model of one surface file: heights as read, the vertex grid derived from them,
-// the triangle grid derived from the vertices, and the light vector. Never copied.
+// the triangle grid derived from the vertices, and the light vector. Never copied. The grids and
+// their counts change only through the operations below; from outside they are read only.
 class Surface {
 public:
     // Largest number of grid points (rows x cols) a Surface holds; counts asking for more, or
     // whose grids cannot be allocated, leave the Surface empty (no grids, 0 rows, 0 columns).
     static constexpr std::int64_t maxGridPoints = std::int64_t{1} << 22;
 
-    Grid<double> heights;
-    Grid<Point3> vertices;
-    Grid<Triangle> triangles;
+    // The light as read, and the light the operations turn.
     Point3 lightInit;
     Point3 light;
-    int rows = 0;
-    int cols = 0;
     // The Surface's own default; openSurface then hands it the Scene's view size.
     static constexpr int defaultModelSize = 750;
     int modelWidth = defaultModelSize;
     int modelHeight = defaultModelSize;
     ReadReport readReport;
-    // What lets a frame do each piece of lighting once: one flag per triangle (row by row of the
-    // triangle grid) set when buildTriangles changed a corner since the normal was last solved, and
-    // the light the stored cosines were computed with.
-    std::vector<std::uint8_t> normalStale;
-    Point3 cosineLight;
-    bool cosinesCurrent = false;
-    // False only while no flag of normalStale is set.
-    bool someNormalStale = true;
-    // Takes a new value, never held before by any Surface, at every pass that may change the stored
-    // lighting: a caller that took something of every triangle's lighting at a generation knows
-    // that it still holds while the generation is the same and lightingCurrent() is true.
-    std::uint64_t lightingGeneration = 0;
 
     using RowVisitor = TriangleRowVisitor;
 
@@ -55,17 +40,11 @@ public:
     bool load(const char* fileName);
 
     // Mesh (surface/Surface.cpp).
+    // Takes rowCount x colCount heights (no grid when either is 0) and the light as read in place
+    // of the file's, and lets the vertex and triangle grids go: build then makes them anew.
+    void replaceHeights(Grid<double> grid, int rowCount, int colCount, Point3 lightAsRead);
     void setModelSize(int width, int height);
     void build();
-    void buildVertices();
-    void allocTriangles();
-    void buildTriangles();
-    // Copies the corners as buildTriangles does and, in the same pass over the triangle grid, brings
-    // every triangle's normal and lightCos up to date as updateLighting does; each triangle row
-    // then goes to eachRow on the thread that brought it up to date. What a transform that may
-    // change corners runs: one pass per click instead of one for the copy and one for the frame.
-    void buildLitTriangles(RowVisitor eachRow = {});
-    void release(bool freeVertices, bool freeTriangles);
     void rebuild();
     int rowCount() const { return rows; }
     int colCount() const { return cols; }
@@ -73,6 +52,11 @@ public:
     std::int64_t triangleRows() const;
     // Triangles per triangle row, cols - 1 (0 when there are fewer than two columns).
     std::int64_t triangleCols() const;
+    // The grids, rowCount() x colCount() heights and vertices, triangleRows() x triangleCols()
+    // triangles (triangle row 2i holds the upper triangles of cell row i, row 2i + 1 the lower).
+    GridView<double> heightGrid() const { return GridView<double>(heights); }
+    GridView<Point3> vertexGrid() const { return GridView<Point3>(vertices); }
+    GridView<Triangle> triangleGrid() const { return GridView<Triangle>(triangles); }
 
     // Transforms (surface/SurfaceTransforms.cpp). Those that touch the triangles leave every one
     // with its copied corners, its current normal and light cosine, and hand each triangle row to
@@ -88,6 +72,9 @@ public:
     void rotateLightElevation(double angle);
 
     // Facet lighting (surface/SurfaceLighting.cpp).
+    // The definition of a triangle's lighting: getTriangle solves the stored triangle's normal
+    // with the Solver (planeNormal), computes its light cosine (cosAngle), stores both and returns
+    // the triangle. updateLighting and buildLitTriangles must store what it would, bit for bit.
     Triangle getTriangle(int row, int col);
     Point3 planeNormal(Triangle t) const;
     double cosAngle(Triangle t) const;
@@ -100,7 +87,35 @@ public:
     // True when every triangle holds what getTriangle would store now, so that a pass of
     // updateLighting would change nothing.
     bool lightingCurrent() const;
-    static double dot(Point3 a, Point3 b) { return morvane::dot(a, b); }
+    // Changes at every pass that may change the stored lighting (see LightingCache).
+    std::uint64_t lightingGeneration() const { return lightingCache.generation(); }
+
+private:
+    // The steps of build: the vertices from the heights, an empty triangle grid, the corners copied.
+    void buildVertices();
+    void allocTriangles();
+    void buildTriangles();
+    // Copies the corners as buildTriangles does and, in the same pass over the triangle grid, brings
+    // every triangle's normal and lightCos up to date as updateLighting does; each triangle row
+    // then goes to eachRow on the thread that brought it up to date. What a transform that may
+    // change corners runs: one pass per click instead of one for the copy and one for the frame.
+    void buildLitTriangles(RowVisitor eachRow);
+    template <bool lit>
+    void copyCorners(const TriangleLighting& lighting, RowVisitor eachRow);
+    // Applies change to every vertex, then copies and lights the triangles.
+    template <class F>
+    void moveVertices(RowVisitor eachRow, F change);
+    // Lets the vertex and triangle grids go.
+    void releaseMesh();
+    // What memory cannot be had for leaves the Surface empty rather than half built.
+    void discardAll();
+
+    Grid<double> heights;
+    Grid<Point3> vertices;
+    Grid<Triangle> triangles;
+    int rows = 0;
+    int cols = 0;
+    LightingCache lightingCache;
 };
 
 }  // namespace morvane

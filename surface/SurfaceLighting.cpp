@@ -41,21 +41,20 @@ double Surface::cosAngle(Triangle t) const {
 }
 
 bool Surface::lightingCurrent() const {
-    return triangles && !someNormalStale && cosinesCurrent &&
-           std::memcmp(&light, &cosineLight, sizeof(Point3)) == 0;
+    return triangles && lightingCache.isCurrent(light);
 }
 
 void Surface::updateLighting(RowVisitor eachRow) {
-    if (!triangles || normalStale.empty()) {
+    if (!triangles || !lightingCache.holdsTriangles()) {
         return;
     }
     const std::int64_t perRow = triangleCols();
-    const TriangleLighting lighting(light, cosinesCurrent, cosineLight);
+    const TriangleLighting lighting = lightingCache.passWith(light);
     Workers::shared().forRange(triangleRows(), Workers::rowsPerPiece(perRow),
                                [&](std::int64_t begin, std::int64_t end) {
                                    for (std::int64_t r = begin; r < end; ++r) {
                                        Triangle* row = triangles[r].get();
-                                       std::uint8_t* stale = normalStale.data() + r * perRow;
+                                       std::uint8_t* stale = lightingCache.staleRow(r, perRow);
                                        for (std::int64_t c = 0; c < perRow; ++c) {
                                            lighting.solveIfStale(row[c], stale[c]);
                                        }
@@ -63,10 +62,7 @@ void Surface::updateLighting(RowVisitor eachRow) {
                                        eachRow(r, row);
                                    }
                                });
-    cosineLight = lighting.light;
-    cosinesCurrent = true;
-    someNormalStale = false;
-    lightingGeneration = nextLightingGeneration();
+    lightingCache.madeCurrent(lighting.light);
 }
 
 }  // namespace morvane

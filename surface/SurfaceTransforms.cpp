@@ -6,27 +6,24 @@
 
 namespace morvane {
 
-namespace {
 template <class F>
-void eachVertex(Surface& s, Surface::RowVisitor eachRow, F change) {
-    if (!s.vertices) {
+void Surface::moveVertices(RowVisitor eachRow, F change) {
+    if (!vertices) {
         return;
     }
     // Every vertex changes by itself, so the rows go to several cores.
-    Workers::shared().forRange(s.rows, Workers::rowsPerPiece(s.cols),
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   for (std::int64_t i = begin; i < end; ++i) {
-                                       for (int j = 0; j < s.cols; ++j) {
-                                           change(s.vertices[i][j]);
-                                       }
-                                   }
-                               });
-    s.buildLitTriangles(eachRow);
+    Workers::shared().forRange(rows, Workers::rowsPerPiece(cols), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            for (int j = 0; j < cols; ++j) {
+                change(vertices[i][j]);
+            }
+        }
+    });
+    buildLitTriangles(eachRow);
 }
-}  // namespace
 
 void Surface::zoom(double factor, RowVisitor eachRow) {
-    eachVertex(*this, eachRow, [factor](Point3& p) {
+    moveVertices(eachRow, [factor](Point3& p) {
         p.x = factor * p.x;
         p.y = factor * p.y;
         p.z = factor * p.z;
@@ -34,15 +31,15 @@ void Surface::zoom(double factor, RowVisitor eachRow) {
 }
 
 void Surface::translateX(double distance, RowVisitor eachRow) {
-    eachVertex(*this, eachRow, [distance](Point3& p) { p.x = p.x + distance; });
+    moveVertices(eachRow, [distance](Point3& p) { p.x = p.x + distance; });
 }
 
 void Surface::translateY(double distance, RowVisitor eachRow) {
-    eachVertex(*this, eachRow, [distance](Point3& p) { p.y = p.y + distance; });
+    moveVertices(eachRow, [distance](Point3& p) { p.y = p.y + distance; });
 }
 
 void Surface::translateZ(double distance, RowVisitor eachRow) {
-    eachVertex(*this, eachRow, [distance](Point3& p) { p.z = p.z + distance; });
+    moveVertices(eachRow, [distance](Point3& p) { p.z = p.z + distance; });
 }
 
 // A turn of exactly 0 (every click beyond the +-45 degree limit) skips refilling the triangles: an

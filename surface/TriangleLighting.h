@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "geometry/Point3.h"
 #include "matrix/StackSolve.h"
@@ -13,16 +11,14 @@ namespace morvane {
 
 // What a pass over the triangle grid needs to bring each triangle's normal and light cosine to what
 // getTriangle would store: the light, its length (which belongs to the pass, not to the triangle),
-// and whether the light differs from the one the stored cosines were computed with.
+// and whether the light differs from the one the stored cosines were computed with (the Surface's
+// LightingCache tells).
 struct TriangleLighting {
     Point3 light;
     double lightLength = 0;
     bool lightChanged = true;
 
-    TriangleLighting(Point3 l, bool cosinesCurrent, Point3 cosineLight)
-        : light(l),
-          lightLength(length(l)),
-          lightChanged(!cosinesCurrent || std::memcmp(&l, &cosineLight, sizeof(Point3)) != 0) {}
+    TriangleLighting(Point3 l, bool changed) : light(l), lightLength(length(l)), lightChanged(changed) {}
 
     static double length(Point3 v) {
         // pow(v, 2) of the definition, rounded once (see square).
@@ -58,12 +54,5 @@ struct TriangleLighting {
         }
     }
 };
-
-// A fresh value for Surface::lightingGeneration: the same value never comes twice in a run,
-// whichever Surface asks, and 0 never comes.
-inline std::uint64_t nextLightingGeneration() {
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
-}
 
 }  // namespace morvane

@@ -156,13 +156,13 @@ TEST_F(RenderInput, WrittenSurfaceFileReadsBackToTheSameDoublesAndFrame) {
     // The viewer's own reader gives the same doubles, bit for bit.
     Surface surface((folder / "grid.dat").c_str());
     ASSERT_EQ(surface.readReport.status, ReadReport::Status::Complete);
-    ASSERT_EQ(surface.rows, 3);
-    ASSERT_EQ(surface.cols, 4);
-    EXPECT_EQ(std::signbit(surface.heights[1][2]), true);  // -0 stays -0
+    ASSERT_EQ(surface.rowCount(), 3);
+    ASSERT_EQ(surface.colCount(), 4);
+    EXPECT_EQ(std::signbit(surface.heightGrid()[1][2]), true);  // -0 stays -0
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 4; ++j) {
             const double h = heights[static_cast<std::size_t>(i * cols + j)];
-            EXPECT_EQ(std::memcmp(&surface.heights[i][j], &h, sizeof h), 0) << i << ", " << j;
+            EXPECT_EQ(std::memcmp(&surface.heightGrid()[i][j], &h, sizeof h), 0) << i << ", " << j;
         }
     }
     EXPECT_EQ(surface.lightInit.x, 0.1);
@@ -224,10 +224,10 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
     outcome = render({"huge.txt", "--max-grid", "1x2", "--write-dat", "huge.dat"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     Surface huge((folder / "huge.dat").c_str());
-    ASSERT_EQ(huge.rows, 1);
-    ASSERT_EQ(huge.cols, 2);
-    EXPECT_DOUBLE_EQ(huge.heights[0][0], 1.525e308);
-    EXPECT_DOUBLE_EQ(huge.heights[0][1], -0.675e308);
+    ASSERT_EQ(huge.rowCount(), 1);
+    ASSERT_EQ(huge.colCount(), 2);
+    EXPECT_DOUBLE_EQ(huge.heightGrid()[0][0], 1.525e308);
+    EXPECT_DOUBLE_EQ(huge.heightGrid()[0][1], -0.675e308);
 
     // A raster beyond the model's bound on points is reduced to fit it, blocks the same on both sides.
     const int rows = 2049;
@@ -243,11 +243,11 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
         outcome.err,
         "morvane-render: large.tif: reduced 2049 x 2048 to 1025 x 1024 by averaging blocks of 2 x 2 cells\n");
     Surface reduced((folder / "large.dat").c_str());
-    ASSERT_EQ(reduced.rows, 1025);
-    ASSERT_EQ(reduced.cols, 1024);
-    EXPECT_EQ(reduced.heights[0][0], 0.5);
-    EXPECT_EQ(reduced.heights[1024][1023], 2046.5);  // the last row of blocks has one source row
-    EXPECT_LE(std::int64_t{reduced.rows} * reduced.cols, Surface::maxGridPoints);
+    ASSERT_EQ(reduced.rowCount(), 1025);
+    ASSERT_EQ(reduced.colCount(), 1024);
+    EXPECT_EQ(reduced.heightGrid()[0][0], 0.5);
+    EXPECT_EQ(reduced.heightGrid()[1024][1023], 2046.5);  // the last row of blocks has one source row
+    EXPECT_LE(std::int64_t{reduced.rowCount()} * reduced.colCount(), Surface::maxGridPoints);
 }
 
 TEST_F(RenderInput, WideRasterIsReadInPartsOfRows) {

@@ -52,7 +52,7 @@ std::string markNearCorners(const Scene& scene, std::vector<Entry>& entries, std
             if (k >= entries.size() || entries[k].kind != Entry::Kind::Fill) {
                 throw std::runtime_error("a frame filled fewer triangles than the grid has");
             }
-            const Triangle q = scene.projectTriangle(s.triangles[r][c]);
+            const Triangle q = scene.projectTriangle(s.triangleGrid()[r][c]);
             const Point3 corners[3] = {q.p0, q.p1, q.p2};
             if (cornerDecimals) {
                 std::string all = "corners";
@@ -87,7 +87,7 @@ std::string markNearCorners(const Scene& scene, std::vector<Entry>& entries, std
 void appendTriangles(const Surface& s, std::vector<Entry>& entries, bool comments) {
     for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
         for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
-            const Triangle& t = s.triangles[r][c];
+            const Triangle& t = s.triangleGrid()[r][c];
             Entry e;
             e.kind = Entry::Kind::Triangle;
             char line[160];
@@ -171,7 +171,7 @@ std::vector<Entry> runCase(const GoldenCase& c, const std::string& dataDir, cons
     Scene scene;
     platform::Window window;
     scene.openSurface(file.c_str());
-    if (scene.surface->rows == 0) {
+    if (scene.surface->rowCount() == 0) {
         throw std::runtime_error("the case's surface did not load: " + file);
     }
     std::vector<Entry> entries;

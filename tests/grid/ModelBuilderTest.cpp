@@ -17,25 +17,23 @@ TEST(ModelBuilder, ModelIsBuiltAtTheViewsSize) {
         std::string error;
         ASSERT_TRUE(buildModel(grid, Point3{0, 1, 0}, scene, error)) << error;
         // The same heights built as a Surface of that size from the start.
-        Surface expected("");
-        expected.rows = 2;
-        expected.cols = 3;
-        expected.heights = std::make_unique<std::unique_ptr<double[]>[]>(2);
+        Grid<double> heights = std::make_unique<std::unique_ptr<double[]>[]>(2);
         for (int i = 0; i < 2; ++i) {
-            expected.heights[i] = std::make_unique<double[]>(3);
+            heights[i] = std::make_unique<double[]>(3);
             for (int j = 0; j < 3; ++j) {
-                expected.heights[i][j] = i * 3 + j + 1;
+                heights[i][j] = i * 3 + j + 1;
             }
         }
-        expected.release(true, true);
+        Surface expected("");
+        expected.replaceHeights(std::move(heights), 2, 3, Point3{0, 1, 0});
         expected.setModelSize(size, size);
         expected.build();
         const Surface& built = *scene.surface;
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 3; ++j) {
-                EXPECT_EQ(built.vertices[i][j].x, expected.vertices[i][j].x) << size;
-                EXPECT_EQ(built.vertices[i][j].y, expected.vertices[i][j].y) << size;
-                EXPECT_EQ(built.vertices[i][j].z, expected.vertices[i][j].z) << size;
+                EXPECT_EQ(built.vertexGrid()[i][j].x, expected.vertexGrid()[i][j].x) << size;
+                EXPECT_EQ(built.vertexGrid()[i][j].y, expected.vertexGrid()[i][j].y) << size;
+                EXPECT_EQ(built.vertexGrid()[i][j].z, expected.vertexGrid()[i][j].z) << size;
             }
         }
     }

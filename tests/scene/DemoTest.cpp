@@ -72,14 +72,14 @@ protected:
         scene = new Scene;
         window = new platform::Window;
         scene->openSurface(file.c_str());
-        fresh = scene->surface->vertices[0][0];
+        fresh = scene->surface->vertexGrid()[0][0];
         freshLight = scene->surface->light;
         std::size_t fills = 0;
         window->onEvent = [&fills](const Event& e) {
             fills += e.kind == Kind::Fill ? 1 : 0;
             if (e.kind == Kind::EndPaint) {
                 snapshots.push_back({scene->operation, fills > 0, scene->azimuthTotal, scene->elevationTotal,
-                                     scene->surface->vertices[0][0], scene->surface->light});
+                                     scene->surface->vertexGrid()[0][0], scene->surface->light});
                 fills = 0;
             }
         };
@@ -314,7 +314,7 @@ TEST_F(DemoWithAFile, ASecondRunStartsFromAResetWhateverCameBefore) {
 
     // Afterwards a right click zooms the reset view by 1.1.
     again.step(StepUp);
-    EXPECT_EQ(again.surface->vertices[0][0].x, 1.1 * fresh.x);
+    EXPECT_EQ(again.surface->vertexGrid()[0][0].x, 1.1 * fresh.x);
 }
 
 }  // namespace

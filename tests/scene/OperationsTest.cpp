@@ -130,12 +130,12 @@ TEST_P(Step, ChangesOnlyWhatItsOperationMoves) {
     test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
-    ASSERT_TRUE(same(scene.surface->vertices[0][0], vertex0));
+    ASSERT_TRUE(same(scene.surface->vertexGrid()[0][0], vertex0));
 
     scene.command(c.operation, window);
     scene.step(c.kind);
 
-    EXPECT_TRUE(same(scene.surface->vertices[0][0], c.vertex)) << show(scene.surface->vertices[0][0]);
+    EXPECT_TRUE(same(scene.surface->vertexGrid()[0][0], c.vertex)) << show(scene.surface->vertexGrid()[0][0]);
     EXPECT_EQ(scene.azimuthTotal, c.azimuthTotal);
     EXPECT_EQ(scene.elevationTotal, c.elevationTotal);
     EXPECT_NEAR(scene.observer.x, c.observer.x, 1e-9);
@@ -235,24 +235,21 @@ TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
         const auto atLimit = window.frames();
         const Point3 observer = scene.observer;
         const Point3 screen = scene.screenPoint;
-        // A corner that only a refill would put back.
-        Triangle& marked = scene.surface->triangles[2][3];
-        const Triangle kept = marked;
-        marked.p2 = Point3{-1, -2, -3};
+        // Every pass over the triangles gives the lighting a new generation.
+        const std::uint64_t generation = scene.surface->lightingGeneration();
         for (int i = 0; i < 3; ++i) {
             scene.step(StepUp);
             scene.step(DemoStepUp);
         }
-        EXPECT_TRUE(same(marked.p2, Point3{-1, -2, -3})) << operation << ": the triangles were refilled";
+        EXPECT_EQ(scene.surface->lightingGeneration(), generation)
+            << operation << ": the triangles were refilled";
         EXPECT_TRUE(same(scene.observer, observer) && same(scene.screenPoint, screen)) << operation;
-        marked = kept;
         window.clearLog();
         scene.paint(window);
         EXPECT_EQ(window.frames()[0].fills, atLimit[0].fills) << operation;
         // A click back applies in full and refills.
-        marked.p2 = Point3{-1, -2, -3};
         scene.step(StepDown);
-        EXPECT_TRUE(same(marked.p2, kept.p2)) << operation;
+        EXPECT_NE(scene.surface->lightingGeneration(), generation) << operation;
     }
 }
 
@@ -292,8 +289,8 @@ TEST(StepLimits, ZoomIsMultiplicativeSoTheOppositeClickDoesNotUndoIt) {
     scene.command(cmd::Zoom, window);
     scene.step(StepDown);
     scene.step(StepUp);
-    EXPECT_DOUBLE_EQ(scene.surface->vertices[0][0].x, 0.99 * vertex0.x);
-    EXPECT_DOUBLE_EQ(scene.surface->vertices[0][0].z, 0.99 * vertex0.z);
+    EXPECT_DOUBLE_EQ(scene.surface->vertexGrid()[0][0].x, 0.99 * vertex0.x);
+    EXPECT_DOUBLE_EQ(scene.surface->vertexGrid()[0][0].z, 0.99 * vertex0.z);
 }
 
 // ---- command ----------------------------------------------------------------------------------
@@ -311,7 +308,7 @@ TEST_P(Command, StoresTheNumberAndOnlyResetRedraws) {
     scene.step(StepUp);
     window.clearLog();
     const Point3 observer = scene.observer;
-    const Point3 vertex = scene.surface->vertices[0][0];
+    const Point3 vertex = scene.surface->vertexGrid()[0][0];
 
     scene.command(number, window);
 
@@ -320,12 +317,12 @@ TEST_P(Command, StoresTheNumberAndOnlyResetRedraws) {
         EXPECT_EQ(window.count(platform::Event::Kind::Invalidate), 1u);
         EXPECT_EQ(window.events.size(), 1u) << "Reset redraws through the message loop, not by itself";
         test::expectDefaultView(scene);
-        EXPECT_TRUE(same(scene.surface->vertices[0][0], vertex0));
+        EXPECT_TRUE(same(scene.surface->vertexGrid()[0][0], vertex0));
     } else {
         EXPECT_TRUE(window.events.empty());
         EXPECT_TRUE(same(scene.observer, observer));
         EXPECT_EQ(scene.azimuthTotal, click);
-        EXPECT_TRUE(same(scene.surface->vertices[0][0], vertex));
+        EXPECT_TRUE(same(scene.surface->vertexGrid()[0][0], vertex));
     }
 }
 

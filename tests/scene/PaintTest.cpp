@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -22,16 +23,20 @@ using platform::WindowPoint;
 using test::same;
 using Kind = Event::Kind;
 
-// The fill the frame should hold for a triangle as stored after the frame.
-Event expectedFill(const Scene& scene, const Triangle& t) {
-    const Triangle q = scene.projectTriangle(t);
-    Event e;
-    e.kind = Kind::Fill;
-    e.corners[0] = {toInt(q.p0.x), toInt(q.p0.y)};
-    e.corners[1] = {toInt(q.p1.x), toInt(q.p1.y)};
-    e.corners[2] = {toInt(q.p2.x), toInt(q.p2.y)};
-    e.colour = static_cast<platform::Colour>(toInt(std::fabs(t.lightCos) * 255) & 0xFF) * 256;
-    return e;
+// The fills drawTriangle, the definition of painting one triangle, gives for the triangles as
+// stored, in paint order (column by column, each column row by row): what the frame's bulk fills
+// must equal.
+std::vector<Event> fillsOfTheDefinition(const Scene& scene) {
+    const Surface& s = *scene.surface;
+    platform::Window window;
+    platform::DrawContext& context = platform::beginPaint(window);
+    for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
+        for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
+            scene.drawTriangle(context, s.triangleGrid()[r][c]);
+        }
+    }
+    platform::endPaint(window, context);
+    return window.paintCycles().at(0).fills;
 }
 
 TEST(Paint, WithNoSurfaceTheCycleStillCompletes) {
@@ -83,12 +88,8 @@ TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
     const auto cycles = window.paintCycles();
     ASSERT_EQ(cycles.size(), 1u);
     const std::vector<Event>& fills = cycles[0].fills;
-    const std::pair<int, int> order[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
-    ASSERT_EQ(fills.size(), std::size(order));
-    for (std::size_t i = 0; i < fills.size(); ++i) {
-        const auto [r, c] = order[i];
-        EXPECT_EQ(fills[i], expectedFill(scene, scene.surface->triangles[r][c])) << "fill " << i;
-    }
+    ASSERT_EQ(fills.size(), 8u);
+    EXPECT_EQ(fills, fillsOfTheDefinition(scene));
     // All eight differ, so the order above is the only one that matches.
     for (std::size_t i = 0; i < fills.size(); ++i) {
         for (std::size_t j = i + 1; j < fills.size(); ++j) {
@@ -125,37 +126,34 @@ TEST(Paint, AFortyByFortyGridDrawsAllItsTriangles) {
     EXPECT_EQ(window.paintCycles().size(), 1u);
 }
 
-// Every triangle of the Surface holds the normal and light cosine that getTriangle would store now.
-void expectCurrentLighting(const Surface& s) {
+bool sameBits(const Point3& a, const Point3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every triangle of the Surface holds, bit for bit, the normal and light cosine that getTriangle,
+// the definition, stores now (it stores them again, so a fault shows once).
+void expectCurrentLighting(Surface& s) {
     for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
         for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
-            Triangle fresh = s.triangles[r][c];
-            fresh.normal = s.planeNormal(fresh);
-            fresh.lightCos = s.cosAngle(fresh);
-            const Triangle& stored = s.triangles[r][c];
-            EXPECT_TRUE(same(stored.normal, fresh.normal)) << r << "," << c;
-            EXPECT_TRUE(same(stored.lightCos, fresh.lightCos)) << r << "," << c;
+            const Triangle stored = s.triangleGrid()[r][c];
+            const Triangle defined = s.getTriangle(static_cast<int>(r), static_cast<int>(c));
+            EXPECT_TRUE(sameBits(stored.normal, defined.normal)) << r << "," << c;
+            EXPECT_EQ(std::memcmp(&stored.lightCos, &defined.lightCos, sizeof(double)), 0) << r << "," << c;
         }
     }
 }
 
 // Paints a frame; every triangle then holds its current normal and light cosine, and the frame
-// holds its fill, in paint order (column by column).
+// holds the fills drawTriangle gives for them, in paint order.
 void expectCurrentFrame(Scene& scene, platform::Window& window) {
     window.clearLog();
     platform::invalidate(window);
     scene.paint(window);
-    const Surface& s = *scene.surface;
-    expectCurrentLighting(s);
     const std::vector<Event> fills = window.paintCycles().at(0).fills;
-    std::size_t n = 0;
-    for (std::int64_t c = 0; c < s.triangleCols(); ++c) {
-        for (std::int64_t r = 0; r < s.triangleRows(); ++r, ++n) {
-            ASSERT_LT(n, fills.size());
-            EXPECT_EQ(fills[n], expectedFill(scene, s.triangles[r][c])) << r << "," << c;
-        }
-    }
-    EXPECT_EQ(n, fills.size());
+    expectCurrentLighting(*scene.surface);
+    const Surface& s = *scene.surface;
+    EXPECT_EQ(fills.size(), static_cast<std::size_t>(s.triangleRows() * s.triangleCols()));
+    EXPECT_EQ(fills, fillsOfTheDefinition(scene));
 }
 
 TEST(Paint, AfterAFrameEveryTriangleHoldsItsCurrentNormalAndLightCosine) {
@@ -226,15 +224,16 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
              o.scene.surface->zoom(1.3);
              o.scene.surface->rotateObserverAzimuth(0.2, o.scene.screenPoint, o.scene.observer);
          }},
-        {"a vertex moved by hand, then the Surface translated by hand",
+        {"the Surface translated by hand on two axes",
          [](test::OpenedScene& o) {
-             o.scene.surface->vertices[2][3].y -= 60;
+             o.scene.surface->translateY(-60);
              o.scene.surface->translateZ(5);
          }},
-        {"corners copied again after a vertex moved by hand",
+        {"the Surface rebuilt by hand after a click",
          [](test::OpenedScene& o) {
-             o.scene.surface->vertices[1][2].y += 40;
-             o.scene.surface->buildTriangles();
+             o.scene.command(cmd::TranslationY, o.window);
+             o.scene.step(StepUp);
+             o.scene.surface->rebuild();
          }},
         {"getTriangle after a click",
          [](test::OpenedScene& o) {
@@ -247,6 +246,21 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
              o.scene.command(cmd::Zoom, o.window);
              o.scene.step(StepUp);
              o.scene.command(cmd::Reset, o.window);
+         }},
+        {"a light of zero set by hand: every cosine NaN",
+         [](test::OpenedScene& o) {
+             o.scene.surface->light = {0, 0, 0};
+         }},
+        {"a level surface at height 0 opened: every normal solved from a singular system",
+         [](test::OpenedScene& o) {
+             o.scene.openSurface(
+                 o.folder.write("level.dat", "0 1 0\n3 4\n0 0 0 0\n0 0 0 0\n0 0 0 0\n").c_str());
+         }},
+        {"a frame scale set by hand after a click",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::RotateObserverElevation, o.window);
+             o.scene.step(StepUp);
+             o.scene.frameScale = 1000 / 750.0;
          }},
         {"another surface of the same size opened",
          [](test::OpenedScene& o) {
@@ -277,16 +291,18 @@ TEST(Paint, AClickThatMovesTheVerticesBringsTheLightingUpToDate) {
         SCOPED_TRACE(operation);
         scene.command(operation, opened.window);
         scene.step(StepUp);
-        const Surface& s = *scene.surface;
+        Surface& s = *scene.surface;
         for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
             const int i = static_cast<int>(r / 2);
             for (int j = 0; j + 1 < s.colCount(); ++j) {
-                const Point3 upper[3] = {s.vertices[i][j], s.vertices[i][j + 1], s.vertices[i + 1][j]};
-                const Point3 lower[3] = {s.vertices[i][j + 1], s.vertices[i + 1][j + 1],
-                                         s.vertices[i + 1][j]};
+                const Point3 upper[3] = {s.vertexGrid()[i][j], s.vertexGrid()[i][j + 1],
+                                         s.vertexGrid()[i + 1][j]};
+                const Point3 lower[3] = {s.vertexGrid()[i][j + 1], s.vertexGrid()[i + 1][j + 1],
+                                         s.vertexGrid()[i + 1][j]};
                 const Point3* corners = r % 2 == 0 ? upper : lower;
-                EXPECT_TRUE(same(s.triangles[r][j].p0, corners[0]) &&
-                            same(s.triangles[r][j].p1, corners[1]) && same(s.triangles[r][j].p2, corners[2]))
+                EXPECT_TRUE(same(s.triangleGrid()[r][j].p0, corners[0]) &&
+                            same(s.triangleGrid()[r][j].p1, corners[1]) &&
+                            same(s.triangleGrid()[r][j].p2, corners[2]))
                     << r << "," << j;
             }
         }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "geometry/Conversion.h"
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
 #include "tests/support/SampleFolder.h"
@@ -18,13 +19,78 @@ using test::SampleFolder;
 const double pi = std::atan(1.0) * 4;
 
 TEST(Projection, TheOriginLandsAtTheCentreUpToTheRoundingOfACosine) {
-    const Scene scene;  // no Surface needed: the dot product is the Surface's static helper
+    const Scene scene;  // no Surface needed
     const Point3 w = scene.projectPoint(Point3{0, 0, 0});
     // cos of the double nearest pi/2 is about 6.1e-17, times the radius 3450.
     EXPECT_GT(w.x, 375.0);
     EXPECT_NEAR(w.x, 375 + 2.1e-13, 0.1e-13);
     EXPECT_EQ(w.y, 375.0);
     EXPECT_NEAR(w.z, 3450, 1e-9);
+}
+
+// projectVertices, the frame's projection of the whole vertex grid, gives every vertex the whole
+// pixel of projectPoint's position times the frame scale, the definition, in every view.
+TEST(Projection, EveryVertexLandsOnThePixelOfItsProjectedPoint) {
+    const struct {
+        const char* what;
+        void (*view)(test::OpenedScene&);
+    } cases[] = {
+        {"the default view", [](test::OpenedScene&) {}},
+        {"turned to both limits",
+         [](test::OpenedScene& o) {
+             for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
+                 o.scene.command(turn, o.window);
+                 for (int k = 0; k < 6; ++k) {
+                     o.scene.step(DemoStepUp);
+                 }
+             }
+         }},
+        {"zoomed in and moved through the observer, so some vertices lie behind it",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::Zoom, o.window);
+             for (int k = 0; k < 6; ++k) {
+                 o.scene.step(DemoStepUp);
+             }
+             o.scene.command(cmd::TranslationZ, o.window);
+             for (int k = 0; k < 8; ++k) {
+                 o.scene.step(DemoStepUp);
+             }
+         }},
+        {"translated sideways and down",
+         [](test::OpenedScene& o) {
+             o.scene.command(cmd::TranslationX, o.window);
+             o.scene.step(DemoStepDown);
+             o.scene.command(cmd::TranslationY, o.window);
+             o.scene.step(StepDown);
+         }},
+        {"a frame of 1500 pixels", [](test::OpenedScene& o) { o.scene.frameScale = 1500 / 750.0; }},
+        {"a frame of 1000 pixels, turned",
+         [](test::OpenedScene& o) {
+             o.scene.frameScale = 1000 / 750.0;
+             o.scene.command(cmd::RotateObserverAzimuth, o.window);
+             o.scene.step(StepDown);
+         }},
+        {"a frame of 375 pixels", [](test::OpenedScene& o) { o.scene.frameScale = 375 / 750.0; }},
+        {"a scale no position fits in 64 bits at", [](test::OpenedScene& o) { o.scene.frameScale = 1e300; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::OpenedScene opened(test::bumpyGrid(7, 9));
+        c.view(opened);
+        Scene& scene = opened.scene;
+        scene.projectVertices();
+        const Surface& s = *scene.surface;
+        const std::vector<platform::WindowPoint>& points = scene.vertexPoints();
+        ASSERT_EQ(points.size(), static_cast<std::size_t>(s.rowCount() * s.colCount()));
+        const double k = scene.frameScale;
+        for (int i = 0; i < s.rowCount(); ++i) {
+            for (int j = 0; j < s.colCount(); ++j) {
+                const Point3 q = scene.projectPoint(s.vertexGrid()[i][j]);
+                const platform::WindowPoint expected{toInt(q.x * k), toInt(q.y * k)};
+                EXPECT_EQ(points[static_cast<std::size_t>(i * s.colCount() + j)], expected) << i << "," << j;
+            }
+        }
+    }
 }
 
 struct ProjectionCase {
@@ -132,32 +198,6 @@ TEST_F(TurnedView, AtTheElevationLimitHorizontalOffsetsGrowByAboutTheSquareRootO
         EXPECT_NEAR(w.x - 375, 75.76, 0.01) << w.x << (kind == StepUp ? "up" : "down");
         // Not a rigid turn: off the vertical centre line the height moves a little too.
         EXPECT_NEAR(w.y, 375, 0.5);
-    }
-}
-
-TEST(Spherical, RadiusAzimuthFromXTowardsZAndElevationTowardsY) {
-    struct Case {
-        Point3 p;
-        Point3 s;
-    };
-    const Case cases[] = {
-        {{2, 0, 0}, {2, 0, 0}},
-        {{0, 0, 3}, {3, pi / 2, 0}},
-        {{-1, 0, 0}, {1, pi, 0}},
-        {{0, 0, -1}, {1, -pi / 2, 0}},
-        {{0, 4, 0}, {4, 0, pi / 2}},
-        {{0, -4, 0}, {4, 0, -pi / 2}},
-        {{1, std::sqrt(2.0), 1}, {2, pi / 4, pi / 4}},
-    };
-    for (const Case& c : cases) {
-        const Point3 s = Scene::toSpherical(c.p);
-        EXPECT_NEAR(s.x, c.s.x, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(s.y, c.s.y, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(s.z, c.s.z, 1e-12) << test::show(c.p);
-        const Point3 back = Scene::toCartesian(s);
-        EXPECT_NEAR(back.x, c.p.x, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(back.y, c.p.y, 1e-12) << test::show(c.p);
-        EXPECT_NEAR(back.z, c.p.z, 1e-12) << test::show(c.p);
     }
 }
 

@@ -83,8 +83,8 @@ TEST(SceneLifecycle, OpeningAFileReplacesTheSurfaceAndKeepsTheView) {
     scene.openSurface(second.c_str());
 
     ASSERT_NE(scene.surface, nullptr);
-    EXPECT_EQ(scene.surface->rows, 4);
-    EXPECT_EQ(scene.surface->cols, 6);
+    EXPECT_EQ(scene.surface->rowCount(), 4);
+    EXPECT_EQ(scene.surface->colCount(), 6);
     EXPECT_EQ(scene.surface->modelWidth, 750);
     EXPECT_EQ(scene.surface->modelHeight, 750);
     EXPECT_TRUE(test::same(scene.observer, observer));

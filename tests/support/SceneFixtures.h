@@ -43,19 +43,19 @@ inline void expectDefaultView(const Scene& scene) {
 // Vertices, triangle corners and light exactly as in a Surface freshly made from the same file.
 inline void expectAsFreshlyBuilt(const Surface& surface, const std::string& fileName) {
     Surface fresh(fileName.c_str());
-    ASSERT_EQ(surface.rows, fresh.rows);
-    ASSERT_EQ(surface.cols, fresh.cols);
+    ASSERT_EQ(surface.rowCount(), fresh.rowCount());
+    ASSERT_EQ(surface.colCount(), fresh.colCount());
     EXPECT_TRUE(same(surface.light, fresh.light)) << show(surface.light);
-    for (int i = 0; i < fresh.rows; ++i) {
-        for (int j = 0; j < fresh.cols; ++j) {
-            EXPECT_TRUE(same(surface.vertices[i][j], fresh.vertices[i][j]))
-                << "vertex " << i << "," << j << ": " << show(surface.vertices[i][j]);
+    for (int i = 0; i < fresh.rowCount(); ++i) {
+        for (int j = 0; j < fresh.colCount(); ++j) {
+            EXPECT_TRUE(same(surface.vertexGrid()[i][j], fresh.vertexGrid()[i][j]))
+                << "vertex " << i << "," << j << ": " << show(surface.vertexGrid()[i][j]);
         }
     }
     for (std::int64_t r = 0; r < fresh.triangleRows(); ++r) {
         for (std::int64_t c = 0; c < fresh.triangleCols(); ++c) {
-            const Triangle& a = surface.triangles[r][c];
-            const Triangle& b = fresh.triangles[r][c];
+            const Triangle& a = surface.triangleGrid()[r][c];
+            const Triangle& b = fresh.triangleGrid()[r][c];
             EXPECT_TRUE(same(a.p0, b.p0) && same(a.p1, b.p1) && same(a.p2, b.p2))
                 << "triangle " << r << "," << c;
         }

@@ -16,9 +16,9 @@ using Status = ReadReport::Status;
 void expectEmpty(const Surface& s) {
     EXPECT_EQ(s.rowCount(), 0);
     EXPECT_EQ(s.colCount(), 0);
-    EXPECT_EQ(s.heights, nullptr);
-    EXPECT_EQ(s.vertices, nullptr);
-    EXPECT_EQ(s.triangles, nullptr);
+    EXPECT_FALSE(s.heightGrid());
+    EXPECT_FALSE(s.vertexGrid());
+    EXPECT_FALSE(s.triangleGrid());
     EXPECT_EQ(s.readReport.status, Status::TooLarge);
     EXPECT_EQ(s.readReport.expected, "");
 }
@@ -68,7 +68,7 @@ TEST(OutOfMemory, DuringRebuildLeavesAnEmptySurface) {
 TEST(OutOfMemory, InTheSolverLeavesGetTriangleWithTheMessage) {
     test::SampleFolder files;
     Surface s(files.write("example.dat", test::exampleText).c_str());
-    const Triangle before = s.triangles[0][0];
+    const Triangle before = s.triangleGrid()[0][0];
     ::testing::internal::CaptureStdout();
     const char* thrown = nullptr;
     test::failArrayNewAfter(2);
@@ -80,7 +80,7 @@ TEST(OutOfMemory, InTheSolverLeavesGetTriangleWithTheMessage) {
     test::disarm();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n  memory alloc failure in createMat()\n");
     EXPECT_STREQ(thrown, "memory alloc failure in createMat()");
-    EXPECT_TRUE(test::same(s.triangles[0][0].normal, before.normal));
+    EXPECT_TRUE(test::same(s.triangleGrid()[0][0].normal, before.normal));
 }
 
 // A long row (here of 3 x 200000 vertices, 4.8 MB each) has its memory touched on several cores
@@ -107,11 +107,11 @@ TEST(OutOfMemory, LongRowsLeaveAnEmptySurfaceOrTheFormulas) {
         const double spacing = s->modelWidth * 1.6 / cols;
         for (int i = 0; i < 3; ++i) {
             for (int j : {0, 1, 99999, cols - 1}) {
-                EXPECT_PRED2(test::sameDouble, s->vertices[i][j].x, (2 * i - cols) * spacing);
-                EXPECT_PRED2(test::sameDouble, s->vertices[i][j].z, (2 * j - 3) * spacing);
+                EXPECT_PRED2(test::sameDouble, s->vertexGrid()[i][j].x, (2 * i - cols) * spacing);
+                EXPECT_PRED2(test::sameDouble, s->vertexGrid()[i][j].z, (2 * j - 3) * spacing);
             }
         }
-        EXPECT_TRUE(test::same(s->triangles[3][cols - 2].p1, s->vertices[2][cols - 1]));
+        EXPECT_TRUE(test::same(s->triangleGrid()[3][cols - 2].p1, s->vertexGrid()[2][cols - 1]));
         if (!failed) {
             break;
         }

@@ -39,34 +39,34 @@ std::unique_ptr<Surface> timedLoad(const std::string& path) {
 // within the bound, finite vertices.
 void expectConsistent(const Surface& s) {
     if (s.readReport.status == Status::TooLarge) {
-        EXPECT_EQ(s.rows, 0);
-        EXPECT_EQ(s.cols, 0);
+        EXPECT_EQ(s.rowCount(), 0);
+        EXPECT_EQ(s.colCount(), 0);
     }
-    EXPECT_LE(s.rows, Surface::maxGridPoints);
-    EXPECT_LE(s.cols, Surface::maxGridPoints);
-    if (s.rows > 0 && s.cols > 0) {
-        EXPECT_LE(std::int64_t{s.rows} * s.cols, Surface::maxGridPoints);
+    EXPECT_LE(s.rowCount(), Surface::maxGridPoints);
+    EXPECT_LE(s.colCount(), Surface::maxGridPoints);
+    if (s.rowCount() > 0 && s.colCount() > 0) {
+        EXPECT_LE(std::int64_t{s.rowCount()} * s.colCount(), Surface::maxGridPoints);
     }
     // A grid is allocated only when something is stored in it: a count of 0 or less in either
     // direction leaves even the row references out.
-    const bool points = s.rows > 0 && s.cols > 0;
-    ASSERT_EQ(s.heights == nullptr, !points);
-    ASSERT_EQ(s.vertices == nullptr, !points);
-    ASSERT_EQ(s.triangles == nullptr, s.triangleRows() == 0 || s.triangleCols() == 0);
+    const bool points = s.rowCount() > 0 && s.colCount() > 0;
+    ASSERT_EQ(!s.heightGrid(), !points);
+    ASSERT_EQ(!s.vertexGrid(), !points);
+    ASSERT_EQ(!s.triangleGrid(), s.triangleRows() == 0 || s.triangleCols() == 0);
     std::int64_t badRows = 0;
     std::int64_t badVertices = 0;
-    for (int i = 0; points && i < s.rows; ++i) {
-        if (s.heights[i] == nullptr || s.vertices[i] == nullptr) {
+    for (int i = 0; points && i < s.rowCount(); ++i) {
+        if (s.heightGrid()[i] == nullptr || s.vertexGrid()[i] == nullptr) {
             ++badRows;
             continue;
         }
-        for (int j = 0; j < s.cols; ++j) {
-            const Point3 v = s.vertices[i][j];
+        for (int j = 0; j < s.colCount(); ++j) {
+            const Point3 v = s.vertexGrid()[i][j];
             badVertices += !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
         }
     }
-    for (std::int64_t r = 0; s.triangles && r < s.triangleRows(); ++r) {
-        badRows += s.triangles[r] == nullptr;
+    for (std::int64_t r = 0; s.triangleGrid() && r < s.triangleRows(); ++r) {
+        badRows += s.triangleGrid()[r] == nullptr;
     }
     EXPECT_EQ(badRows, 0) << "rows allocated against the counts";
     EXPECT_EQ(badVertices, 0) << "vertices that are not finite";
@@ -131,7 +131,7 @@ TEST(Hostile, EndlessNumberReadsAsItsValue) {
         files.write("long.dat", std::string(1, '1').append(1'000'000, '0').append("e-1000000 2 3 1 1 4")));
     EXPECT_EQ(s->lightInit.x, 1);
     EXPECT_EQ(s->readReport.status, Status::Complete);
-    EXPECT_EQ(s->heights[0][0], 4);
+    EXPECT_EQ(s->heightGrid()[0][0], 4);
 }
 
 TEST(Hostile, EndsInsideHeightsKeepsWhatWasReadAndZeroElsewhere) {
@@ -139,14 +139,14 @@ TEST(Hostile, EndsInsideHeightsKeepsWhatWasReadAndZeroElsewhere) {
     auto s = timedLoad(files.write("short.dat", "0 1 1\n2 3\n5 -4"));
     EXPECT_EQ(s->readReport.status, Status::Stopped);
     EXPECT_EQ(s->readReport.expected, "a real number for height row 1, column 3");
-    EXPECT_EQ(s->heights[0][0], 5);
-    EXPECT_EQ(s->heights[0][1], -4);
+    EXPECT_EQ(s->heightGrid()[0][0], 5);
+    EXPECT_EQ(s->heightGrid()[0][1], -4);
     for (int j = 0; j < 3; ++j) {
-        EXPECT_EQ(s->heights[1][j], 0);
-        EXPECT_EQ(s->vertices[1][j].y, 0);
+        EXPECT_EQ(s->heightGrid()[1][j], 0);
+        EXPECT_EQ(s->vertexGrid()[1][j].y, 0);
     }
-    EXPECT_EQ(s->heights[0][2], 0);
-    EXPECT_EQ(s->vertices[0][0].y, 1200);
+    EXPECT_EQ(s->heightGrid()[0][2], 0);
+    EXPECT_EQ(s->vertexGrid()[0][0].y, 1200);
 }
 
 // A megabyte of random bytes, and one of random characters that numbers are made of.

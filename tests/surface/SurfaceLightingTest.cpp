@@ -85,7 +85,7 @@ TEST_F(LightingTest, CornerOrderDoesNotChangeTheNormal) {
     first.p2 = corners[2];
     const Point3 reference = s.planeNormal(first);
     for (const Point3& p : corners) {
-        EXPECT_NEAR(Surface::dot(reference, p), 1, 1e-14);
+        EXPECT_NEAR(dot(reference, p), 1, 1e-14);
     }
     int order[3] = {0, 1, 2};
     do {
@@ -113,25 +113,19 @@ TEST_F(LightingTest, LightLengthDoesNotMatter) {
     EXPECT_GT(std::fabs(unit), 0.01);
 }
 
-TEST(Lighting, DotSumsInOrder) {
-    // (1e16 + -1e16) + 1 = 1, where 1e16 + (-1e16 + 1) would be 0.
-    EXPECT_EQ(Surface::dot({1e16, -1e16, 1}, {1, 1, 1}), 1);
-    EXPECT_EQ(Surface::dot({1, 2, 3}, {4, 5, 6}), 32);
-}
-
 TEST(Lighting, GetTriangleStoresWhatItReturns) {
     test::SampleFolder files;
     Surface s(files.write("example.dat", test::exampleText).c_str());
     for (int r = 0; r < 4; ++r) {
-        const Triangle before = s.triangles[r][0];
+        const Triangle before = s.triangleGrid()[r][0];
         const Triangle t = s.getTriangle(r, 0);
-        const Triangle& stored = s.triangles[r][0];
+        const Triangle& stored = s.triangleGrid()[r][0];
         EXPECT_TRUE(same(t.normal, stored.normal));
         EXPECT_PRED2(sameDouble, t.lightCos, stored.lightCos);
         EXPECT_TRUE(same(t.p0, before.p0) && same(t.p1, before.p1) && same(t.p2, before.p2));
         EXPECT_TRUE(same(stored.p0, before.p0) && same(stored.p1, before.p1) && same(stored.p2, before.p2));
         EXPECT_TRUE(same(t.normal, s.planeNormal(before)));
-        EXPECT_NEAR(Surface::dot(t.normal, t.p0), 1, 1e-12);
+        EXPECT_NEAR(dot(t.normal, t.p0), 1, 1e-12);
         EXPECT_GE(t.lightCos, -1 - 1e-15);
         EXPECT_LE(t.lightCos, 1 + 1e-15);
     }

@@ -50,7 +50,7 @@ TEST_P(LayoutTest, ExampleFileGivesOneSurface) {
     const double expected[3][2] = {{10, 20}, {30, 40}, {50, 60}};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            EXPECT_EQ(s.heights[i][j], expected[i][j]) << i << "," << j;
+            EXPECT_EQ(s.heightGrid()[i][j], expected[i][j]) << i << "," << j;
         }
     }
 }
@@ -72,9 +72,9 @@ TEST(Load, MissingFileReturnsFalseAndChangesNothing) {
     EXPECT_FALSE(s.load(files.path("missing.dat").c_str()));
     EXPECT_EQ(s.rowCount(), 0);
     EXPECT_EQ(s.colCount(), 0);
-    EXPECT_EQ(s.heights, nullptr);
-    EXPECT_EQ(s.vertices, nullptr);
-    EXPECT_EQ(s.triangles, nullptr);
+    EXPECT_FALSE(s.heightGrid());
+    EXPECT_FALSE(s.vertexGrid());
+    EXPECT_FALSE(s.triangleGrid());
     EXPECT_EQ(s.triangleRows(), 0);
     EXPECT_EQ(s.triangleCols(), 0);
 }
@@ -397,13 +397,13 @@ TEST_P(ReadRuleTest, LeavesTheDefinedState) {
         ASSERT_EQ(c.heights.size(), static_cast<std::size_t>(c.rows) * c.cols);
         for (int i = 0; i < c.rows; ++i) {
             for (int j = 0; j < c.cols; ++j) {
-                EXPECT_PRED2(sameDouble, s.heights[i][j], c.heights[i * c.cols + j])
+                EXPECT_PRED2(sameDouble, s.heightGrid()[i][j], c.heights[i * c.cols + j])
                     << "height " << i << "," << j;
             }
         }
     } else {
         // A count of 0 or less in either direction: no height, so no grid, not even row references.
-        EXPECT_EQ(s.heights, nullptr);
+        EXPECT_FALSE(s.heightGrid());
     }
 }
 
@@ -464,7 +464,7 @@ TEST(Load, LargeFileReadsTheSameOnAnyNumberOfThreads) {
             ASSERT_EQ(s.rowCount(), n);
             std::vector<double> heights;
             for (int i = 0; i < n; ++i) {
-                heights.insert(heights.end(), s.heights[i].get(), s.heights[i].get() + n);
+                heights.insert(heights.end(), s.heightGrid()[i], s.heightGrid()[i] + n);
             }
             const std::size_t read =
                 static_cast<std::size_t>(c.readRows) * n + static_cast<std::size_t>(c.readCols);

@@ -27,17 +27,17 @@ std::string gridFile(int rows, int cols, F f) {
 }
 
 void expectTrianglesFollowVertices(const Surface& s) {
-    ASSERT_EQ(s.triangleRows(), 2 * std::int64_t{s.rows} - 2);
-    for (int i = 0; i + 1 < s.rows; ++i) {
-        for (int j = 0; j + 1 < s.cols; ++j) {
-            const Triangle& upper = s.triangles[2 * i][j];
-            const Triangle& lower = s.triangles[2 * i + 1][j];
-            EXPECT_TRUE(same(upper.p0, s.vertices[i][j]));
-            EXPECT_TRUE(same(upper.p1, s.vertices[i][j + 1]));
-            EXPECT_TRUE(same(upper.p2, s.vertices[i + 1][j]));
-            EXPECT_TRUE(same(lower.p0, s.vertices[i][j + 1]));
-            EXPECT_TRUE(same(lower.p1, s.vertices[i + 1][j + 1]));
-            EXPECT_TRUE(same(lower.p2, s.vertices[i + 1][j]));
+    ASSERT_EQ(s.triangleRows(), 2 * std::int64_t{s.rowCount()} - 2);
+    for (int i = 0; i + 1 < s.rowCount(); ++i) {
+        for (int j = 0; j + 1 < s.colCount(); ++j) {
+            const Triangle& upper = s.triangleGrid()[2 * i][j];
+            const Triangle& lower = s.triangleGrid()[2 * i + 1][j];
+            EXPECT_TRUE(same(upper.p0, s.vertexGrid()[i][j]));
+            EXPECT_TRUE(same(upper.p1, s.vertexGrid()[i][j + 1]));
+            EXPECT_TRUE(same(upper.p2, s.vertexGrid()[i + 1][j]));
+            EXPECT_TRUE(same(lower.p0, s.vertexGrid()[i][j + 1]));
+            EXPECT_TRUE(same(lower.p1, s.vertexGrid()[i + 1][j + 1]));
+            EXPECT_TRUE(same(lower.p2, s.vertexGrid()[i + 1][j]));
         }
     }
 }
@@ -53,7 +53,7 @@ TEST(Mesh, ExampleFileVertices) {
     const double y[3][2] = {{200, 400}, {600, 800}, {1000, 1200}};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            EXPECT_TRUE(same(s.vertices[i][j], Point3{x[i], y[i][j], z[j]})) << i << "," << j;
+            EXPECT_TRUE(same(s.vertexGrid()[i][j], Point3{x[i], y[i][j], z[j]})) << i << "," << j;
         }
     }
     EXPECT_EQ(s.triangleRows(), 4);
@@ -67,14 +67,14 @@ TEST(Mesh, TwoByTwoGridHasTwoTrianglesSharingTheDiagonal) {
     Surface s(files.write("two.dat", "0 1 1 2 2 1 2 3 4").c_str());
     ASSERT_EQ(s.triangleRows(), 2);
     ASSERT_EQ(s.triangleCols(), 1);
-    const Triangle& t0 = s.triangles[0][0];
-    const Triangle& t1 = s.triangles[1][0];
-    EXPECT_TRUE(same(t0.p0, s.vertices[0][0]));
-    EXPECT_TRUE(same(t0.p1, s.vertices[0][1]));
-    EXPECT_TRUE(same(t0.p2, s.vertices[1][0]));
-    EXPECT_TRUE(same(t1.p0, s.vertices[0][1]));
-    EXPECT_TRUE(same(t1.p1, s.vertices[1][1]));
-    EXPECT_TRUE(same(t1.p2, s.vertices[1][0]));
+    const Triangle& t0 = s.triangleGrid()[0][0];
+    const Triangle& t1 = s.triangleGrid()[1][0];
+    EXPECT_TRUE(same(t0.p0, s.vertexGrid()[0][0]));
+    EXPECT_TRUE(same(t0.p1, s.vertexGrid()[0][1]));
+    EXPECT_TRUE(same(t0.p2, s.vertexGrid()[1][0]));
+    EXPECT_TRUE(same(t1.p0, s.vertexGrid()[0][1]));
+    EXPECT_TRUE(same(t1.p1, s.vertexGrid()[1][1]));
+    EXPECT_TRUE(same(t1.p2, s.vertexGrid()[1][0]));
 }
 
 struct GridCase {
@@ -106,14 +106,14 @@ TEST_P(GridTest, SpacingAndOffsets) {
     double highest = -1;
     for (int i = 0; i < c.rows; ++i) {
         for (int j = 0; j < c.cols; ++j) {
-            EXPECT_EQ(s.vertices[i][j].x, c.firstX + c.step * i);
-            EXPECT_EQ(s.vertices[i][j].z, c.firstZ + c.step * j);
-            EXPECT_EQ(s.vertices[i][j].y, 750 * 1.6 / 10 * s.heights[i][j]);
-            highest = std::fmax(highest, s.vertices[i][j].y);
+            EXPECT_EQ(s.vertexGrid()[i][j].x, c.firstX + c.step * i);
+            EXPECT_EQ(s.vertexGrid()[i][j].z, c.firstZ + c.step * j);
+            EXPECT_EQ(s.vertexGrid()[i][j].y, 750 * 1.6 / 10 * s.heightGrid()[i][j]);
+            highest = std::fmax(highest, s.vertexGrid()[i][j].y);
         }
     }
-    EXPECT_EQ(s.vertices[c.rows - 1][0].x, c.lastX);
-    EXPECT_EQ(s.vertices[0][c.cols - 1].z, c.lastZ);
+    EXPECT_EQ(s.vertexGrid()[c.rows - 1][0].x, c.lastX);
+    EXPECT_EQ(s.vertexGrid()[0][c.cols - 1].z, c.lastZ);
     EXPECT_EQ(highest, 1200) << "the largest height maps to 1.6 * modelHeight";
     EXPECT_EQ(s.triangleRows(), 2 * c.rows - 2);
     EXPECT_EQ(s.triangleCols(), c.cols - 1);
@@ -129,19 +129,19 @@ TEST(Mesh, ModelSizeTakesEffectAtRebuild) {
     s.setModelSize(1000, 500);
     EXPECT_EQ(s.modelWidth, 1000);
     EXPECT_EQ(s.modelHeight, 500);
-    EXPECT_EQ(s.vertices[2][1].x, 1200);
-    EXPECT_EQ(s.vertices[2][1].y, 1200);
+    EXPECT_EQ(s.vertexGrid()[2][1].x, 1200);
+    EXPECT_EQ(s.vertexGrid()[2][1].y, 1200);
     s.rebuild();
     const double spacing = 1000 * 1.6 / 2;  // 800
     const double k = 500 * 1.6 / 60;
     const double heights[3][2] = {{10, 20}, {30, 40}, {50, 60}};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            EXPECT_TRUE(same(s.vertices[i][j],
+            EXPECT_TRUE(same(s.vertexGrid()[i][j],
                              Point3{(2 * i - 2) * spacing, k * heights[i][j], (2 * j - 3) * spacing}));
         }
     }
-    EXPECT_EQ(s.vertices[2][1].y, 800);
+    EXPECT_EQ(s.vertexGrid()[2][1].y, 800);
     expectTrianglesFollowVertices(s);
 }
 
@@ -158,7 +158,7 @@ TEST(Mesh, RebuildRestoresVerticesAndLight) {
     s.rebuild();
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            EXPECT_TRUE(same(s.vertices[i][j], fresh.vertices[i][j]));
+            EXPECT_TRUE(same(s.vertexGrid()[i][j], fresh.vertexGrid()[i][j]));
         }
     }
     EXPECT_TRUE(same(s.light, fresh.light));
@@ -166,14 +166,13 @@ TEST(Mesh, RebuildRestoresVerticesAndLight) {
     expectTrianglesFollowVertices(s);
 }
 
-TEST(Mesh, TriangleCornersAreCopies) {
+TEST(Mesh, TriangleCornersAreCopiedAgainWhenTheVerticesMove) {
     test::SampleFolder files;
     Surface s(files.write("example.dat", test::exampleText).c_str());
-    const Point3 before = s.triangles[0][0].p0;
-    s.vertices[0][0].x += 5;
-    EXPECT_TRUE(same(s.triangles[0][0].p0, before));
-    s.buildTriangles();
-    EXPECT_EQ(s.triangles[0][0].p0.x, before.x + 5);
+    const Point3 before = s.triangleGrid()[0][0].p0;
+    s.translateX(5);
+    EXPECT_EQ(s.triangleGrid()[0][0].p0.x, before.x + 5);
+    EXPECT_TRUE(same(s.triangleGrid()[0][0].p0, s.vertexGrid()[0][0]));
 }
 
 struct HeightScaleCase {
@@ -200,7 +199,7 @@ TEST_P(HeightScaleTest, EveryYIsFiniteAndKeepsItsSign) {
     test::SampleFolder files;
     Surface s(files.write("scale.dat", std::string("0 1 1 2 2 ") + c.heights).c_str());
     for (int n = 0; n < 4; ++n) {
-        const double y = s.vertices[n / 2][n % 2].y;
+        const double y = s.vertexGrid()[n / 2][n % 2].y;
         EXPECT_TRUE(std::isfinite(y));
         EXPECT_EQ(y, c.y[n]) << n;
     }
@@ -236,12 +235,12 @@ TEST_P(OverflowTest, VerticesStayFinite) {
     const OverflowCase& c = GetParam();
     test::SampleFolder files;
     Surface s(files.write("overflow.dat", c.file).c_str());
-    ASSERT_EQ(static_cast<std::size_t>(s.rows) * s.cols, c.y.size());
-    for (int i = 0; i < s.rows; ++i) {
-        for (int j = 0; j < s.cols; ++j) {
-            const Point3 v = s.vertices[i][j];
+    ASSERT_EQ(static_cast<std::size_t>(s.rowCount()) * s.colCount(), c.y.size());
+    for (int i = 0; i < s.rowCount(); ++i) {
+        for (int j = 0; j < s.colCount(); ++j) {
+            const Point3 v = s.vertexGrid()[i][j];
             EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << i << "," << j;
-            EXPECT_PRED2(test::sameDouble, v.y, c.y[static_cast<std::size_t>(i * s.cols + j)])
+            EXPECT_PRED2(test::sameDouble, v.y, c.y[static_cast<std::size_t>(i * s.colCount() + j)])
                 << i << "," << j;
         }
     }
@@ -249,9 +248,10 @@ TEST_P(OverflowTest, VerticesStayFinite) {
     // A rebuild gives the same vertices again.
     s.zoom(2);
     s.rebuild();
-    for (int i = 0; i < s.rows; ++i) {
-        for (int j = 0; j < s.cols; ++j) {
-            EXPECT_PRED2(test::sameDouble, s.vertices[i][j].y, c.y[static_cast<std::size_t>(i * s.cols + j)]);
+    for (int i = 0; i < s.rowCount(); ++i) {
+        for (int j = 0; j < s.colCount(); ++j) {
+            EXPECT_PRED2(test::sameDouble, s.vertexGrid()[i][j].y,
+                         c.y[static_cast<std::size_t>(i * s.colCount() + j)]);
         }
     }
 }
@@ -291,13 +291,13 @@ TEST_P(ThinTest, BuildsNoTriangleAndSurvivesEverything) {
     EXPECT_EQ(s->triangleCols(), 0 + (c.cols >= 2 ? c.cols - 1 : 0));
     // Without a point there is no vertex grid, and without a cell no triangle grid: nothing is
     // allocated that would never be used.
-    ASSERT_EQ(s->vertices == nullptr, c.rows <= 0 || c.cols <= 0);
-    for (int i = 0; s->vertices && i < c.rows; ++i) {
+    ASSERT_EQ(!s->vertexGrid(), c.rows <= 0 || c.cols <= 0);
+    for (int i = 0; s->vertexGrid() && i < c.rows; ++i) {
         for (int j = 0; j < c.cols; ++j) {
-            EXPECT_EQ(s->vertices[i][j].y, c.rows == 1 ? 400.0 * (j + 1) : 400.0 * (i + 1));
+            EXPECT_EQ(s->vertexGrid()[i][j].y, c.rows == 1 ? 400.0 * (j + 1) : 400.0 * (i + 1));
         }
     }
-    EXPECT_EQ(s->triangles, nullptr);
+    EXPECT_FALSE(s->triangleGrid());
     s->zoom(2);
     s->translateX(1);
     s->rebuild();

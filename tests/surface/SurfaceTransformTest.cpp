@@ -67,12 +67,12 @@ TEST_F(TransformTest, ObserverTurnsOnDefaultView) {
 }
 
 TEST_F(TransformTest, ObserverRotationsRewriteTheSameCorners) {
-    const Triangle before = s->triangles[3][0];
+    const Triangle before = s->triangleGrid()[3][0];
     s->rotateObserverAzimuth(0.4, screen, observer);
     s->rotateObserverElevation(-0.2, screen, observer);
-    EXPECT_TRUE(same(s->triangles[3][0].p0, before.p0));
-    EXPECT_TRUE(same(s->triangles[3][0].p1, before.p1));
-    EXPECT_TRUE(same(s->triangles[3][0].p2, before.p2));
+    EXPECT_TRUE(same(s->triangleGrid()[3][0].p0, before.p0));
+    EXPECT_TRUE(same(s->triangleGrid()[3][0].p1, before.p1));
+    EXPECT_TRUE(same(s->triangleGrid()[3][0].p2, before.p2));
 }
 
 // Turning by exactly 0 (a click beyond the 45 degree limit) skips the refill of the triangles, but
@@ -103,9 +103,9 @@ TEST_P(ZeroTurnTest, TurnsThePointsButRefillsNoTriangle) {
     const ZeroTurnCase& c = GetParam();
     test::SampleFolder files;
     Surface s(files.write("example.dat", test::exampleText).c_str());
-    // A corner no refill would leave alone shows whether the triangles were copied again.
-    const Point3 marker{-7, -7, -7};
-    s.triangles[1][0].p1 = marker;
+    // Every pass over the triangles gives the lighting a new generation: an unchanged one shows that
+    // the triangles were not copied again.
+    const std::uint64_t generation = s.lightingGeneration();
     // +0 is what the limit applies (pi/4 - pi/4).
     Point3 screen = c.start;
     Point3 observer = c.start;
@@ -117,11 +117,11 @@ TEST_P(ZeroTurnTest, TurnsThePointsButRefillsNoTriangle) {
     EXPECT_TRUE(same(screen, c.afterElevation) && same(observer, c.afterElevation));
     s.rotateObserverAzimuth(-0.0, screen, observer);
     s.rotateObserverElevation(-0.0, screen, observer);
-    EXPECT_TRUE(same(s.triangles[1][0].p1, marker)) << "refilled after a turn of 0";
+    EXPECT_EQ(s.lightingGeneration(), generation) << "refilled after a turn of 0";
     screen = c.start;
     observer = c.start;
     s.rotateObserverAzimuth(1e-300, screen, observer);
-    EXPECT_TRUE(same(s.triangles[1][0].p1, s.vertices[1][1])) << "any other turn refills";
+    EXPECT_NE(s.lightingGeneration(), generation) << "any other turn refills";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, ZeroTurnTest, ::testing::ValuesIn(zeroTurnCases),
@@ -157,16 +157,16 @@ class LightRotationTest : public TransformTest, public ::testing::WithParamInter
 
 TEST_P(LightRotationTest, TurnsOnlyTheWorkingLight) {
     const LightCase& c = GetParam();
-    const Triangle before = s->triangles[1][0];
+    const Triangle before = s->triangleGrid()[1][0];
     for (double a : {fiveDegrees, -0.7, 2.0}) {
         s->light = c.start;
         (s.get()->*c.rotate)(a);
         EXPECT_TRUE(same(s->light, c.expected(a))) << a;
     }
     EXPECT_TRUE(same(s->lightInit, Point3{0, 1, 1}));
-    EXPECT_TRUE(same(s->triangles[1][0].p0, before.p0));
-    EXPECT_TRUE(same(s->triangles[1][0].p1, before.p1));
-    EXPECT_TRUE(same(s->triangles[1][0].p2, before.p2));
+    EXPECT_TRUE(same(s->triangleGrid()[1][0].p0, before.p0));
+    EXPECT_TRUE(same(s->triangleGrid()[1][0].p1, before.p1));
+    EXPECT_TRUE(same(s->triangleGrid()[1][0].p2, before.p2));
 }
 
 TEST_P(LightRotationTest, TurningBackReturnsToStart) {
@@ -205,15 +205,15 @@ TEST_P(TranslateTest, MovesOneAxisOfEveryVertexAndCorner) {
     (s.get()->*c.translate)(100, {});
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            Point3 moved = fresh.vertices[i][j];
+            Point3 moved = fresh.vertexGrid()[i][j];
             moved.*c.axis = moved.*c.axis + 100;
-            EXPECT_TRUE(same(s->vertices[i][j], moved));
+            EXPECT_TRUE(same(s->vertexGrid()[i][j], moved));
         }
     }
     for (int r = 0; r < 4; ++r) {
-        EXPECT_EQ(s->triangles[r][0].p0.*c.axis, fresh.triangles[r][0].p0.*c.axis + 100);
-        EXPECT_EQ(s->triangles[r][0].p1.*c.axis, fresh.triangles[r][0].p1.*c.axis + 100);
-        EXPECT_EQ(s->triangles[r][0].p2.*c.axis, fresh.triangles[r][0].p2.*c.axis + 100);
+        EXPECT_EQ(s->triangleGrid()[r][0].p0.*c.axis, fresh.triangleGrid()[r][0].p0.*c.axis + 100);
+        EXPECT_EQ(s->triangleGrid()[r][0].p1.*c.axis, fresh.triangleGrid()[r][0].p1.*c.axis + 100);
+        EXPECT_EQ(s->triangleGrid()[r][0].p2.*c.axis, fresh.triangleGrid()[r][0].p2.*c.axis + 100);
     }
 }
 
@@ -227,8 +227,8 @@ TEST_F(TransformTest, ZoomInAndOutLeavesPointNinetyNine) {
     bool anyMoved = false;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 2; ++j) {
-            const Point3 v = s->vertices[i][j];
-            const Point3 f = fresh.vertices[i][j];
+            const Point3 v = s->vertexGrid()[i][j];
+            const Point3 f = fresh.vertexGrid()[i][j];
             EXPECT_NEAR(v.x, 0.99 * f.x, 1e-12);
             EXPECT_NEAR(v.y, 0.99 * f.y, 1e-12);
             EXPECT_NEAR(v.z, 0.99 * f.z, 1e-12);
@@ -237,7 +237,7 @@ TEST_F(TransformTest, ZoomInAndOutLeavesPointNinetyNine) {
         }
     }
     EXPECT_TRUE(anyMoved);
-    EXPECT_TRUE(same(s->triangles[0][0].p0, s->vertices[0][0]));
+    EXPECT_TRUE(same(s->triangleGrid()[0][0].p0, s->vertexGrid()[0][0]));
 }
 
 TEST_F(TransformTest, ObserverTurnsBackToStart) {
