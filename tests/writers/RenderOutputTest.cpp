@@ -49,8 +49,8 @@ TEST(RenderOutput, PngOfOneTriangle) {
     platform::Window window;
     paintOneTriangle(window);
     std::vector<unsigned char> png;
-    std::string reason;
-    ASSERT_TRUE(encodePng(window, png, reason)) << reason;
+    const Error error = encodePng(window, png);
+    ASSERT_FALSE(error) << error.message();
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -127,8 +127,8 @@ TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
             for (const int threads : {1, 3, 8}) {
                 Workers::setSharedThreads(threads);
                 std::vector<unsigned char> png;
-                std::string reason;
-                ASSERT_TRUE(encodePng(window, png, reason)) << reason;
+                const Error error = encodePng(window, png);
+                ASSERT_FALSE(error) << error.message();
                 if (!reference.empty()) {
                     EXPECT_EQ(png, reference) << threads << " threads";
                     continue;
