@@ -34,8 +34,9 @@ const Window& frameOfSurf40(std::int32_t size) {
     scene.frameScale = static_cast<double>(size) / static_cast<double>(morvane::Scene::viewSize);
     auto window = std::make_unique<Window>(size, size);
     scene.openSurface((std::string(MORVANE_DATA) + "/surf40.dat").c_str());
-    const std::pair<std::int32_t, int> clicks[] = {
-        {morvane::cmd::RotateObserverElevation, 3}, {morvane::cmd::Zoom, 2}, {morvane::cmd::RotateLightAzimuth, 2}};
+    const std::pair<std::int32_t, int> clicks[] = {{morvane::cmd::RotateObserverElevation, 3},
+                                                   {morvane::cmd::Zoom, 2},
+                                                   {morvane::cmd::RotateLightAzimuth, 2}};
     for (const auto& [operation, times] : clicks) {
         scene.command(operation, *window);
         for (int i = 0; i < times; ++i) {
@@ -100,12 +101,14 @@ bool libpngEncode(const Window& window, LibpngSettings settings, std::vector<uns
         png_set_compression_strategy(png, Z_RLE);
         png_set_compression_mem_level(png, 6);
     }
-    png_set_IHDR(png, info, static_cast<png_uint_32>(window.width), static_cast<png_uint_32>(window.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(window.width), static_cast<png_uint_32>(window.height),
+                 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
     std::vector<png_color> entries(palette.size());
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const Colour c = palette.colour(i);
-        entries[i] = {morvane::platform::redOf(c), morvane::platform::greenOf(c), morvane::platform::blueOf(c)};
+        entries[i] = {morvane::platform::redOf(c), morvane::platform::greenOf(c),
+                      morvane::platform::blueOf(c)};
     }
     png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
     png_write_info(png, info);

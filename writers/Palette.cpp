@@ -50,7 +50,8 @@ void Palette::number(Order order) {
     const auto end = places.begin() + static_cast<std::ptrdiff_t>(count_);
     std::iota(places.begin(), end, std::size_t{0});
     if (order == Order::ByValue) {
-        std::sort(places.begin(), end, [this](std::size_t a, std::size_t b) { return colours_[a] < colours_[b]; });
+        std::sort(places.begin(), end,
+                  [this](std::size_t a, std::size_t b) { return colours_[a] < colours_[b]; });
     } else {
         std::sort(places.begin(), end, [this](std::size_t a, std::size_t b) {
             return pixels_[a] != pixels_[b] ? pixels_[a] > pixels_[b] : colours_[a] < colours_[b];
@@ -83,11 +84,21 @@ std::size_t runOf(const platform::Colour* p, std::size_t count, platform::Colour
     return n;
 }
 
-bool gatherPalette(const platform::Colour* pixels, std::int32_t width, std::int32_t height, Palette& palette) {
+namespace {
+
+// Rows a piece of the gathering takes. Each piece's colours join the whole under a lock, one piece
+// at a time, so a piece must hold far more pixels than a palette has colours: a grid's piece size
+// (Workers::rowsPerPiece) makes a wide frame's pieces a few rows each, and they queue at the lock.
+constexpr std::int64_t rowsPerPiece = 32;
+
+}  // namespace
+
+bool gatherPalette(const platform::Colour* pixels, std::int32_t width, std::int32_t height,
+                   Palette& palette) {
     const auto rowPixels = static_cast<std::size_t>(std::max(width, 0));
     std::mutex joining;
     bool tooMany = false;
-    Workers::shared().forRange(height, Workers::rowsPerPiece(width), [&](std::int64_t begin, std::int64_t end) {
+    Workers::shared().forRange(height, rowsPerPiece, [&](std::int64_t begin, std::int64_t end) {
         Palette mine;
         const bool fits = mine.gather(pixels + static_cast<std::size_t>(begin) * rowPixels,
                                       static_cast<std::size_t>(end - begin) * rowPixels);

@@ -64,12 +64,14 @@ void putImageData(std::vector<unsigned char>& out, const DeflatedStrips& strips)
     // Deflate with a window of at most 32 kB, the fastest compression, no preset dictionary.
     static constexpr unsigned char zlibHeader[2] = {0x78, 0x01};
     const std::uint32_t adler = strips.adler();
-    const unsigned char trailer[4] = {static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
-                                      static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+    const unsigned char trailer[4] = {
+        static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+        static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
     const std::int64_t last = strips.count() - 1;
     for (std::int64_t k = 0; k <= last; ++k) {
         putChunk(out, "IDAT",
-                 {{zlibHeader, k == 0 ? sizeof zlibHeader : 0}, strips.strip(k),
+                 {{zlibHeader, k == 0 ? sizeof zlibHeader : 0},
+                  strips.strip(k),
                   {trailer, k == last ? sizeof trailer : 0}});
     }
 }

@@ -228,11 +228,27 @@ TEST(GifWriter, AFrameOfMoreThan256ColoursKeepsTheMostFrequentAndTheNearestForTh
 // Writers and the animation that fail hand on their first reason.
 const ByteSink discard = [](const void*, std::size_t) { return Error{}; };
 
-TEST(WebpWriter, RefusesFramesWiderThanWebpAllows) {
-    WebpWriter writer(discard, webpMaxSide + 1, 1);
-    EXPECT_EQ(writer.add(std::vector<Colour>(webpMaxSide + 1, white), 100).message(),
-              "a WebP frame is at most 16383 pixels wide and high");
-    EXPECT_TRUE(writer.finish());
+TEST(WebpWriter, TakesFramesUpTo16383PixelsASideAndRefusesLarger) {
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+        bool taken;
+    } sizes[] = {{webpMaxSide, 1, true},
+                 {1, webpMaxSide, true},
+                 {webpMaxSide + 1, 1, false},
+                 {1, webpMaxSide + 1, false}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        WebpWriter writer(discard, size.width, size.height);
+        const std::vector<Colour> pixels(static_cast<std::size_t>(size.width) * size.height, white);
+        if (size.taken) {
+            EXPECT_FALSE(writer.add(pixels, 100));
+            EXPECT_FALSE(writer.finish());
+            continue;
+        }
+        EXPECT_EQ(writer.add(pixels, 100).message(), "a WebP frame is at most 16383 pixels wide and high");
+        EXPECT_TRUE(writer.finish());
+    }
 }
 
 TEST(AnimationOutput, AnOutputThatTakesNoMoreBytesFailsWithItsOwnReason) {
