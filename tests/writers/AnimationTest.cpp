@@ -182,9 +182,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, Writers, ::testing::Values(AnimationFormat::Gi
                              return info.param == AnimationFormat::Gif ? "Gif" : "Webp";
                          });
 
-TEST(GifWriter, KeepsDelaysInHundredthsOfASecondRoundedToTheNearestAndAtLeastOne) {
-    const std::pair<std::uint32_t, std::uint32_t> delays[] = {{0, 10},    {4, 10},      {14, 10},    {15, 20},
-                                                              {100, 100}, {1234, 1230}, {1235, 1240}};
+TEST(GifWriter, KeepsDelaysInHundredthsOfASecondRoundedToTheNearestFromOneTo65535) {
+    const std::pair<std::uint32_t, std::uint32_t> delays[] = {
+        {0, 10},      {4, 10},          {14, 10},
+        {15, 20},     {100, 100},       {1234, 1230},
+        {1235, 1240}, {655354, 655350}, {4000000000, 655350}};
     std::vector<std::pair<std::vector<Colour>, std::uint32_t>> frames;
     for (const auto& [ms, kept] : delays) {
         frames.emplace_back(patterned(static_cast<Colour>(frames.size())), ms);

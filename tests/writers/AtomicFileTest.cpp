@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,22 @@
 
 #include "tests/support/SampleFolder.h"
 #include "writers/AtomicFile.h"
+
+// The system's fsync, counted, and made to fail when a test asks: the program's own definition is
+// the one the writer calls.
+namespace {
+int syncs = 0;
+int syncFailure = 0;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    ++syncs;
+    if (syncFailure != 0) {
+        errno = syncFailure;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace morvane::writers {
 namespace {
@@ -49,6 +67,7 @@ protected:
 
 TEST_F(AtomicFileTest, TheTargetIsUntouchedUntilTheCommitAndWholeAfterIt) {
     const std::string target = samples.write("out.png", "old");
+    syncs = 0;
     {
         AtomicFile output;
         ASSERT_FALSE(output.open(target));
@@ -56,7 +75,9 @@ TEST_F(AtomicFileTest, TheTargetIsUntouchedUntilTheCommitAndWholeAfterIt) {
         ASSERT_FALSE(output.write("bytes", 5));
         EXPECT_EQ(contentsOf(target), "old");
         EXPECT_EQ(namesIn(folder()).size(), 2u) << "the temporary file lies beside the target";
+        EXPECT_EQ(syncs, 0);
         ASSERT_FALSE(output.commit());
+        EXPECT_EQ(syncs, 1) << "the bytes reach the disk before the rename";
     }
     EXPECT_EQ(contentsOf(target), "new bytes");
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"out.png"});
@@ -73,9 +94,10 @@ TEST_F(AtomicFileTest, AnOutputNotCommittedLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"out.png"});
 }
 
-// A write the system refuses (the file size limit) and a rename it refuses (a folder appeared at
-// the target's name) fail with the system's reason, remove the temporary file and leave the target.
-TEST_F(AtomicFileTest, AFailedWriteOrRenameRemovesTheTemporaryFile) {
+// A write the system refuses (the file size limit), a sync that fails and a rename the system
+// refuses (a folder appeared at the target's name) fail with the system's reason, remove the
+// temporary file and leave the target.
+TEST_F(AtomicFileTest, AFailedWriteSyncOrRenameRemovesTheTemporaryFile) {
     const std::string target = samples.write("out.png", "old");
     {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -94,6 +116,13 @@ TEST_F(AtomicFileTest, AFailedWriteOrRenameRemovesTheTemporaryFile) {
         EXPECT_EQ(output.commit().message(), "Bad file descriptor") << "nothing left to commit";
     }
     EXPECT_EQ(contentsOf(target), "old");
+
+    syncFailure = EIO;
+    const Error unsynced = writeFileAtomically(target, "new", 3);
+    syncFailure = 0;
+    EXPECT_EQ(unsynced.message(), "Input/output error");
+    EXPECT_EQ(contentsOf(target), "old");
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"out.png"});
 
     const std::string appearing = samples.path("appearing.png");
     AtomicFile output;
@@ -146,7 +175,8 @@ TEST_F(AtomicFileTest, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     }
     EXPECT_TRUE(fs::is_directory(samples.path("folder.png")));
     EXPECT_TRUE(fs::is_fifo(samples.path("fifo.png")));
-    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"fifo.png", "folder.png", "loop1.png", "loop2.png"}));
+    EXPECT_EQ(namesIn(folder()),
+              (std::vector<std::string>{"fifo.png", "folder.png", "loop1.png", "loop2.png"}));
 }
 
 // A new file gets the permissions of any new file (0666 less the umask), not mkstemp's private
@@ -157,7 +187,8 @@ TEST_F(AtomicFileTest, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode) {
         mode_t existing;  // 0: no file there yet
         mode_t expected;
     } cases[] = {
-        {022, 0, 0644}, {077, 0, 0600}, {002, 0, 0664}, {022, 0640, 0640}, {077, 0755, 0755}, {000, 0604, 0604},
+        {022, 0, 0644},    {077, 0, 0600},    {002, 0, 0664},
+        {022, 0640, 0640}, {077, 0755, 0755}, {000, 0604, 0604},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -115,7 +115,8 @@ TEST(Palette, GatheredOnAnyThreadsIsTheFramesPalette) {
                 more[(at + c) % more.size()] = 0x00FF0000u + c;
             }
             Palette refused;
-            EXPECT_FALSE(gatherPalette(more.data(), width, height, refused)) << threads << " threads, at " << at;
+            EXPECT_FALSE(gatherPalette(more.data(), width, height, refused))
+                << threads << " threads, at " << at;
         }
     }
     Workers::setSharedThreads(Workers::cores());
