@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
@@ -11,10 +12,15 @@ namespace {
 
 using Bytes = DeflatedStrips::Bytes;
 
+// PNG's and zlib's order of a 32-bit number's bytes: the most significant first.
+std::array<unsigned char, 4> bigEndian(std::uint32_t v) {
+    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
 void putBigEndian(std::vector<unsigned char>& out, std::uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-    out.insert(out.end(), b, b + 4);
+    const std::array<unsigned char, 4> b = bigEndian(v);
+    out.insert(out.end(), b.begin(), b.end());
 }
 
 // A chunk of the given type whose data is the pieces one after another: its length, type, data, and
@@ -63,16 +69,13 @@ void putPalette(std::vector<unsigned char>& out, const Palette& palette) {
 void putImageData(std::vector<unsigned char>& out, const DeflatedStrips& strips) {
     // Deflate with a window of at most 32 kB, the fastest compression, no preset dictionary.
     static constexpr unsigned char zlibHeader[2] = {0x78, 0x01};
-    const std::uint32_t adler = strips.adler();
-    const unsigned char trailer[4] = {
-        static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
-        static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+    const std::array<unsigned char, 4> trailer = bigEndian(strips.adler());
     const std::int64_t last = strips.count() - 1;
     for (std::int64_t k = 0; k <= last; ++k) {
         putChunk(out, "IDAT",
                  {{zlibHeader, k == 0 ? sizeof zlibHeader : 0},
                   strips.strip(k),
-                  {trailer, k == last ? sizeof trailer : 0}});
+                  {trailer.data(), k == last ? trailer.size() : 0}});
     }
 }
 
