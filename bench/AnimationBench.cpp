@@ -1,13 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <vector>
 
-#include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "scene/Scene.h"
 #include "writers/AnimationOutput.h"
-#include "writers/PngWriter.h"
 
 namespace {
 
@@ -32,18 +29,17 @@ void demonstration(benchmark::State& state) {
             continue;
         }
         std::string out;
-        const morvane::writers::ByteSink sink = [&out](const void* data, std::size_t n, std::string&) {
+        const morvane::writers::ByteSink sink = [&out](const void* data, std::size_t n) {
             out.append(static_cast<const char*>(data), n);
-            return true;
+            return morvane::Error{};
         };
         morvane::writers::AnimationResult result;
-        std::string reason;
-        if (!morvane::writers::writeAnimation(
+        if (const morvane::Error error = morvane::writers::writeAnimation(
                 sink,
                 kind == Gif ? morvane::writers::AnimationFormat::Gif
                             : morvane::writers::AnimationFormat::Webp,
-                window, [&] { scene.demo(window); }, result, reason)) {
-            state.SkipWithError(reason.c_str());
+                window, [&] { scene.demo(window); }, result)) {
+            state.SkipWithError(error.message().c_str());
             return;
         }
         bytes = out.size();
@@ -55,34 +51,6 @@ BENCHMARK(demonstration)
     ->ArgNames({"kind", "size"})
     ->ArgsProduct({{DrawOnly, Gif, Webp}, {480, 750}})
     ->Unit(benchmark::kMillisecond);
-
-// One still frame of data/surf40.dat encoded as PNG, on 1 thread or on all (0): the encoding alone.
-void pngOfFrame(benchmark::State& state) {
-    const auto size = static_cast<std::int32_t>(state.range(0));
-    const auto threads = static_cast<int>(state.range(1));
-    morvane::Workers::setSharedThreads(threads > 0 ? threads : morvane::Workers::cores());
-    morvane::Scene scene;
-    scene.frameScale = static_cast<double>(size) / static_cast<double>(morvane::Scene::viewSize);
-    morvane::platform::Window window(size, size);
-    scene.openSurface((std::string(MORVANE_DATA) + "/surf40.dat").c_str());
-    scene.paint(window);
-    std::vector<unsigned char> png;
-    for (auto _ : state) {
-        std::string reason;
-        if (!morvane::writers::encodePng(window, png, reason)) {
-            state.SkipWithError(reason.c_str());
-            return;
-        }
-    }
-    state.counters["bytes"] = static_cast<double>(png.size());
-    state.counters["threads"] = morvane::Workers::shared().threadCount();
-}
-
-BENCHMARK(pngOfFrame)
-    ->ArgNames({"size", "threads"})
-    ->ArgsProduct({{750, 2048}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 }  // namespace
 

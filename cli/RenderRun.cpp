@@ -150,12 +150,11 @@ constexpr double demoFrames = 8 * 11 + 1;
 bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
                         bool terminal, std::string& reason) {
     AtomicFile file;
-    if (!file.open(options.output, reason)) {
+    if (const Error error = file.open(options.output)) {
+        reason = error.message();
         return false;
     }
-    const ByteSink sink = [&file](const void* data, std::size_t size, std::string& why) {
-        return file.write(data, size, why);
-    };
+    const ByteSink sink = [&file](const void* data, std::size_t size) { return file.write(data, size); };
     const auto play = [&] {
         if (options.animation == Animation::Demo) {
             scene.demo(window);
@@ -174,13 +173,15 @@ bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& 
         }
     }
     AnimationResult result;
-    bool ok = false;
+    Error error;
     {
         Progress progress(err, terminal, "encoding the animation", frames);
-        ok = writeAnimation(sink, format, window, play, result, reason,
-                            [&progress](std::uint64_t done) { progress.update(static_cast<double>(done)); });
+        error = writeAnimation(sink, format, window, play, result, [&progress](std::uint64_t done) {
+            progress.update(static_cast<double>(done));
+        });
     }
-    if (!ok || !file.commit(reason)) {
+    if (error || (error = file.commit())) {
+        reason = error.message();
         return false;
     }
     if (result.reducedFrames > 0) {
@@ -191,22 +192,27 @@ bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& 
 }
 
 bool writePicture(const Options& options, const platform::Window& window, std::string& reason) {
+    Error error("no writer for this kind of picture");
     switch (options.outputKind) {
         case OutputKind::Gif:
         case OutputKind::Webp:
             break;  // written as they play
         case OutputKind::Svg: {
             const std::string svg = svgDocument(window);
-            return writeFileAtomically(options.output, svg.data(), svg.size(), reason);
+            error = writeFileAtomically(options.output, svg.data(), svg.size());
+            break;
         }
         case OutputKind::Png: {
             std::vector<unsigned char> png;
-            return encodePng(window, png, reason) &&
-                   writeFileAtomically(options.output, png.data(), png.size(), reason);
+            error = encodePng(window, png);
+            if (!error) {
+                error = writeFileAtomically(options.output, png.data(), png.size());
+            }
+            break;
         }
     }
-    reason = "no writer for this kind of picture";
-    return false;
+    reason = error ? error.message() : std::string();
+    return !error;
 }
 
 }  // namespace
@@ -262,8 +268,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::string reason;
     if (!options.writeDat.empty()) {
         const std::string text = surfaceFileText(grid, light);
-        if (!writeFileAtomically(options.writeDat, text.data(), text.size(), reason)) {
-            err << program << ": cannot write '" << options.writeDat << "': " << reason << "\n";
+        if (const Error failure = writeFileAtomically(options.writeDat, text.data(), text.size())) {
+            err << program << ": cannot write '" << options.writeDat << "': " << failure.message() << "\n";
             return 1;
         }
     }

@@ -9,49 +9,47 @@ namespace morvane::writers {
 namespace {
 
 template <typename Writer>
-bool record(Writer& writer, platform::Window& window, const std::function<void()>& play,
-            AnimationResult& result, std::string& reason,
-            const std::function<void(std::uint64_t)>& framesDone) {
-    bool ok = true;
+Error record(Writer& writer, platform::Window& window, const std::function<void()>& play,
+             AnimationResult& result, const std::function<void(std::uint64_t)>& framesDone) {
+    Error error;
     {
-        AnimationRecorder recorder(window, [&writer, &framesDone, frames = std::uint64_t{0}](
-                                               const std::vector<platform::Colour>& pixels,
-                                               std::uint32_t milliseconds, std::string& why) mutable {
-            if (!writer.add(pixels, milliseconds, why)) {
-                return false;
-            }
-            if (framesDone) {
-                framesDone(++frames);
-            }
-            return true;
-        });
+        AnimationRecorder recorder(
+            window, [&writer, &framesDone, frames = std::uint64_t{0}](
+                        const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds) mutable {
+                if (Error failure = writer.add(pixels, milliseconds)) {
+                    return failure;
+                }
+                if (framesDone) {
+                    framesDone(++frames);
+                }
+                return Error{};
+            });
         window.captionProblem.clear();
         play();
-        ok = recorder.finish(reason);
+        error = recorder.finish();
         result.frames = recorder.frames();
     }
-    if (ok && !window.captionProblem.empty()) {
-        reason = window.captionProblem;
-        ok = false;
+    if (!error && !window.captionProblem.empty()) {
+        error = Error(window.captionProblem);
     }
     // A failed animation is not finished: its file is thrown away.
-    return ok && writer.finish(reason);
+    return error ? error : writer.finish();
 }
 
 }  // namespace
 
-bool writeAnimation(const ByteSink& sink, AnimationFormat format, platform::Window& window,
-                    const std::function<void()>& play, AnimationResult& result, std::string& reason,
-                    const std::function<void(std::uint64_t)>& framesDone) {
+Error writeAnimation(const ByteSink& sink, AnimationFormat format, platform::Window& window,
+                     const std::function<void()>& play, AnimationResult& result,
+                     const std::function<void(std::uint64_t)>& framesDone) {
     result = AnimationResult{};
     if (format == AnimationFormat::Gif) {
         GifWriter writer(sink, window.width, window.height);
-        const bool ok = record(writer, window, play, result, reason, framesDone);
+        Error error = record(writer, window, play, result, framesDone);
         result.reducedFrames = writer.reducedFrames();
-        return ok;
+        return error;
     }
     WebpWriter writer(sink, window.width, window.height);
-    return record(writer, window, play, result, reason, framesDone);
+    return record(writer, window, play, result, framesDone);
 }
 
 }  // namespace morvane::writers

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
+#include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
 #include "writers/ByteSink.h"
 
@@ -20,11 +20,11 @@ struct AnimationResult {
 };
 
 // Runs play, which draws on the window and pauses, and writes each frame shown at a pause with
-// the time it stays; framesDone, when given, hears the count after each frame. False, with the
-// reason, when encoding or writing failed, or when a caption could not be drawn (the animation
-// would not show what the window shows).
-bool writeAnimation(const ByteSink& sink, AnimationFormat format, platform::Window& window,
-                    const std::function<void()>& play, AnimationResult& result, std::string& reason,
-                    const std::function<void(std::uint64_t)>& framesDone = {});
+// the time it stays; framesDone, when given, hears the count after each frame. An Error when
+// encoding or writing failed, or when a caption could not be drawn (the animation would not show
+// what the window shows).
+Error writeAnimation(const ByteSink& sink, AnimationFormat format, platform::Window& window,
+                     const std::function<void()>& play, AnimationResult& result,
+                     const std::function<void(std::uint64_t)>& framesDone = {});
 
 }  // namespace morvane::writers

@@ -17,7 +17,7 @@ AnimationRecorder::~AnimationRecorder() {
 }
 
 void AnimationRecorder::paused(const platform::Window& shown, std::uint32_t milliseconds) {
-    if (failed) {
+    if (failure) {
         return;
     }
     const bool changed = !seenAny || shown.drawings != seenDrawings;
@@ -34,27 +34,23 @@ void AnimationRecorder::paused(const platform::Window& shown, std::uint32_t mill
 }
 
 void AnimationRecorder::handOnPending() {
-    if (!havePending || failed) {
+    if (!havePending || failure) {
         return;
     }
     // A delay beyond 32 bits (some seven weeks of pauses) is kept at the longest one expressible.
     const auto milliseconds = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(pendingMilliseconds, std::numeric_limits<std::uint32_t>::max()));
-    if (!sink(pending, milliseconds, failure)) {
-        failed = true;
+    failure = sink(pending, milliseconds);
+    if (failure) {
         return;
     }
     ++handedOn;
 }
 
-bool AnimationRecorder::finish(std::string& reason) {
+Error AnimationRecorder::finish() {
     handOnPending();
     havePending = false;
-    if (failed) {
-        reason = failure;
-        return false;
-    }
-    return true;
+    return failure;
 }
 
 }  // namespace morvane::writers

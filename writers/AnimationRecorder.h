@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
+#include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
 
 // An animation taken from a raster window the way a viewer's user sees it: a frame is what the
@@ -13,9 +13,9 @@
 // every frame handed on differs from the one before.
 namespace morvane::writers {
 
-// Takes one finished frame and how long it shows; false, with the reason, stops the recording.
-using FrameSink = std::function<bool(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds,
-                                     std::string& reason)>;
+// Takes one finished frame and how long it shows; an Error stops the recording.
+using FrameSink =
+    std::function<Error(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds)>;
 
 class AnimationRecorder {
 public:
@@ -25,8 +25,8 @@ public:
     AnimationRecorder(const AnimationRecorder&) = delete;
     AnimationRecorder& operator=(const AnimationRecorder&) = delete;
 
-    // Hands on the last frame. False, with the reason, when the sink failed at any frame.
-    bool finish(std::string& reason);
+    // Hands on the last frame; the sink's Error when it failed at any frame.
+    Error finish();
 
     // Frames handed on so far.
     std::uint64_t frames() const { return handedOn; }
@@ -43,8 +43,7 @@ private:
     std::uint64_t seenDrawings = 0;
     bool seenAny = false;
     std::uint64_t handedOn = 0;
-    bool failed = false;
-    std::string failure;
+    Error failure;
 };
 
 }  // namespace morvane::writers

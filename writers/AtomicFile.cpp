@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace morvane::writers {
@@ -16,14 +17,13 @@ namespace {
 
 constexpr int maxLinks = 40;  // as the kernel follows, before it says ELOOP
 
-std::string systemReason(int error) {
-    return std::strerror(error);
+Error systemError(int error) {
+    return Error(std::strerror(error));
 }
 
 // The file an output name finally stands for: links followed, each relative one from its own
 // folder. `exists` tells whether it is there already (then `mode` holds its permissions).
-bool resolveTarget(const std::string& output, std::string& resolved, bool& exists, mode_t& mode,
-                   std::string& reason) {
+Error resolveTarget(const std::string& output, std::string& resolved, bool& exists, mode_t& mode) {
     std::filesystem::path path(output);
     for (int hop = 0; hop <= maxLinks; ++hop) {
         struct stat info {};
@@ -32,41 +32,35 @@ bool resolveTarget(const std::string& output, std::string& resolved, bool& exist
             if (error == ENOENT) {
                 exists = false;
                 resolved = path.string();
-                return true;
+                return Error{};
             }
-            reason = systemReason(error);
-            return false;
+            return systemError(error);
         }
         if (S_ISLNK(info.st_mode)) {
             std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 2);
             const ssize_t length = readlink(path.c_str(), link.data(), link.size());
             if (length < 0) {
-                reason = systemReason(errno);
-                return false;
+                return systemError(errno);
             }
             if (static_cast<std::size_t>(length) >= link.size()) {
-                reason = systemReason(ENAMETOOLONG);  // the link changed while it was read
-                return false;
+                return systemError(ENAMETOOLONG);  // the link changed while it was read
             }
             const std::filesystem::path next(std::string(link.data(), static_cast<std::size_t>(length)));
             path = next.is_absolute() ? next : path.parent_path() / next;
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            reason = systemReason(EISDIR);
-            return false;
+            return systemError(EISDIR);
         }
         if (!S_ISREG(info.st_mode)) {
-            reason = "not a regular file (a device, FIFO or socket is not replaced)";
-            return false;
+            return Error("not a regular file (a device, FIFO or socket is not replaced)");
         }
         exists = true;
         mode = info.st_mode & 07777;
         resolved = path.string();
-        return true;
+        return Error{};
     }
-    reason = systemReason(ELOOP);
-    return false;
+    return systemError(ELOOP);
 }
 
 }  // namespace
@@ -86,12 +80,17 @@ void AtomicFile::discard() {
     }
 }
 
-bool AtomicFile::open(const std::string& target, std::string& reason) {
+Error AtomicFile::fail(std::string reason) {
+    discard();
+    return Error(std::move(reason));
+}
+
+Error AtomicFile::open(const std::string& target) {
     discard();
     bool exists = false;
     mode_t mode = 0;
-    if (!resolveTarget(target, target_, exists, mode, reason)) {
-        return false;
+    if (const Error error = resolveTarget(target, target_, exists, mode)) {
+        return error;
     }
     std::filesystem::path folder = std::filesystem::path(target_).parent_path();
     if (folder.empty()) {
@@ -100,8 +99,7 @@ bool AtomicFile::open(const std::string& target, std::string& reason) {
     std::string temporary = (folder / ".morvane-render-XXXXXX").string();
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        reason = systemReason(errno);
-        return false;
+        return systemError(errno);
     }
     fd_ = fd;
     temporary_ = temporary;
@@ -112,17 +110,14 @@ bool AtomicFile::open(const std::string& target, std::string& reason) {
         mode = 0666 & ~mask;
     }
     if (fchmod(fd_, mode) != 0) {
-        reason = systemReason(errno);
-        discard();
-        return false;
+        return fail(std::strerror(errno));
     }
-    return true;
+    return Error{};
 }
 
-bool AtomicFile::write(const void* data, std::size_t size, std::string& reason) {
+Error AtomicFile::write(const void* data, std::size_t size) {
     if (fd_ < 0) {
-        reason = systemReason(EBADF);
-        return false;
+        return systemError(EBADF);
     }
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -132,50 +127,45 @@ bool AtomicFile::write(const void* data, std::size_t size, std::string& reason) 
             if (error == EINTR) {
                 continue;
             }
-            reason = systemReason(error);
-            discard();
-            return false;
+            return fail(std::strerror(error));
         }
         if (written == 0) {
-            reason = "the system wrote nothing";
-            discard();
-            return false;
+            return fail("the system wrote nothing");
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return Error{};
 }
 
-bool AtomicFile::commit(std::string& reason) {
+Error AtomicFile::commit() {
     if (fd_ < 0) {
-        reason = systemReason(EBADF);
-        return false;
+        return systemError(EBADF);
     }
     if (fsync(fd_) != 0) {
-        reason = systemReason(errno);
-        discard();
-        return false;
+        return fail(std::strerror(errno));
     }
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
-        reason = systemReason(errno);
-        discard();
-        return false;
+        return fail(std::strerror(errno));
     }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        reason = systemReason(errno);
-        discard();
-        return false;
+        return fail(std::strerror(errno));
     }
     temporary_.clear();
-    return true;
+    return Error{};
 }
 
-bool writeFileAtomically(const std::string& target, const void* data, std::size_t size, std::string& reason) {
+Error writeFileAtomically(const std::string& target, const void* data, std::size_t size) {
     AtomicFile file;
-    return file.open(target, reason) && file.write(data, size, reason) && file.commit(reason);
+    if (Error error = file.open(target)) {
+        return error;
+    }
+    if (Error error = file.write(data, size)) {
+        return error;
+    }
+    return file.commit();
 }
 
 }  // namespace morvane::writers

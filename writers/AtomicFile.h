@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "errors/Error.h"
+
 namespace morvane::writers {
 
 // One output file, written so that it is either complete or untouched: the bytes go to a
@@ -19,12 +21,14 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool open(const std::string& target, std::string& reason);
-    bool write(const void* data, std::size_t size, std::string& reason);
+    Error open(const std::string& target);
+    Error write(const void* data, std::size_t size);
     // Flushes to the disk and renames the temporary file over the target.
-    bool commit(std::string& reason);
+    Error commit();
 
 private:
+    // Closes and removes the temporary file, and gives the failure.
+    Error fail(std::string reason);
     void discard();
 
     std::string target_;  // the file finally written, after following links
@@ -33,6 +37,6 @@ private:
 };
 
 // Opens, writes and commits in one call.
-bool writeFileAtomically(const std::string& target, const void* data, std::size_t size, std::string& reason);
+Error writeFileAtomically(const std::string& target, const void* data, std::size_t size);
 
 }  // namespace morvane::writers

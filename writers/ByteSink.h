@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
+
+#include "errors/Error.h"
 
 namespace morvane::writers {
 
-// Where a writer's bytes go, as they are made (an output file, or memory in tests); false, with
-// the reason, when they could not be taken.
-using ByteSink = std::function<bool(const void* data, std::size_t size, std::string& reason)>;
+// Where a writer's bytes go, as they are made (an output file, or memory in tests); an Error when
+// they could not be taken.
+using ByteSink = std::function<Error(const void* data, std::size_t size)>;
 
 }  // namespace morvane::writers

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
 #include "writers/ByteSink.h"
 
@@ -24,20 +24,21 @@ public:
     GifWriter& operator=(const GifWriter&) = delete;
 
     // The delay is kept in GIF's hundredths of a second, rounded to the nearest (at least one).
-    bool add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds, std::string& reason);
-    // Ends the file; false, with the reason, when giflib or the sink failed at any point.
-    bool finish(std::string& reason);
+    Error add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds);
+    // Ends the file; an Error when giflib or the sink failed at any point.
+    Error finish();
 
     // Frames that held more than 256 colours and were drawn with fewer.
     std::uint64_t reducedFrames() const { return reduced; }
 
 private:
-    bool start(std::string& reason);
-    bool fail(int error, std::string& reason);
+    Error start();
+    // Marks the writer failed, with the sink's failure if the sink failed, otherwise giflib's.
+    Error fail(int error);
     static int put(GifFileType* gif, const unsigned char* bytes, int length);
 
     ByteSink sink;
-    std::string sinkFailure;
+    Error sinkFailure;
     std::int32_t width;
     std::int32_t height;
     GifFileType* gif = nullptr;

@@ -10,8 +10,8 @@ namespace morvane::writers {
 
 namespace {
 
-// The encoder's effort, from 0 to 9: for the demonstration, level 1 encodes in half the time of
-// the library's default, 6, for about a fifth more bytes (bench/AnimationBench).
+// The encoder's effort, from 0 to 9: for the demonstration, level 1 is much faster than the
+// library's default, 6, for a somewhat larger file (bench/AnimationBench).
 constexpr int losslessLevel = 1;
 
 struct Picture {
@@ -30,16 +30,16 @@ struct Data {
     ~Data() { WebPDataClear(&data); }
 };
 
-std::string noEncoder(std::int32_t width, std::int32_t height) {
+Error noEncoder(std::int32_t width, std::int32_t height) {
     if (width > webpMaxSide || height > webpMaxSide) {
-        return "a WebP frame is at most " + std::to_string(webpMaxSide) + " pixels wide and high";
+        return Error("a WebP frame is at most " + std::to_string(webpMaxSide) + " pixels wide and high");
     }
-    return "the WebP animation encoder could not be made (out of memory)";
+    return Error("the WebP animation encoder could not be made (out of memory)");
 }
 
-std::string encoderError(WebPAnimEncoder* encoder, const char* fallback) {
+Error encoderError(WebPAnimEncoder* encoder, const char* fallback) {
     const char* message = encoder != nullptr ? WebPAnimEncoderGetError(encoder) : nullptr;
-    return message != nullptr && message[0] != '\0' ? message : fallback;
+    return Error(message != nullptr && message[0] != '\0' ? message : fallback);
 }
 
 }  // namespace
@@ -62,28 +62,24 @@ WebpWriter::~WebpWriter() {
     }
 }
 
-bool WebpWriter::add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds,
-                     std::string& reason) {
+Error WebpWriter::add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds) {
     if (failed) {
-        return false;
+        return Error("the WebP could not be written");
     }
     failed = true;  // until this frame is in
     if (encoder == nullptr) {
-        reason = noEncoder(width, height);
-        return false;
+        return noEncoder(width, height);
     }
     WebPConfig config;
     if (WebPConfigInit(&config) == 0 || WebPConfigLosslessPreset(&config, losslessLevel) == 0) {
-        reason = "the WebP encoder's settings were refused";
-        return false;
+        return Error("the WebP encoder's settings were refused");
     }
     Picture frame;
     frame.picture.use_argb = 1;
     frame.picture.width = width;
     frame.picture.height = height;
     if (WebPPictureAlloc(&frame.picture) == 0) {
-        reason = "out of memory for a WebP frame";
-        return false;
+        return Error("out of memory for a WebP frame");
     }
     // Opaque 0xAARRGGBB.
     for (std::int32_t y = 0; y < height; ++y) {
@@ -96,39 +92,33 @@ bool WebpWriter::add(const std::vector<platform::Colour>& pixels, std::uint32_t 
         }
     }
     if (timestamp > std::numeric_limits<int>::max()) {
-        reason = "the animation is too long for WebP";
-        return false;
+        return Error("the animation is too long for WebP");
     }
     if (WebPAnimEncoderAdd(encoder, &frame.picture, static_cast<int>(timestamp), &config) == 0) {
-        reason = encoderError(encoder, "the WebP encoder failed on a frame");
-        return false;
+        return encoderError(encoder, "the WebP encoder failed on a frame");
     }
     timestamp += milliseconds;
     failed = false;
-    return true;
+    return Error{};
 }
 
-bool WebpWriter::finish(std::string& reason) {
+Error WebpWriter::finish() {
     if (failed) {
-        reason = "the WebP could not be written";
-        return false;
+        return Error("the WebP could not be written");
     }
     if (encoder == nullptr) {
-        reason = noEncoder(width, height);
-        return false;
+        return noEncoder(width, height);
     }
     if (timestamp > std::numeric_limits<int>::max()) {
-        reason = "the animation is too long for WebP";
-        return false;
+        return Error("the animation is too long for WebP");
     }
     // The end time gives the last frame its delay.
     Data assembled;
     if (WebPAnimEncoderAdd(encoder, nullptr, static_cast<int>(timestamp), nullptr) == 0 ||
         WebPAnimEncoderAssemble(encoder, &assembled.data) == 0) {
-        reason = encoderError(encoder, "the WebP animation could not be assembled");
-        return false;
+        return encoderError(encoder, "the WebP animation could not be assembled");
     }
-    return sink(assembled.data.bytes, assembled.data.size, reason);
+    return sink(assembled.data.bytes, assembled.data.size);
 }
 
 }  // namespace morvane::writers

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
 #include "writers/ByteSink.h"
 
@@ -25,8 +25,8 @@ public:
     WebpWriter(const WebpWriter&) = delete;
     WebpWriter& operator=(const WebpWriter&) = delete;
 
-    bool add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds, std::string& reason);
-    bool finish(std::string& reason);
+    Error add(const std::vector<platform::Colour>& pixels, std::uint32_t milliseconds);
+    Error finish();
 
 private:
     ByteSink sink;

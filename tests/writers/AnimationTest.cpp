@@ -55,14 +55,13 @@ TEST_P(Recorder, AFrameIsWhatTheWindowShowsAtAPauseForAsLongAsItStays) {
     platform::Window window(4, 4);
     std::vector<std::pair<Colour, std::uint32_t>> frames;
     {
-        AnimationRecorder recorder(
-            window, [&frames](const std::vector<Colour>& pixels, std::uint32_t ms, std::string&) {
-                frames.emplace_back(pixels.at(0), ms);
-                return true;
-            });
+        AnimationRecorder recorder(window, [&frames](const std::vector<Colour>& pixels, std::uint32_t ms) {
+            frames.emplace_back(pixels.at(0), ms);
+            return Error{};
+        });
         play(window, GetParam().script);
-        std::string reason;
-        ASSERT_TRUE(recorder.finish(reason)) << reason;
+        const Error error = recorder.finish();
+        ASSERT_FALSE(error) << error.message();
         EXPECT_EQ(recorder.frames(), GetParam().frames.size());
     }
     EXPECT_EQ(frames, GetParam().frames);
@@ -97,10 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecorderFailure, TheFirstFailingFrameStopsTheRecordingWithItsReason) {
     platform::Window window(4, 4);
     int calls = 0;
-    AnimationRecorder recorder(window, [&calls](const std::vector<Colour>&, std::uint32_t, std::string& why) {
+    AnimationRecorder recorder(window, [&calls](const std::vector<Colour>&, std::uint32_t) {
         ++calls;
-        why = "disk full";
-        return calls < 2;
+        return calls < 2 ? Error{} : Error("disk full");
     });
     play(window, {{Step::Fill, a},
                   {Step::Pause, 1},
@@ -110,9 +108,7 @@ TEST(RecorderFailure, TheFirstFailingFrameStopsTheRecordingWithItsReason) {
                   {Step::Pause, 1},
                   {Step::Fill, b},
                   {Step::Pause, 1}});
-    std::string reason;
-    EXPECT_FALSE(recorder.finish(reason));
-    EXPECT_EQ(reason, "disk full");
+    EXPECT_EQ(recorder.finish().message(), "disk full");
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(recorder.frames(), 1u);
 }
@@ -126,33 +122,38 @@ std::vector<Colour> patterned(Colour seed) {
     return pixels;
 }
 
+// The writer's file, or empty with the failure in error.
+template <typename Writer>
+std::string encodeWith(Writer& writer, const std::string& bytes,
+                       const std::vector<std::pair<std::vector<Colour>, std::uint32_t>>& frames,
+                       Error& error) {
+    for (const auto& [pixels, ms] : frames) {
+        if ((error = writer.add(pixels, ms))) {
+            return {};
+        }
+    }
+    error = writer.finish();
+    return error ? std::string() : bytes;
+}
+
 std::string encode(AnimationFormat format,
-                   const std::vector<std::pair<std::vector<Colour>, std::uint32_t>>& frames,
-                   std::string& reason, std::int32_t width = 7, std::int32_t height = 3,
-                   std::uint64_t* reduced = nullptr) {
+                   const std::vector<std::pair<std::vector<Colour>, std::uint32_t>>& frames, Error& error,
+                   std::int32_t width = 7, std::int32_t height = 3, std::uint64_t* reduced = nullptr) {
     std::string bytes;
-    const ByteSink sink = [&bytes](const void* data, std::size_t size, std::string&) {
+    const ByteSink sink = [&bytes](const void* data, std::size_t size) {
         bytes.append(static_cast<const char*>(data), size);
-        return true;
+        return Error{};
     };
-    bool ok = true;
     if (format == AnimationFormat::Gif) {
         GifWriter writer(sink, width, height);
-        for (const auto& [pixels, ms] : frames) {
-            ok = ok && writer.add(pixels, ms, reason);
-        }
-        ok = ok && writer.finish(reason);
+        const std::string file = encodeWith(writer, bytes, frames, error);
         if (reduced != nullptr) {
             *reduced = writer.reducedFrames();
         }
-    } else {
-        WebpWriter writer(sink, width, height);
-        for (const auto& [pixels, ms] : frames) {
-            ok = ok && writer.add(pixels, ms, reason);
-        }
-        ok = ok && writer.finish(reason);
+        return file;
     }
-    return ok ? bytes : std::string();
+    WebpWriter writer(sink, width, height);
+    return encodeWith(writer, bytes, frames, error);
 }
 
 class Writers : public ::testing::TestWithParam<AnimationFormat> {};
@@ -160,9 +161,9 @@ class Writers : public ::testing::TestWithParam<AnimationFormat> {};
 TEST_P(Writers, DecodeBackToTheSameFramesAndDelaysLoopingForEver) {
     const std::vector<std::pair<std::vector<Colour>, std::uint32_t>> frames = {
         {patterned(0x00102030), 1510}, {patterned(0x00FF0000), 100}, {patterned(0x0000FF00), 210}};
-    std::string reason;
-    const std::string bytes = encode(GetParam(), frames, reason);
-    ASSERT_FALSE(bytes.empty()) << reason;
+    Error error;
+    const std::string bytes = encode(GetParam(), frames, error);
+    ASSERT_FALSE(bytes.empty()) << error.message();
     const testing::Decoded d =
         GetParam() == AnimationFormat::Gif ? testing::decodeGif(bytes) : testing::decodeWebp(bytes);
     ASSERT_TRUE(d.ok) << d.error;
@@ -181,16 +182,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, Writers, ::testing::Values(AnimationFormat::Gi
                              return info.param == AnimationFormat::Gif ? "Gif" : "Webp";
                          });
 
-TEST(GifWriter, KeepsDelaysInHundredthsOfASecondRoundedToTheNearestAndAtLeastOne) {
-    const std::pair<std::uint32_t, std::uint32_t> delays[] = {{0, 10},    {4, 10},      {14, 10},    {15, 20},
-                                                              {100, 100}, {1234, 1230}, {1235, 1240}};
+TEST(GifWriter, KeepsDelaysInHundredthsOfASecondRoundedToTheNearestFromOneTo65535) {
+    const std::pair<std::uint32_t, std::uint32_t> delays[] = {
+        {0, 10},      {4, 10},          {14, 10},
+        {15, 20},     {100, 100},       {1234, 1230},
+        {1235, 1240}, {655354, 655350}, {4000000000, 655350}};
     std::vector<std::pair<std::vector<Colour>, std::uint32_t>> frames;
     for (const auto& [ms, kept] : delays) {
         frames.emplace_back(patterned(static_cast<Colour>(frames.size())), ms);
     }
-    std::string reason;
-    const testing::Decoded d = testing::decodeGif(encode(AnimationFormat::Gif, frames, reason));
-    ASSERT_TRUE(d.ok) << d.error << reason;
+    Error error;
+    const testing::Decoded d = testing::decodeGif(encode(AnimationFormat::Gif, frames, error));
+    ASSERT_TRUE(d.ok) << d.error << error.message();
     ASSERT_EQ(d.frames.size(), std::size(delays));
     for (std::size_t i = 0; i < std::size(delays); ++i) {
         EXPECT_EQ(d.frames[i].milliseconds, delays[i].second) << delays[i].first << " ms";
@@ -214,55 +217,64 @@ TEST(GifWriter, AFrameOfMoreThan256ColoursKeepsTheMostFrequentAndTheNearestForTh
     expected[21 + 255] = 0x0000FE00;
     expected[21 + 256] = 0x00000200;
     frames[0].second = 100;
-    std::string reason;
+    Error error;
     std::uint64_t reduced = 0;
     const testing::Decoded d =
-        testing::decodeGif(encode(AnimationFormat::Gif, frames, reason, 7, 40, &reduced));
-    ASSERT_TRUE(d.ok) << d.error << reason;
+        testing::decodeGif(encode(AnimationFormat::Gif, frames, error, 7, 40, &reduced));
+    ASSERT_TRUE(d.ok) << d.error << error.message();
     ASSERT_EQ(d.frames.size(), 1u);
     EXPECT_EQ(d.frames[0].pixels, expected);
     EXPECT_EQ(reduced, 1u);
 }
 
 // Writers and the animation that fail hand on their first reason.
-const ByteSink discard = [](const void*, std::size_t, std::string&) { return true; };
+const ByteSink discard = [](const void*, std::size_t) { return Error{}; };
 
-TEST(WebpWriter, RefusesFramesWiderThanWebpAllows) {
-    WebpWriter writer(discard, webpMaxSide + 1, 1);
-    std::string reason;
-    EXPECT_FALSE(writer.add(std::vector<Colour>(webpMaxSide + 1, white), 100, reason));
-    EXPECT_EQ(reason, "a WebP frame is at most 16383 pixels wide and high");
-    EXPECT_FALSE(writer.finish(reason));
+TEST(WebpWriter, TakesFramesUpTo16383PixelsASideAndRefusesLarger) {
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+        bool taken;
+    } sizes[] = {{webpMaxSide, 1, true},
+                 {1, webpMaxSide, true},
+                 {webpMaxSide + 1, 1, false},
+                 {1, webpMaxSide + 1, false}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        WebpWriter writer(discard, size.width, size.height);
+        const std::vector<Colour> pixels(static_cast<std::size_t>(size.width) * size.height, white);
+        if (size.taken) {
+            EXPECT_FALSE(writer.add(pixels, 100));
+            EXPECT_FALSE(writer.finish());
+            continue;
+        }
+        EXPECT_EQ(writer.add(pixels, 100).message(), "a WebP frame is at most 16383 pixels wide and high");
+        EXPECT_TRUE(writer.finish());
+    }
 }
 
 TEST(AnimationOutput, AnOutputThatTakesNoMoreBytesFailsWithItsOwnReason) {
-    const ByteSink full = [](const void*, std::size_t, std::string& why) {
-        why = "No space left on device";
-        return false;
-    };
+    const ByteSink full = [](const void*, std::size_t) { return Error("No space left on device"); };
     for (const AnimationFormat format : {AnimationFormat::Gif, AnimationFormat::Webp}) {
         platform::Window window(4, 4);
         AnimationResult result;
-        std::string reason;
-        EXPECT_FALSE(writeAnimation(
-            full, format, window, [&window] { platform::pause(window, 100); }, result, reason));
-        EXPECT_EQ(reason, "No space left on device");
+        const Error error = writeAnimation(
+            full, format, window, [&window] { platform::pause(window, 100); }, result);
+        EXPECT_EQ(error.message(), "No space left on device");
     }
 }
 
 TEST(AnimationOutput, ACaptionThatCannotBeDrawnFailsTheAnimation) {
     platform::Window window(4, 4);
     AnimationResult result;
-    std::string reason;
-    const bool ok = writeAnimation(
+    const Error error = writeAnimation(
         discard, AnimationFormat::Gif, window,
         [&window] {
             window.captionProblem = "cannot load the caption font 'x'";
             platform::pause(window, 10);
         },
-        result, reason);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(reason, "cannot load the caption font 'x'");
+        result);
+    EXPECT_EQ(error.message(), "cannot load the caption font 'x'");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "writers/PngWriter.h"
-#include "writers/SvgWriter.h"
 
 namespace morvane::writers {
 namespace {
@@ -45,12 +45,12 @@ std::vector<unsigned char> decodePng(const std::vector<unsigned char>& png, std:
     return rgb;
 }
 
-TEST(RenderOutput, PngOfOneTriangle) {
+TEST(PngWriter, OneTriangle) {
     platform::Window window;
     paintOneTriangle(window);
     std::vector<unsigned char> png;
-    std::string reason;
-    ASSERT_TRUE(encodePng(window, png, reason)) << reason;
+    const Error error = encodePng(window, png);
+    ASSERT_FALSE(error) << error.message();
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -86,7 +86,7 @@ TEST(RenderOutput, PngOfOneTriangle) {
 // row, one strip, a strip and a row, a short last strip), whatever the number of threads, and the
 // file's bytes do not depend on it either. A frame of at most 256 colours is stored with a palette,
 // one of more with red, green and blue.
-TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
+TEST(PngWriter, KeepsEveryPixelAtAnySizeOnAnyThreads) {
     struct Size {
         std::int32_t width;
         std::int32_t height;
@@ -127,8 +127,8 @@ TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
             for (const int threads : {1, 3, 8}) {
                 Workers::setSharedThreads(threads);
                 std::vector<unsigned char> png;
-                std::string reason;
-                ASSERT_TRUE(encodePng(window, png, reason)) << reason;
+                const Error error = encodePng(window, png);
+                ASSERT_FALSE(error) << error.message();
                 if (!reference.empty()) {
                     EXPECT_EQ(png, reference) << threads << " threads";
                     continue;
@@ -144,9 +144,11 @@ TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
                 ASSERT_EQ(height, static_cast<std::uint32_t>(size.height));
                 ASSERT_EQ(rgb.size(), pixels * 3);
                 for (std::size_t i = 0; i < pixels; ++i) {
-                    const platform::Colour c = window.pixels[i] & 0x00FFFFFF;
-                    const platform::Colour back = rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16);
-                    ASSERT_EQ(back, c) << "pixel " << i;
+                    const platform::Colour c = window.pixels[i];
+                    const unsigned char back[3] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+                    const unsigned char kept[3] = {platform::redOf(c), platform::greenOf(c),
+                                                   platform::blueOf(c)};
+                    ASSERT_TRUE(std::equal(back, back + 3, kept)) << "pixel " << i;
                 }
             }
         }
@@ -154,26 +156,19 @@ TEST(RenderOutput, PngKeepsEveryPixelAtAnySizeOnAnyThreads) {
     Workers::setSharedThreads(Workers::cores());
 }
 
-TEST(RenderOutput, SvgOfOneTriangle) {
-    platform::Window window;
-    paintOneTriangle(window);
-    EXPECT_EQ(
-        svgDocument(window),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"750\" height=\"750\" viewBox=\"0 0 750 750\">\n"
-        "<rect x=\"0\" y=\"0\" width=\"750\" height=\"750\" fill=\"#ffffff\"/>\n"
-        "<polygon points=\"10,20 14,20 10,24\" fill=\"#112233\"/>\n"
-        "</svg>\n");
-}
-
-TEST(RenderOutput, SvgKeepsCornersFarOutsideTheFrame) {
-    platform::Window window;
-    platform::DrawContext& context = platform::beginPaint(window);
-    platform::fillTriangle(context, {{-2147483647 - 1, 0}, {2147483647, 5}, {0, -7}}, 0x0000FF00);
-    platform::endPaint(window, context);
-    EXPECT_NE(
-        svgDocument(window).find("<polygon points=\"-2147483648,0 2147483647,5 0,-7\" fill=\"#00ff00\"/>"),
-        std::string::npos);
+// zlib counts a strip's bytes in 32 bits: a frame with no pixels, or so wide that a strip of its
+// rows would pass 2^30 bytes, is refused before any work.
+TEST(PngWriter, RefusesFramesItCannotEncode) {
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+    } sizes[] = {{0, 5}, {5, 0}, {11184811, 1}};
+    for (const auto& size : sizes) {
+        platform::Window window(size.width, size.height);
+        std::vector<unsigned char> png{1, 2, 3};
+        EXPECT_EQ(encodePng(window, png).message(), "a frame of this size cannot be encoded") << size.width;
+        EXPECT_TRUE(png.empty());
+    }
 }
 
 }  // namespace
