@@ -18,7 +18,8 @@ using Arguments = std::vector<std::string>;
 TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
     const std::string clicks = " must be a non-zero whole number from -1000 to 1000";
     const std::string light =
-        "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and not 0, got '";
+        "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and not 0, "
+        "got '";
     struct Case {
         Arguments arguments;
         std::string message;
@@ -36,7 +37,8 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif or .webp"},
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
         // The frame's size: 1 to 16384, digits only.
-        {{"a.dat", "-o", "a.png", "--size", "0"}, "--size must be a whole number of pixels from 1 to 16384, got '0'"},
+        {{"a.dat", "-o", "a.png", "--size", "0"},
+         "--size must be a whole number of pixels from 1 to 16384, got '0'"},
         {{"a.dat", "-o", "a.png", "--size", "16385"},
          "--size must be a whole number of pixels from 1 to 16384, got '16385'"},
         {{"a.dat", "-o", "a.png", "--size", "0x10"},
@@ -49,11 +51,14 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         // Animations.
         {{"a.dat", "-o", "a.gif"}, "the output 'a.gif' is an animation: add --demo or --animate"},
         {{"a.dat", "-o", "a.WEBP"}, "the output 'a.WEBP' is an animation: add --demo or --animate"},
-        {{"a.dat", "-o", "a.png", "--demo"}, "--demo writes an animation: the output 'a.png' must end in .gif or .webp"},
+        {{"a.dat", "-o", "a.png", "--demo"},
+         "--demo writes an animation: the output 'a.png' must end in .gif or .webp"},
         {{"a.dat", "-o", "a.svg", "--animate"},
          "--animate writes an animation: the output 'a.svg' must end in .gif or .webp"},
-        {{"a.dat", "--write-dat", "b.dat", "--animate"}, "--animate writes an animation: give -o OUT.gif or -o OUT.webp"},
-        {{"a.dat", "-o", "a.gif", "--demo", "--animate"}, "--demo and --animate cannot be combined: choose one"},
+        {{"a.dat", "--write-dat", "b.dat", "--animate"},
+         "--animate writes an animation: give -o OUT.gif or -o OUT.webp"},
+        {{"a.dat", "-o", "a.gif", "--demo", "--animate"},
+         "--demo and --animate cannot be combined: choose one"},
         {{"a.dat", "-o", "a.gif", "--demo", "--reset"},
          "--demo plays the demonstration from the default view: it takes no --step or --reset"},
         {{"a.dat", "-o", "a.webp", "--demo", "--size", "16384"},
@@ -67,7 +72,8 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--input-format", "DAT"},
          "unknown input format 'DAT': auto, dat, text, csv or raster"},
         {{"a.dat", "-o", "a.png", "--band", "0"}, "--band needs a band number from 1, got '0'"},
-        {{"a.dat", "-o", "a.png", "--band", "2147483648"}, "--band needs a band number from 1, got '2147483648'"},
+        {{"a.dat", "-o", "a.png", "--band", "2147483648"},
+         "--band needs a band number from 1, got '2147483648'"},
         {{"a.dat", "-o", "a.png", "--light", "1,2"}, light + "1,2'"},
         {{"a.dat", "-o", "a.png", "--light", "1,2,inf"}, light + "1,2,inf'"},
         {{"a.dat", "-o", "a.png", "--light", "0,-0,0"}, light + "0,-0,0'"},
@@ -76,7 +82,8 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
          "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '10X10'"},
         {{"a.dat", "-o", "a.png", "--max-grid", "4194305x1"},
          "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '4194305x1'"},
-        {{"a.dat", "-o", "a.png", "--max-grid", "1x0"}, "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '1x0'"},
+        {{"a.dat", "-o", "a.png", "--max-grid", "1x0"},
+         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '1x0'"},
         // Steps: an operation by its menu text, 1 to 1000 clicks either way, 10000 in all.
         {{"a.dat", "-o", "a.png", "--step", "Zoom"}, "--step needs OPERATION=N, got 'Zoom'"},
         {{"a.dat", "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom'"},
@@ -134,10 +141,17 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     EXPECT_TRUE(plain.options.actions.empty());
 
     // Leading zeros are decimal, not octal; a plus sign only before clicks and light parts.
-    const Parsed full = parseArguments({"--input-format", "csv", "scan", "-o", "scan.gif", "--animate", "--size",
-                                        "016384", "--delay", "060000", "--band", "010", "--light", "+1,-2.5e0,0",
-                                        "--max-grid", "0100x4194304", "--write-dat", "scan.dat", "--step",
-                                        "Zoom=+0010", "--reset", "--step=TranslationY=-1000"});
+    const Parsed full = parseArguments({"--input-format", "csv",
+                                        "scan",           "-o",
+                                        "scan.gif",       "--animate",
+                                        "--size",         "016384",
+                                        "--delay",        "060000",
+                                        "--band",         "010",
+                                        "--light",        "+1,-2.5e0,0",
+                                        "--max-grid",     "0100x4194304",
+                                        "--write-dat",    "scan.dat",
+                                        "--step",         "Zoom=+0010",
+                                        "--reset",        "--step=TranslationY=-1000"});
     ASSERT_EQ(full.outcome, Parsed::Outcome::Run) << full.text;
     const Options& o = full.options;
     EXPECT_EQ(o.input, "scan");
@@ -165,7 +179,8 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     EXPECT_EQ(o.actions[2].clicks, -1000);
 
     // The bounds themselves, and a name that starts with '-' is the file.
-    const Parsed bounds = parseArguments({"-o", "a.webp", "--demo", "--size", "16383", "-x.txt", "--band", "2147483647"});
+    const Parsed bounds =
+        parseArguments({"-o", "a.webp", "--demo", "--size", "16383", "-x.txt", "--band", "2147483647"});
     ASSERT_EQ(bounds.outcome, Parsed::Outcome::Run) << bounds.text;
     EXPECT_EQ(bounds.options.input, "-x.txt");
     EXPECT_EQ(bounds.options.size, 16383);
@@ -185,7 +200,7 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
 
 TEST(ParseArguments, EveryInputFormatHasItsName) {
     const std::pair<const char*, readers::InputFormat> names[] = {
-        {"auto", readers::InputFormat::Automatic}, {"dat", readers::InputFormat::SurfaceFile},
+        {"auto", readers::InputFormat::Automatic},  {"dat", readers::InputFormat::SurfaceFile},
         {"text", readers::InputFormat::MatrixText}, {"csv", readers::InputFormat::Csv},
         {"raster", readers::InputFormat::Raster},
     };
@@ -216,8 +231,8 @@ TEST(ParseArguments, HelpAndVersion) {
 
 TEST(OutputKind, ChosenByTheExtensionInAnyCase) {
     const std::pair<const char*, OutputKind> kinds[] = {
-        {"a.png", OutputKind::Png},   {"a.PNG", OutputKind::Png}, {"dir.svg/a.svg", OutputKind::Svg},
-        {".gif", OutputKind::Gif},    {"x.WebP", OutputKind::Webp}, {"a.tar.png", OutputKind::Png},
+        {"a.png", OutputKind::Png}, {"a.PNG", OutputKind::Png},   {"dir.svg/a.svg", OutputKind::Svg},
+        {".gif", OutputKind::Gif},  {"x.WebP", OutputKind::Webp}, {"a.tar.png", OutputKind::Png},
     };
     for (const auto& [name, kind] : kinds) {
         ASSERT_TRUE(outputKindOf(name)) << name;

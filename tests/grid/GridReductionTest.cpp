@@ -55,8 +55,8 @@ TEST(ReductionFor, TheSmallestFactorsWithinTheLimitAndTheBound) {
 }
 
 // Averages the rows given whole, or each in parts of `part` columns.
-HeightGrid averaged(std::int64_t rows, std::int64_t cols, Reduction reduction, const std::vector<double>& heights,
-                    std::int64_t part = 0) {
+HeightGrid averaged(std::int64_t rows, std::int64_t cols, Reduction reduction,
+                    const std::vector<double>& heights, std::int64_t part = 0) {
     BlockAverager averager(rows, cols, reduction);
     for (std::int64_t i = 0; i < rows; ++i) {
         const double* row = heights.data() + i * cols;
@@ -91,8 +91,8 @@ void expectSame(const std::vector<double>& actual, const std::vector<double>& ex
 TEST(BlockAverager, EachBlockIsTheMeanOfItsValidHeights) {
     // 3 x 5 in blocks of 2 x 2: the last row and column of blocks are cut short.
     const std::vector<double> heights = {
-        1, 2,   3,   4, 5,  //
-        6, nan, 8,   9, inf,  //
+        1, 2,   3,    4, 5,    //
+        6, nan, 8,    9, inf,  //
         1, 1,   -inf, 3, 7,
     };
     for (const std::int64_t part : {0, 1, 2, 3}) {
@@ -121,7 +121,8 @@ TEST(BlockAverager, FactorsOfOneKeepEveryHeightAndVoidTheRest) {
 
 TEST(BlockAverager, MeansOfHugeHeightsDoNotOverflow) {
     for (const std::int64_t part : {0, 1}) {
-        const HeightGrid grid = averaged(1, 4, Reduction{1, 2}, {largest, largest, -largest, -largest / 2}, part);
+        const HeightGrid grid =
+            averaged(1, 4, Reduction{1, 2}, {largest, largest, -largest, -largest / 2}, part);
         expectSame(heightsOf(grid), {largest, -largest * 0.75});
     }
     // Two rows whose sums overflow only together.

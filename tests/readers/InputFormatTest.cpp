@@ -24,7 +24,8 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     // The format chosen for a file of that name and text, and that the file is left at its start.
-    InputFormat chosen(const std::string& name, const std::string& text, InputFormat asked = InputFormat::Automatic) {
+    InputFormat chosen(const std::string& name, const std::string& text,
+                       InputFormat asked = InputFormat::Automatic) {
         const fs::path path = folder / name;
         std::ofstream(path, std::ios::binary) << text;
         InputFile input;
@@ -94,15 +95,22 @@ TEST_F(ChooseInputFormat, ByContent) {
 }
 
 TEST_F(ChooseInputFormat, OnlyTheHeadIsRead) {
-    // The head is 4096 bytes: a second line cut short there is not taken as the counts' line.
-    std::string text = "0 1 0\n" + std::string(4096 - 6 - 1, ' ') + "2 2\n1 2\n3 4\n";
-    EXPECT_EQ(chosen("long", text), InputFormat::MatrixText);
-    EXPECT_EQ(chosen("short", "0 1 0\n" + std::string(100, ' ') + "2 2\n"), InputFormat::SurfaceFile);
+    // The head is 4096 bytes: a line whose end lies beyond it is not taken as the counts' line,
+    // while the same line ending within it, or ending a shorter file, is.
+    const auto countsEndingAt = [](std::size_t end) {
+        const std::string light = "0 1 0\n";
+        const std::string counts = "2 2";
+        return light + std::string(end - light.size() - counts.size(), ' ') + counts;
+    };
+    EXPECT_EQ(chosen("cut", countsEndingAt(4096) + "\n1 2\n3 4\n"), InputFormat::MatrixText);
+    EXPECT_EQ(chosen("full", countsEndingAt(4096)), InputFormat::MatrixText);
+    EXPECT_EQ(chosen("ends", countsEndingAt(4095)), InputFormat::SurfaceFile);
+    EXPECT_EQ(chosen("within", countsEndingAt(4095) + "\n1 2\n3 4\n"), InputFormat::SurfaceFile);
 }
 
 TEST(InputFormatName, NamesAndBack) {
-    for (const InputFormat format : {InputFormat::Automatic, InputFormat::SurfaceFile, InputFormat::MatrixText,
-                                     InputFormat::Csv, InputFormat::Raster}) {
+    for (const InputFormat format : {InputFormat::Automatic, InputFormat::SurfaceFile,
+                                     InputFormat::MatrixText, InputFormat::Csv, InputFormat::Raster}) {
         EXPECT_EQ(inputFormatNamed(inputFormatName(format)), format);
     }
     EXPECT_STREQ(inputFormatName(InputFormat::SurfaceFile), "dat");

@@ -98,13 +98,15 @@ TEST_F(MatrixText, WhatIsWrongAndWhere) {
     };
     const Case cases[] = {
         {"x,y\n1,2\n", false, ":1: 'x' is not a number (value 1)"},  // no header in matrix text
-        {"x,1\n1,2\n", true, ":1: 'x' is not a number (value 1)"},    // a header holds no number
-        {"1,2\nx,y\n", true, ":2: 'x' is not a number (value 1)"},    // only the first line
+        {"x,1\n1,2\n", true, ":1: 'x' is not a number (value 1)"},   // a header holds no number
+        {"1,2\nx,y\n", true, ":2: 'x' is not a number (value 1)"},   // only the first line
         {"1 2\n3 five\n", false, ":2: 'five' is not a number (value 2)"},
         {"1 ++2\n", false, ":1: '++2' is not a number (value 2)"},
         {"1 1e999\n", false, ":1: '1e999' is not a number (value 2)"},
-        {"1 2 3\n\n4 5\n", false, ":3: a row of 2 values, but the row on line 1 has 3 (every row must have as many)"},
-        {"# c\n1,2\n3,4,\n", true, ":3: a row of 3 values, but the row on line 2 has 2 (every row must have as many)"},
+        {"1 2 3\n\n4 5\n", false,
+         ":3: a row of 2 values, but the row on line 1 has 3 (every row must have as many)"},
+        {"# c\n1,2\n3,4,\n", true,
+         ":3: a row of 3 values, but the row on line 2 has 2 (every row must have as many)"},
         {"1 " + std::string(1001, '1') + "\n", false, ":1: a value longer than 1000 characters"},
         {"# nothing\n\n", false, ": no row of numbers"},
         {"x,y\n", true, ": no row of numbers"},
