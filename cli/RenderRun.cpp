@@ -305,9 +305,9 @@ Error render(const Options& options, std::ostream& err) {
     std::optional<FrameInAdvance> frame;
     startFrame(options, frame);
     const bool terminal = Progress::standardErrorIsTerminal();
+    const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
     HeightGrid grid;
-    if (const Error error =
-            readGrid(options, ReadSettings{options.maxGrid, options.band, &err, terminal}, grid, err)) {
+    if (const Error error = readGrid(options, settings, grid, err)) {
         return error;
     }
     const Point3 light = lightFor(options, grid, err);

@@ -40,8 +40,8 @@ protected:
         GDALAllRegister();
         GDALDriverH driver = GDALGetDriverByName("GTiff");
         ASSERT_NE(driver, nullptr);
-        GDALDatasetH dataset =
-            GDALCreate(driver, path.c_str(), cols, rows, static_cast<int>(bands.size()), GDT_Float64, nullptr);
+        GDALDatasetH dataset = GDALCreate(driver, path.c_str(), cols, rows, static_cast<int>(bands.size()),
+                                          GDT_Float64, nullptr);
         ASSERT_NE(dataset, nullptr);
         for (std::size_t b = 0; b < bands.size(); ++b) {
             GDALRasterBandH band = GDALGetRasterBand(dataset, static_cast<int>(b) + 1);
@@ -51,8 +51,9 @@ protected:
             EXPECT_EQ(GDALSetRasterScale(band, bands[b].scale), CE_None);
             EXPECT_EQ(GDALSetRasterOffset(band, bands[b].offset), CE_None);
             std::vector<double> copy(bands[b].values);
-            EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, copy.data(), cols, rows, GDT_Float64, 0, 0),
-                      CE_None);
+            EXPECT_EQ(
+                GDALRasterIO(band, GF_Write, 0, 0, cols, rows, copy.data(), cols, rows, GDT_Float64, 0, 0),
+                CE_None);
         }
         GDALClose(dataset);
     }
