@@ -168,10 +168,8 @@ CLI::Validator wholeNumber(std::int64_t largest, std::string message) {
         "");
 }
 
-// The options, each read into `options` as CLI11 takes it; the FILE and the --step texts go to
-// `file` and `steps`, the --step texts checked.
-void defineOptions(CLI::App& app, Options& options, std::string& file, std::vector<std::string>& steps) {
-    app.description(usageDescription());
+// FILE, -o and the options of the frame and the animations, in the order the help lists them.
+void defineOutputOptions(CLI::App& app, Options& options, std::string& file) {
     app.add_option("FILE", file, "the surface to draw")->type_name("");
     app.add_option_function<std::string>(
            "-o",
@@ -199,6 +197,10 @@ void defineOptions(CLI::App& app, Options& options, std::string& file, std::vect
         ->type_name("MS")
         ->transform(wholeNumber(maxDelay, "--delay must be a whole number of milliseconds from 1 to " +
                                               std::to_string(maxDelay)));
+}
+
+// How FILE is read, and --write-dat.
+void defineInputOptions(CLI::App& app, Options& options) {
     app.add_option_function<std::string>(
            "--input-format",
            [&options](const std::string& name) { options.inputFormat = *inputFormatNamed(name); },
@@ -241,6 +243,10 @@ void defineOptions(CLI::App& app, Options& options, std::string& file, std::vect
         ->check(refusing([](const std::string& name) {
             return name.empty() ? "--write-dat needs the name of the file to write" : "";
         }));
+}
+
+// --step and --reset; their order is read from CLI11's parse order.
+void defineSteps(CLI::App& app, std::vector<std::string>& steps) {
     app.add_option("--step", steps, "choose OPERATION, then click N times (see below)")
         ->type_name("OPERATION=N")
         ->allow_extra_args(false)
@@ -249,6 +255,15 @@ void defineOptions(CLI::App& app, Options& options, std::string& file, std::vect
             return readStep(step, action).message();
         }));
     app.add_flag("--reset")->description("the Reset command: the default view, the surface as read");
+}
+
+// The options, each read into `options` as CLI11 takes it; the FILE and the --step texts go to
+// `file` and `steps`, the --step texts checked.
+void defineOptions(CLI::App& app, Options& options, std::string& file, std::vector<std::string>& steps) {
+    app.description(usageDescription());
+    defineOutputOptions(app, options, file);
+    defineInputOptions(app, options);
+    defineSteps(app, steps);
     app.add_flag("--version")->description("the program's name and version");
     app.footer(usageFooter());
     // Names that start with '-' but are no option are taken as FILE below.

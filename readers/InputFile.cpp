@@ -43,9 +43,10 @@ Error InputFile::open(const std::string& name) {
         ::close(fd);
         return error;
     }
+    // Reads block again from here on, as a plain file's reads do anyway.
     const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || (file = fdopen(fd, "rb")) == nullptr) {
+    std::FILE* file = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
+    if (file == nullptr) {
         Error error(prefix + std::strerror(errno));
         ::close(fd);
         return error;
