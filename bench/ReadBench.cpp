@@ -17,6 +17,7 @@ namespace {
 
 using namespace morvane::readers;
 using namespace morvane::grid;
+using morvane::Error;
 
 double height(int i, int j, int n) {
     const double u = 6.0 * i / n;
@@ -55,10 +56,13 @@ void readCsv(benchmark::State& state) {
     const ReadSettings settings{{}, 1, &err, false};
     for (auto _ : state) {
         InputFile input;
-        std::string error;
         HeightGrid grid;
-        if (!input.open(path, error) || !readMatrixText(input, true, settings, grid, error)) {
-            state.SkipWithError(error.c_str());
+        Error error = input.open(path);
+        if (!error) {
+            error = readMatrixText(input, true, settings, grid);
+        }
+        if (error) {
+            state.SkipWithError(error.message().c_str());
             break;
         }
         benchmark::DoNotOptimize(grid.heights.data());
@@ -76,7 +80,11 @@ void readSurfaceData(benchmark::State& state) {
         InputFile input;
         std::string error;
         HeightGrid grid;
-        if (!input.open(path, error) || !readSurfaceFile(input, grid, error)) {
+        if (const Error opened = input.open(path)) {
+            state.SkipWithError(opened.message().c_str());
+            break;
+        }
+        if (!readSurfaceFile(input, grid, error)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -13,6 +13,9 @@ namespace morvane::cli {
 constexpr std::int64_t maxClicksPerStep = 1000;
 constexpr std::int64_t maxClicksInAll = 10000;
 
+// The longest frame time of --animate: a minute.
+constexpr std::int64_t maxDelay = 60000;
+
 struct Parsed {
     enum class Outcome { Run, Help, Version, WrongUsage };
     Outcome outcome = Outcome::WrongUsage;
@@ -22,8 +25,5 @@ struct Parsed {
 
 // Reads the arguments after the program name.
 Parsed parseArguments(const std::vector<std::string>& arguments);
-
-// The text of --help: usage, every option, the operations and the rules the options follow.
-std::string helpText();
 
 }  // namespace morvane::cli

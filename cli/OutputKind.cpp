@@ -1,7 +1,5 @@
 #include "cli/OutputKind.h"
 
-#include <string_view>
-
 #include "readers/FileName.h"
 
 namespace morvane::cli {
@@ -24,14 +22,13 @@ constexpr Extension extensions[] = {
 
 }  // namespace
 
-bool outputKindOf(const std::string& output, OutputKind& kind) {
+std::optional<OutputKind> outputKindOf(std::string_view output) {
     for (const Extension& extension : extensions) {
         if (endsWithNoCase(output, extension.suffix)) {
-            kind = extension.kind;
-            return true;
+            return extension.kind;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 std::string outputExtensions() {

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/Options.h"
 
 namespace morvane::cli {
 
-// The picture kind an output name asks for, by its extension (any case); false for none.
-bool outputKindOf(const std::string& output, OutputKind& kind);
+// The picture kind an output name asks for, by its extension (any case); none for another name.
+std::optional<OutputKind> outputKindOf(std::string_view output);
 
-// The extensions that outputKindOf knows, for messages: ".png or .svg".
+// The extensions that outputKindOf knows, for messages: ".png, .svg, .gif or .webp".
 std::string outputExtensions();
 
 }  // namespace morvane::cli

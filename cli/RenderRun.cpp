@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "cli/Arguments.h"
+#include "cli/Usage.h"
+#include "errors/Error.h"
 #include "grid/ModelBuilder.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
@@ -215,6 +217,120 @@ bool writePicture(const Options& options, const platform::Window& window, std::s
     return !error;
 }
 
+// Lays the frame out while the input is read, when there is a picture to write.
+void startFrame(const Options& options, std::optional<FrameInAdvance>& frame) {
+    if (!options.output.empty()) {
+        // Threads take long to start next to a small frame's layout and encoding: they come up
+        // while the input is read.
+        Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
+                                                                        : Workers::shared().threadCount());
+        frame.emplace(options.size);
+    }
+}
+
+// The grid of the input, reduced when it is too large (and said so), its void cells filled.
+Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid& grid, std::ostream& err) {
+    if (const Error error = readInput(options.input, options.inputFormat, settings, grid)) {
+        return error;
+    }
+    if (grid.rowFactor > 1 || grid.colFactor > 1) {
+        err << program << ": " << options.input << ": reduced " << grid.sourceRows << " x " << grid.sourceCols
+            << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of " << grid.rowFactor
+            << " x " << grid.colFactor << " cells\n";
+    }
+    if (const Error error = fillVoidCells(grid)) {
+        return Error(options.input + ": " + error.message());
+    }
+    return Error{};
+}
+
+// The input's own light, else the one asked for, else the default.
+Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& err) {
+    if (!grid.light) {
+        return options.light.value_or(defaultLight);
+    }
+    if (options.light) {
+        err << program << ": --light is not used: " << options.input << " carries its own light vector\n";
+    }
+    return *grid.light;
+}
+
+// --write-dat: the grid as read and its light, as a surface data file.
+Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light) {
+    const std::string text = surfaceFileText(grid, light);
+    if (const Error failure = writeFileAtomically(options.writeDat, text.data(), text.size())) {
+        return Error("cannot write '" + options.writeDat + "': " + failure.message());
+    }
+    return Error{};
+}
+
+// The Scene's model from the grid, at the frame's scale.
+Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& scene, std::ostream& err) {
+    if (grid.rows < 2 || grid.cols < 2) {
+        // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
+        err << program << ": nothing to draw: " << options.input << " gives " << grid.rows << " x "
+            << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
+    }
+    if (const Error error = buildModel(grid, light, scene)) {
+        return Error(options.input + ": " + error.message());
+    }
+    // A frame of another size than the view: window positions scaled before they become pixels.
+    if (options.size != defaultFrameSize) {
+        scene.frameScale = static_cast<double>(options.size) / static_cast<double>(defaultFrameSize);
+    }
+    return Error{};
+}
+
+// The frame after every click, as a still picture or, played, as an animation.
+Error drawAndWrite(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
+                   bool terminal) {
+    // Only the SVG needs the list of fills; a large grid's list is large.
+    window.keepFills = options.outputKind == OutputKind::Svg;
+    std::string reason;
+    bool written = false;
+    if (isAnimation(options.outputKind)) {
+        written = writeAnimationFile(options, scene, window, err, terminal, reason);
+    } else {
+        {
+            Progress progress(err, terminal, "applying the steps", clicksOf(options.actions));
+            applyActions(options.actions, scene, window, progress);
+        }
+        platform::invalidate(window);
+        scene.paint(window);
+        written = writePicture(options, window, reason);
+    }
+    if (!written) {
+        return Error("cannot write '" + options.output + "': " + reason);
+    }
+    return Error{};
+}
+
+// Read, build the model, draw, write.
+Error render(const Options& options, std::ostream& err) {
+    std::optional<FrameInAdvance> frame;
+    startFrame(options, frame);
+    const bool terminal = Progress::standardErrorIsTerminal();
+    const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
+    HeightGrid grid;
+    if (const Error error = readGrid(options, settings, grid, err)) {
+        return error;
+    }
+    const Point3 light = lightFor(options, grid, err);
+    if (!options.writeDat.empty()) {
+        if (const Error error = writeSurfaceData(options, grid, light)) {
+            return error;
+        }
+    }
+    if (options.output.empty()) {
+        return Error{};
+    }
+    Scene scene;
+    if (const Error error = buildScene(options, grid, light, scene, err)) {
+        return error;
+    }
+    return drawAndWrite(options, scene, frame->get(), err, terminal);
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -230,84 +346,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         case Parsed::Outcome::Run:
             break;
     }
-    const Options& options = parsed.options;
-    std::optional<FrameInAdvance> frame;
-    if (!options.output.empty()) {
-        // Threads take long to start next to a small frame's layout and encoding: they come up
-        // while the input is read.
-        Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
-                                                                        : Workers::shared().threadCount());
-        frame.emplace(options.size);
-    }
-
-    const bool terminal = Progress::standardErrorIsTerminal();
-    const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
-    HeightGrid grid;
-    std::string error;
-    if (!readInput(options.input, options.inputFormat, settings, grid, error)) {
-        err << program << ": " << error << "\n";
-        return 1;
-    }
-    if (grid.rowFactor > 1 || grid.colFactor > 1) {
-        err << program << ": " << options.input << ": reduced " << grid.sourceRows << " x " << grid.sourceCols
-            << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of " << grid.rowFactor
-            << " x " << grid.colFactor << " cells\n";
-    }
-    if (!fillVoidCells(grid, error)) {
-        err << program << ": " << options.input << ": " << error << "\n";
-        return 1;
-    }
-    Point3 light = options.light.value_or(defaultLight);
-    if (grid.light) {
-        if (options.light) {
-            err << program << ": --light is not used: " << options.input << " carries its own light vector\n";
-        }
-        light = *grid.light;
-    }
-
-    std::string reason;
-    if (!options.writeDat.empty()) {
-        const std::string text = surfaceFileText(grid, light);
-        if (const Error failure = writeFileAtomically(options.writeDat, text.data(), text.size())) {
-            err << program << ": cannot write '" << options.writeDat << "': " << failure.message() << "\n";
-            return 1;
-        }
-    }
-    if (options.output.empty()) {
-        return 0;
-    }
-
-    if (grid.rows < 2 || grid.cols < 2) {
-        // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
-        err << program << ": nothing to draw: " << options.input << " gives " << grid.rows << " x "
-            << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
-    }
-    Scene scene;
-    if (!buildModel(grid, light, scene, error)) {
-        err << program << ": " << options.input << ": " << error << "\n";
-        return 1;
-    }
-    platform::Window& window = frame->get();
-    // Only the SVG needs the list of fills; a large grid's list is large.
-    window.keepFills = options.outputKind == OutputKind::Svg;
-    // A frame of another size than the view: window positions scaled before they become pixels.
-    if (options.size != defaultFrameSize) {
-        scene.frameScale = static_cast<double>(options.size) / static_cast<double>(defaultFrameSize);
-    }
-    bool written = false;
-    if (isAnimation(options.outputKind)) {
-        written = writeAnimationFile(options, scene, window, err, terminal, reason);
-    } else {
-        {
-            Progress progress(err, terminal, "applying the steps", clicksOf(options.actions));
-            applyActions(options.actions, scene, window, progress);
-        }
-        platform::invalidate(window);
-        scene.paint(window);
-        written = writePicture(options, window, reason);
-    }
-    if (!written) {
-        err << program << ": cannot write '" << options.output << "': " << reason << "\n";
+    if (const Error error = render(parsed.options, err)) {
+        err << program << ": " << error.message() << "\n";
         return 1;
     }
     return 0;

@@ -1,3 +1,4 @@
+#include <exception>
 #include <iostream>
 #include <new>
 #include <string>
@@ -6,8 +7,8 @@
 #include "cli/RenderRun.h"
 
 int main(int argc, char** argv) {
-    // Whatever escapes the run ends it with status 1 and its reason, not through std::terminate.
-    // The solver throws its message as a C string.
+    // What can still escape the run, memory running out above all, ends it with status 1 and its
+    // reason, not through std::terminate. Every other failure is an Error the run reports itself.
     try {
         std::vector<std::string> arguments(argv + 1, argv + argc);
         return morvane::cli::run(arguments, std::cout, std::cerr);
@@ -15,10 +16,6 @@ int main(int argc, char** argv) {
         std::cerr << "morvane-render: out of memory\n";
     } catch (const std::exception& error) {
         std::cerr << "morvane-render: " << error.what() << "\n";
-    } catch (const char* message) {
-        std::cerr << "morvane-render: " << message << "\n";
-    } catch (...) {
-        std::cerr << "morvane-render: stopped by an unexpected error\n";
     }
     return 1;
 }

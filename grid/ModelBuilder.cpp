@@ -9,7 +9,7 @@
 
 namespace morvane::grid {
 
-bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error) {
+Error buildModel(HeightGrid& grid, Point3 light, Scene& scene) {
     scene.surface.reset();
     // A name that opens no file gives the empty Surface; its members are then filled as the
     // viewer's reader fills them, and built as the viewer builds them.
@@ -43,12 +43,11 @@ bool buildModel(HeightGrid& grid, Point3 light, Scene& scene, std::string& error
     surface->setModelSize(scene.viewWidth, scene.viewHeight);
     surface->build();
     if (!grid.empty() && (surface->rowCount() != grid.rows || surface->colCount() != grid.cols)) {
-        error = "not enough memory for the model of " + std::to_string(grid.rows) + " x " +
-                std::to_string(grid.cols) + " points";
-        return false;
+        return Error("not enough memory for the model of " + std::to_string(grid.rows) + " x " +
+                     std::to_string(grid.cols) + " points");
     }
     scene.surface = std::move(surface);
-    return true;
+    return Error{};
 }
 
 }  // namespace morvane::grid

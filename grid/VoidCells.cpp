@@ -4,7 +4,7 @@
 
 namespace morvane::grid {
 
-bool fillVoidCells(HeightGrid& grid, std::string& error) {
+Error fillVoidCells(HeightGrid& grid) {
     bool anyValid = false;
     bool anyVoid = false;
     double lowest = 0;
@@ -17,18 +17,17 @@ bool fillVoidCells(HeightGrid& grid, std::string& error) {
         }
     }
     if (!anyVoid) {
-        return true;
+        return Error{};
     }
     if (!anyValid) {
-        error = "no valid height: every cell is nodata or not a number";
-        return false;
+        return Error("no valid height: every cell is nodata or not a number");
     }
     for (double& h : grid.heights) {
         if (!std::isfinite(h)) {
             h = lowest;
         }
     }
-    return true;
+    return Error{};
 }
 
 }  // namespace morvane::grid

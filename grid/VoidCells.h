@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string>
-
+#include "errors/Error.h"
 #include "grid/HeightGrid.h"
 
 namespace morvane::grid {
@@ -10,6 +9,6 @@ namespace morvane::grid {
 // field): the model has no holes, so each such cell takes the lowest valid height of the grid and
 // the voids lie flat at the floor of the surface, where no triangle can turn black or NaN. A grid
 // with no valid height at all is an error.
-bool fillVoidCells(HeightGrid& grid, std::string& error);
+Error fillVoidCells(HeightGrid& grid);
 
 }  // namespace morvane::grid

@@ -9,7 +9,25 @@
 
 namespace morvane::readers {
 
-bool InputFile::open(const std::string& name, std::string& error) {
+namespace {
+
+// Whether the open descriptor is a regular file; the reason when it is not, or cannot be told.
+const char* notRegular(int fd, struct stat& info) {
+    if (fstat(fd, &info) != 0) {
+        return std::strerror(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return std::strerror(EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return "not a regular file (a FIFO, device or socket is not read)";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Error InputFile::open(const std::string& name) {
     file_.reset();
     name_ = name;
     const std::string prefix = "cannot open '" + name + "': ";
@@ -17,40 +35,25 @@ bool InputFile::open(const std::string& name, std::string& error) {
     // fstat tells what the file is.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = prefix + std::strerror(errno);
-        return false;
+        return Error(prefix + std::strerror(errno));
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        error = prefix + std::strerror(errno);
+    if (const char* reason = notRegular(fd, info)) {
+        Error error(prefix + reason);
         ::close(fd);
-        return false;
+        return error;
     }
-    if (S_ISDIR(info.st_mode)) {
-        error = prefix + std::strerror(EISDIR);
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = prefix + "not a regular file (a FIFO, device or socket is not read)";
-        ::close(fd);
-        return false;
-    }
+    // Reads block again from here on, as a plain file's reads do anyway.
     const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = prefix + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    std::FILE* file = fdopen(fd, "rb");
+    std::FILE* file = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
     if (file == nullptr) {
-        error = prefix + std::strerror(errno);
+        Error error(prefix + std::strerror(errno));
         ::close(fd);
-        return false;
+        return error;
     }
     file_.reset(file);
     size_ = static_cast<std::int64_t>(info.st_size);
-    return true;
+    return Error{};
 }
 
 }  // namespace morvane::readers

@@ -5,14 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "errors/Error.h"
+
 namespace morvane::readers {
 
 // An input file, open for reading only once it is known to be a regular file: a FIFO, a device
 // or a socket is refused at once instead of blocking on its first read, a folder is refused too.
 class InputFile {
 public:
-    // False with the reason ("cannot open 'NAME': ...") when the file cannot be read.
-    bool open(const std::string& name, std::string& error);
+    // Fails with the reason ("cannot open 'NAME': ...") when the file cannot be read.
+    Error open(const std::string& name);
 
     std::FILE* get() const { return file_.get(); }
     const std::string& name() const { return name_; }

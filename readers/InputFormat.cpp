@@ -3,8 +3,8 @@
 #include <array>
 #include <charconv>
 #include <string_view>
-
 #include <vector>
+
 #include "readers/FileName.h"
 
 namespace morvane::readers {
@@ -36,6 +36,30 @@ struct Line {
     bool commas = false;
 };
 
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\v' || c == '\f';
+}
+
+// A line's fields, without its comment; separators are blanks and commas.
+Line splitLine(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    Line split;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (isSeparator(line[i])) {
+            split.commas = split.commas || line[i] == ',';
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && !isSeparator(line[i])) {
+            ++i;
+        }
+        split.fields.push_back(line.substr(start, i - start));
+    }
+    return split;
+}
+
 // The first lines of a text that hold something besides a comment; a last line that may be cut
 // short (the text is only the file's head) is left out unless `complete`.
 std::vector<Line> contentLines(std::string_view text, bool complete, std::size_t wanted) {
@@ -49,27 +73,10 @@ std::vector<Line> contentLines(std::string_view text, bool complete, std::size_t
             }
             end = text.size();
         }
-        std::string_view line = text.substr(pos, end - pos);
+        Line split = splitLine(text.substr(pos, end - pos));
         pos = end + 1;
-        line = line.substr(0, line.find('#'));
-        Line split;
-        std::size_t i = 0;
-        while (i < line.size()) {
-            const char c = line[i];
-            if (c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\v' || c == '\f') {
-                split.commas = split.commas || c == ',';
-                ++i;
-                continue;
-            }
-            const std::size_t start = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
-                   line[i] != ',' && line[i] != '\v' && line[i] != '\f') {
-                ++i;
-            }
-            split.fields.push_back(line.substr(start, i - start));
-        }
         if (!split.fields.empty()) {
-            lines.push_back(split);
+            lines.push_back(std::move(split));
         }
     }
     return lines;
@@ -102,11 +109,20 @@ const char* inputFormatName(InputFormat format) {
     return "auto";
 }
 
-InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
-    if (asked != InputFormat::Automatic) {
-        return asked;
+std::optional<InputFormat> inputFormatNamed(std::string_view name) {
+    for (const InputFormat format : {InputFormat::Automatic, InputFormat::SurfaceFile,
+                                     InputFormat::MatrixText, InputFormat::Csv, InputFormat::Raster}) {
+        if (name == inputFormatName(format)) {
+            return format;
+        }
     }
-    const std::string& name = input.name();
+    return std::nullopt;
+}
+
+namespace {
+
+// The format a file's extension names, if any.
+std::optional<InputFormat> formatByExtension(std::string_view name) {
     if (endsWithNoCase(name, ".dat")) {
         return InputFormat::SurfaceFile;
     }
@@ -116,10 +132,11 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
     if (endsWithNoCase(name, ".txt")) {
         return InputFormat::MatrixText;
     }
-    std::array<char, 4096> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), input.get());
-    std::rewind(input.get());
-    std::string_view text(head.data(), got);
+    return std::nullopt;
+}
+
+// The format of a file's head, all of the file when `complete`.
+InputFormat formatByContent(std::string_view text, bool complete) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);  // a UTF-8 byte order mark
     }
@@ -129,7 +146,7 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
             return InputFormat::Raster;  // binary
         }
     }
-    const std::vector<Line> lines = contentLines(text, got < head.size(), 2);
+    const std::vector<Line> lines = contentLines(text, complete, 2);
     if (lines.empty()) {
         return InputFormat::Raster;
     }
@@ -144,6 +161,21 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
         return InputFormat::Csv;  // a header, then numbers
     }
     return InputFormat::Raster;
+}
+
+}  // namespace
+
+InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
+    if (asked != InputFormat::Automatic) {
+        return asked;
+    }
+    if (const std::optional<InputFormat> named = formatByExtension(input.name())) {
+        return *named;
+    }
+    std::array<char, 4096> head{};
+    const std::size_t got = std::fread(head.data(), 1, head.size(), input.get());
+    std::rewind(input.get());
+    return formatByContent(std::string_view(head.data(), got), got < head.size());
 }
 
 }  // namespace morvane::readers

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <string>
+#include <optional>
+#include <string_view>
 
 #include "readers/InputFile.h"
 
@@ -18,5 +19,8 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input);
 
 // The name of a format in --input-format and in messages.
 const char* inputFormatName(InputFormat format);
+
+// The format of that name; none for a name that is no format's.
+std::optional<InputFormat> inputFormatNamed(std::string_view name);
 
 }  // namespace morvane::readers

@@ -12,11 +12,38 @@
 
 namespace morvane::readers {
 
-bool readInput(const std::string& name, InputFormat asked, const ReadSettings& settings,
-               grid::HeightGrid& grid, std::string& error) {
+namespace {
+
+// A surface data file is held whole as the viewer holds it, then reduced.
+Error readSurface(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid) {
+    std::string error;
+    if (!readSurfaceFile(input, grid, error)) {
+        return Error(error);
+    }
+    grid.sourceRows = grid.rows;
+    grid.sourceCols = grid.cols;
+    grid::reduceGrid(grid, settings.maxGrid);
+    return Error{};
+}
+
+// What a raster that GDAL does not read fails with: when the format was not asked for and GDAL
+// does not know the file either, the format is the reason, unless GDAL cannot be loaded at all.
+Error rasterFailure(Error error, const std::string& name, InputFormat asked) {
+    if (asked == InputFormat::Automatic && !loadGdal() && !rasterIdentified(name)) {
+        return Error(name +
+                     ": unknown format: not a surface data file, matrix text or CSV, nor a raster that GDAL "
+                     "reads (--input-format chooses one)");
+    }
+    return error;
+}
+
+}  // namespace
+
+Error readInput(const std::string& name, InputFormat asked, const ReadSettings& settings,
+                grid::HeightGrid& grid) {
     InputFile input;
-    if (!input.open(name, error)) {
-        return false;
+    if (const Error error = input.open(name)) {
+        return error;
     }
     const InputFormat format = chooseInputFormat(asked, input);
     if (settings.band && format != InputFormat::Raster && format != InputFormat::Automatic && settings.err) {
@@ -24,32 +51,19 @@ bool readInput(const std::string& name, InputFormat asked, const ReadSettings& s
     }
     switch (format) {
         case InputFormat::SurfaceFile:
-            if (!readSurfaceFile(input, grid, error)) {
-                return false;
-            }
-            grid.sourceRows = grid.rows;
-            grid.sourceCols = grid.cols;
-            grid::reduceGrid(grid, settings.maxGrid);
-            return true;
+            return readSurface(input, settings, grid);
         case InputFormat::MatrixText:
-            return readMatrixText(input, false, settings, grid, error);
+            return readMatrixText(input, false, settings, grid);
         case InputFormat::Csv:
-            return readMatrixText(input, true, settings, grid, error);
+            return readMatrixText(input, true, settings, grid);
         case InputFormat::Raster:
         case InputFormat::Automatic:
             break;
     }
-    if (readRaster(input, settings, grid, error)) {
-        return true;
+    if (Error error = readRaster(input, settings, grid)) {
+        return rasterFailure(std::move(error), name, asked);
     }
-    // A GDAL that cannot be loaded is the reason given, not the format.
-    std::string unloaded;
-    if (asked == InputFormat::Automatic && gdalLibrary(unloaded) != nullptr && !rasterIdentified(name)) {
-        error = name +
-                ": unknown format: not a surface data file, matrix text or CSV, nor a raster that GDAL "
-                "reads (--input-format chooses one)";
-    }
-    return false;
+    return Error{};
 }
 
 }  // namespace morvane::readers

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "errors/Error.h"
 #include "grid/HeightGrid.h"
 #include "readers/InputFormat.h"
 #include "readers/ReadSettings.h"
@@ -10,7 +11,7 @@ namespace morvane::readers {
 
 // Reads the named input with the reader its format asks for (the one asked for, or the one the
 // file's name and content choose), reduced to fit the model and the settings' limit.
-bool readInput(const std::string& name, InputFormat asked, const ReadSettings& settings,
-               grid::HeightGrid& grid, std::string& error);
+Error readInput(const std::string& name, InputFormat asked, const ReadSettings& settings,
+                grid::HeightGrid& grid);
 
 }  // namespace morvane::readers

@@ -97,25 +97,7 @@ public:
             c = get();  // the byte order mark some programs put before UTF-8 text is no field
         }
         line.number = ++line_;
-        std::string& field = field_;
-        field.clear();
-        const auto endField = [&] {
-            double value = 0;
-            if (!parseField(field, value)) {
-                if (line.bad == Line::none) {
-                    line.bad = line.fields;
-                    line.badField = field;
-                }
-                value = 0;
-            } else if (!field.empty()) {
-                ++line.numbers;
-            }
-            if (line.keepValues) {
-                line.values.push_back(value);
-            }
-            ++line.fields;
-            field.clear();
-        };
+        field_.clear();
         bool inField = false;
         bool afterComma = false;  // a comma was the last separator, so a field is due
         bool comment = false;
@@ -127,19 +109,19 @@ public:
                 comment = true;
             } else if (c == ',') {
                 if (inField || afterComma || line.fields == 0) {
-                    endField();  // a field, or nothing between two commas or before the first
+                    endField(line);  // a field, or nothing between two commas or before the first
                     inField = false;
                 }
                 afterComma = true;
             } else if (isBlank(c)) {
                 if (inField) {
-                    endField();
+                    endField(line);
                     inField = false;
                     afterComma = false;
                 }
             } else {
-                if (field.size() < maxFieldLength) {
-                    field += static_cast<char>(c);
+                if (field_.size() < maxFieldLength) {
+                    field_ += static_cast<char>(c);
                 } else {
                     line.tooLong = true;
                 }
@@ -147,7 +129,7 @@ public:
             }
         }
         if (inField || afterComma) {
-            endField();  // the last field; a comma that ends the line leaves an empty one
+            endField(line);  // the last field; a comma that ends the line leaves an empty one
         }
         return true;
     }
@@ -157,6 +139,25 @@ public:
     int readError() const { return readError_; }
 
 private:
+    // The field read so far, as a height of the line, or as its first field that is no number.
+    void endField(Line& line) {
+        double value = 0;
+        if (!parseField(field_, value)) {
+            if (line.bad == Line::none) {
+                line.bad = line.fields;
+                line.badField = field_;
+            }
+            value = 0;
+        } else if (!field_.empty()) {
+            ++line.numbers;
+        }
+        if (line.keepValues) {
+            line.values.push_back(value);
+        }
+        ++line.fields;
+        field_.clear();
+    }
+
     // After a first byte 0xEF: whether the next two complete a UTF-8 byte order mark, which they
     // then skip.
     bool peekBom() {
@@ -197,9 +198,8 @@ private:
 
 // One pass over the file: every row of heights, in order, goes to `row`.
 // `expectedCols`, when known, is room kept for a row from the start.
-bool scan(InputFile& input, bool csv, const std::function<void(const std::vector<double>&)>& row,
-          const std::function<void(std::int64_t)>& progress, std::int64_t expectedCols, std::int64_t& cols,
-          std::string& error) {
+Error scan(InputFile& input, bool csv, const std::function<void(const std::vector<double>&)>& row,
+           const std::function<void(std::int64_t)>& progress, std::int64_t expectedCols, std::int64_t& cols) {
     LineScanner scanner(input.get());
     Line line;
     // The first pass only counts; the second keeps the numbers, with room for a row at once.
@@ -216,8 +216,7 @@ bool scan(InputFile& input, bool csv, const std::function<void(const std::vector
         }
         const std::string where = input.name() + ":" + std::to_string(line.number) + ": ";
         if (line.tooLong) {
-            error = where + "a value longer than " + std::to_string(maxFieldLength) + " characters";
-            return false;
+            return Error(where + "a value longer than " + std::to_string(maxFieldLength) + " characters");
         }
         const bool header = headerDue && line.bad != Line::none && line.numbers == 0;
         headerDue = false;
@@ -225,54 +224,46 @@ bool scan(InputFile& input, bool csv, const std::function<void(const std::vector
             continue;  // names, not heights: only a first line without any number is taken so
         }
         if (line.bad != Line::none) {
-            error = where + "'" + line.badField + "' is not a number (value " + std::to_string(line.bad + 1) +
-                    ")";
-            return false;
+            return Error(where + "'" + line.badField + "' is not a number (value " +
+                         std::to_string(line.bad + 1) + ")");
         }
         if (rows == 0) {
             cols = static_cast<std::int64_t>(line.fields);
             rowsLine = line.number;
         } else if (static_cast<std::int64_t>(line.fields) != cols) {
-            error = where + "a row of " + std::to_string(line.fields) + " values, but the row on line " +
-                    std::to_string(rowsLine) + " has " + std::to_string(cols) +
-                    " (every row must have as many)";
-            return false;
+            return Error(where + "a row of " + std::to_string(line.fields) + " values, but the row on line " +
+                         std::to_string(rowsLine) + " has " + std::to_string(cols) +
+                         " (every row must have as many)");
         }
         row(line.values);
         ++rows;
     }
     if (scanner.readError() != 0) {
-        error = "cannot read '" + input.name() + "': " + std::strerror(scanner.readError());
-        return false;
+        return Error("cannot read '" + input.name() + "': " + std::strerror(scanner.readError()));
     }
     if (rows == 0) {
-        error = input.name() + ": no row of numbers";
-        return false;
+        return Error(input.name() + ": no row of numbers");
     }
-    return true;
+    return Error{};
 }
 
-}  // namespace
+// The first pass: the file checked, and its rows and columns counted.
+Error countRows(InputFile& input, bool csv, Progress& progress, std::int64_t& rows, std::int64_t& cols) {
+    rows = 0;
+    return scan(
+        input, csv, [&rows](const std::vector<double>&) { ++rows; },
+        [&progress](std::int64_t offset) { progress.update(static_cast<double>(offset)); }, 0, cols);
+}
 
-bool readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, grid::HeightGrid& grid,
-                    std::string& error) {
-    grid = grid::HeightGrid{};
-    Progress progress(*settings.err, settings.showProgress, "reading " + input.name(),
-                      2 * static_cast<double>(input.size()));
-    std::int64_t rows = 0;
-    std::int64_t cols = 0;
-    if (!scan(
-            input, csv, [&rows](const std::vector<double>&) { ++rows; },
-            [&progress](std::int64_t offset) { progress.update(static_cast<double>(offset)); }, 0, cols,
-            error)) {
-        return false;
-    }
+// The second pass: the heights into the averager, as many rows and columns as the first pass
+// counted, or the file changed in between.
+Error takeRows(InputFile& input, bool csv, Progress& progress, std::int64_t rows, std::int64_t cols,
+               grid::BlockAverager& averager) {
     std::rewind(input.get());
-    grid::BlockAverager averager(rows, cols, grid::reductionFor(rows, cols, settings.maxGrid));
     std::int64_t taken = 0;
     std::int64_t colsAgain = 0;
     const double half = static_cast<double>(input.size());
-    const bool same = scan(
+    const Error error = scan(
         input, csv,
         [&](const std::vector<double>& values) {
             if (taken < rows && static_cast<std::int64_t>(values.size()) == cols) {
@@ -280,16 +271,32 @@ bool readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, gr
             }
             ++taken;
         },
-        [&](std::int64_t offset) { progress.update(half + static_cast<double>(offset)); }, cols, colsAgain,
-        error);
-    if (!same || taken != rows || colsAgain != cols) {
-        error = input.name() + ": the file changed while it was read";
-        return false;
+        [&](std::int64_t offset) { progress.update(half + static_cast<double>(offset)); }, cols, colsAgain);
+    if (error || taken != rows || colsAgain != cols) {
+        return Error(input.name() + ": the file changed while it was read");
+    }
+    return Error{};
+}
+
+}  // namespace
+
+Error readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, grid::HeightGrid& grid) {
+    grid = grid::HeightGrid{};
+    Progress progress(*settings.err, settings.showProgress, "reading " + input.name(),
+                      2 * static_cast<double>(input.size()));
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+    if (const Error error = countRows(input, csv, progress, rows, cols)) {
+        return error;
+    }
+    grid::BlockAverager averager(rows, cols, grid::reductionFor(rows, cols, settings.maxGrid));
+    if (const Error error = takeRows(input, csv, progress, rows, cols, averager)) {
+        return error;
     }
     averager.finish(grid);
     grid.sourceRows = rows;
     grid.sourceCols = cols;
-    return true;
+    return Error{};
 }
 
 }  // namespace morvane::readers

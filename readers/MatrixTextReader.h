@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string>
-
+#include "errors/Error.h"
 #include "grid/HeightGrid.h"
 #include "readers/InputFile.h"
 #include "readers/ReadSettings.h"
@@ -16,7 +15,6 @@ namespace morvane::readers {
 //
 // The file is read twice: once to check it and learn its size, once to take the heights into the
 // grid, reduced on the way when it is too large, so the whole source grid is never held.
-bool readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, grid::HeightGrid& grid,
-                    std::string& error);
+Error readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, grid::HeightGrid& grid);
 
 }  // namespace morvane::readers

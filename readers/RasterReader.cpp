@@ -92,90 +92,94 @@ struct DatasetCloser {
     void operator()(void* dataset) const { gdal->GDALClose(dataset); }
 };
 
-}  // namespace
+// The band's values as heights: the nodata value void, the scale and offset applied.
+struct BandValues {
+    bool hasNodata = false;
+    double nodata = 0;
+    bool scaled = false;
+    double scale = 1;
+    double offset = 0;
 
-bool rasterIdentified(const std::string& name) {
-    std::string ignored;
-    const GdalLibrary* library = gdalLibrary(ignored);
-    if (library == nullptr) {
-        return false;
-    }
-    const GdalLibrary& gdal = *library;
-    const auto& drivers = allowedDrivers(gdal);
-    gdal.CPLErrorReset();
-    return gdal.GDALIdentifyDriverEx(localPath(name).c_str(), GDAL_OF_RASTER,
-                                     const_cast<char**>(drivers.data()), nullptr) != nullptr;
-}
-
-bool readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid, std::string& error) {
-    grid = grid::HeightGrid{};
-    const GdalLibrary* library = gdalLibrary(error);
-    if (library == nullptr) {
-        return false;
-    }
-    const GdalLibrary& gdal = *library;
-    const auto& drivers = allowedDrivers(gdal);
-    const std::string name = input.name();
-    gdal.CPLErrorReset();
-    std::unique_ptr<void, DatasetCloser> dataset(
-        gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                        const_cast<char**>(drivers.data()), nullptr, nullptr),
-        DatasetCloser{library});
-    if (!dataset) {
-        error = name + ": not a raster that GDAL reads (" + gdalReason(gdal) + ")";
-        return false;
-    }
-    std::string other;
-    if (!readsOnlyBeside(gdal, dataset.get(), name, other)) {
-        error = name + ": refused: the raster reads another file, '" + other +
-                "'; only files in the input's own folder are read";
-        return false;
-    }
-    const int bands = gdal.GDALGetRasterCount(dataset.get());
-    const int bandNumber = settings.band.value_or(1);
-    if (bandNumber < 1 || bandNumber > bands) {
-        error = name + ": no band " + std::to_string(bandNumber) + ": the raster has " +
-                std::to_string(bands) + (bands == 1 ? " band" : " bands");
-        return false;
-    }
-    GDALRasterBandH band = gdal.GDALGetRasterBand(dataset.get(), bandNumber);
-    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
-    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
-    if (rows <= 0 || cols <= 0) {
-        error = name + ": the raster has no cells";
-        return false;
-    }
-    if (rows * cols > maxRasterCells) {
-        error = name + ": the raster is too large: " + std::to_string(rows) + " x " + std::to_string(cols) +
-                " cells, at most " + std::to_string(maxRasterCells);
-        return false;
-    }
-    int hasNodata = 0;
-    const double nodata = gdal.GDALGetRasterNoDataValue(band, &hasNodata);
-    int hasScale = 0;
-    int hasOffset = 0;
-    const double scale = gdal.GDALGetRasterScale(band, &hasScale);
-    const double offset = gdal.GDALGetRasterOffset(band, &hasOffset);
-    const bool scaled = (hasScale != 0 && scale != 1.0) || (hasOffset != 0 && offset != 0.0);
-
-    grid::BlockAverager averager(rows, cols, grid::reductionFor(rows, cols, settings.maxGrid));
-    // Rows are read in strips of whole rows; a row wider than a strip is read in parts of one.
-    const std::int64_t stripCells = stripBytes / 8;
-    const std::int64_t partCols = std::min(cols, stripCells);
-    const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
-    std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
-    Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto heights = [&](double* values, std::int64_t count) {
+    void toHeights(double* values, std::int64_t count) const {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
         for (std::int64_t j = 0; j < count; ++j) {
             double& v = values[j];
-            if (hasNodata != 0 && v == nodata) {
+            if (hasNodata && v == nodata) {
                 v = nan;
             } else if (scaled) {
                 v = v * scale + offset;
             }
         }
-    };
+    }
+};
+
+BandValues bandValues(const GdalLibrary& gdal, GDALRasterBandH band) {
+    BandValues values;
+    int hasNodata = 0;
+    values.nodata = gdal.GDALGetRasterNoDataValue(band, &hasNodata);
+    values.hasNodata = hasNodata != 0;
+    int hasScale = 0;
+    int hasOffset = 0;
+    values.scale = gdal.GDALGetRasterScale(band, &hasScale);
+    values.offset = gdal.GDALGetRasterOffset(band, &hasOffset);
+    values.scaled = (hasScale != 0 && values.scale != 1.0) || (hasOffset != 0 && values.offset != 0.0);
+    return values;
+}
+
+using Dataset = std::unique_ptr<void, DatasetCloser>;
+
+// The input as a dataset of the allowed drivers that reads no other folder's files.
+Error openDataset(const GdalLibrary& gdal, const std::string& name, Dataset& dataset) {
+    const auto& drivers = allowedDrivers(gdal);
+    gdal.CPLErrorReset();
+    dataset = Dataset(gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                      const_cast<char**>(drivers.data()), nullptr, nullptr),
+                      DatasetCloser{&gdal});
+    if (!dataset) {
+        return Error(name + ": not a raster that GDAL reads (" + gdalReason(gdal) + ")");
+    }
+    std::string other;
+    if (!readsOnlyBeside(gdal, dataset.get(), name, other)) {
+        return Error(name + ": refused: the raster reads another file, '" + other +
+                     "'; only files in the input's own folder are read");
+    }
+    return Error{};
+}
+
+// The band asked for (the first by default), of a size that is read.
+Error chooseBand(const GdalLibrary& gdal, void* dataset, const std::string& name,
+                 const ReadSettings& settings, GDALRasterBandH& band) {
+    const int bands = gdal.GDALGetRasterCount(dataset);
+    const int bandNumber = settings.band.value_or(1);
+    if (bandNumber < 1 || bandNumber > bands) {
+        return Error(name + ": no band " + std::to_string(bandNumber) + ": the raster has " +
+                     std::to_string(bands) + (bands == 1 ? " band" : " bands"));
+    }
+    band = gdal.GDALGetRasterBand(dataset, bandNumber);
+    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
+    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
+    if (rows <= 0 || cols <= 0) {
+        return Error(name + ": the raster has no cells");
+    }
+    if (rows * cols > maxRasterCells) {
+        return Error(name + ": the raster is too large: " + std::to_string(rows) + " x " +
+                     std::to_string(cols) + " cells, at most " + std::to_string(maxRasterCells));
+    }
+    return Error{};
+}
+
+// Every row of the band, in strips of whole rows (a row wider than a strip in parts of one), as
+// heights into the averager.
+Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name,
+                 const ReadSettings& settings, grid::BlockAverager& averager) {
+    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
+    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
+    const BandValues values = bandValues(gdal, band);
+    const std::int64_t stripCells = stripBytes / 8;
+    const std::int64_t partCols = std::min(cols, stripCells);
+    const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
+    std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
+    Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
     for (std::int64_t y = 0; y < rows; y += stripRows) {
         const std::int64_t n = std::min(stripRows, rows - y);
         for (std::int64_t x = 0; x < cols; x += partCols) {
@@ -185,26 +189,63 @@ bool readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGrid
                                   static_cast<int>(width), static_cast<int>(n), strip.data(),
                                   static_cast<int>(width), static_cast<int>(n), GDT_Float64, 0,
                                   0) != CE_None) {
-                error = name + ": GDAL could not read row " + std::to_string(y + 1) + ": " + gdalReason(gdal);
-                return false;
+                return Error(name + ": GDAL could not read row " + std::to_string(y + 1) + ": " +
+                             gdalReason(gdal));
             }
             if (width == cols) {
                 for (std::int64_t i = 0; i < n; ++i) {
                     double* row = strip.data() + i * cols;
-                    heights(row, cols);
+                    values.toHeights(row, cols);
                     averager.addRow(row);
                 }
             } else {
-                heights(strip.data(), width);
+                values.toHeights(strip.data(), width);
                 averager.addRowPart(strip.data(), width);
             }
         }
         progress.update(static_cast<double>(y + n));
     }
+    return Error{};
+}
+
+}  // namespace
+
+bool rasterIdentified(const std::string& name) {
+    if (loadGdal()) {
+        return false;
+    }
+    const GdalLibrary& library = gdal();
+    const auto& drivers = allowedDrivers(library);
+    library.CPLErrorReset();
+    return library.GDALIdentifyDriverEx(localPath(name).c_str(), GDAL_OF_RASTER,
+                                        const_cast<char**>(drivers.data()), nullptr) != nullptr;
+}
+
+Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid) {
+    grid = grid::HeightGrid{};
+    if (const Error error = loadGdal()) {
+        return error;
+    }
+    const GdalLibrary& library = gdal();
+    const std::string name = input.name();
+    Dataset dataset;
+    if (const Error error = openDataset(library, name, dataset)) {
+        return error;
+    }
+    GDALRasterBandH band = nullptr;
+    if (const Error error = chooseBand(library, dataset.get(), name, settings, band)) {
+        return error;
+    }
+    const std::int64_t rows = library.GDALGetRasterBandYSize(band);
+    const std::int64_t cols = library.GDALGetRasterBandXSize(band);
+    grid::BlockAverager averager(rows, cols, grid::reductionFor(rows, cols, settings.maxGrid));
+    if (const Error error = readStrips(library, band, name, settings, averager)) {
+        return error;
+    }
     averager.finish(grid);
     grid.sourceRows = rows;
     grid.sourceCols = cols;
-    return true;
+    return Error{};
 }
 
 }  // namespace morvane::readers

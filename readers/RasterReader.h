@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "errors/Error.h"
 #include "grid/HeightGrid.h"
 #include "readers/InputFile.h"
 #include "readers/ReadSettings.h"
@@ -22,7 +23,7 @@ constexpr std::int64_t maxRasterCells = std::int64_t{1} << 33;
 // Formats that point to other data (VRT, MRF, ENVI, PDS, web services) are not opened, and a
 // raster that would read a file outside the input's own folder or a GDAL virtual path is refused:
 // an input names one local file, and nothing else, least of all a server, is read on its behalf.
-bool readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid, std::string& error);
+Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid);
 
 // Whether GDAL knows the file's format (it may still fail to read it).
 bool rasterIdentified(const std::string& name);

@@ -14,8 +14,8 @@ TEST(ModelBuilder, ModelIsBuiltAtTheViewsSize) {
         grid.rows = 2;
         grid.cols = 3;
         grid.heights = {1, 2, 3, 4, 5, 6};
-        std::string error;
-        ASSERT_TRUE(buildModel(grid, Point3{0, 1, 0}, scene, error)) << error;
+        const Error error = buildModel(grid, Point3{0, 1, 0}, scene);
+        ASSERT_FALSE(error) << error.message();
         // The same heights built as a Surface of that size from the start.
         Grid<double> heights = std::make_unique<std::unique_ptr<double[]>[]>(2);
         for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,84 @@
+#include "cli/Usage.h"
+
+#include "cli/Arguments.h"
+#include "cli/Options.h"
+#include "readers/RasterReader.h"
+#include "scene/Commands.h"
+#include "surface/Surface.h"
+
+namespace morvane::cli {
+
+using readers::maxRasterCells;
+
+std::string helpText() {
+    return parseArguments({"--help"}).text;
+}
+
+std::string usageDescription() {
+    return "Draws the height grid FILE as the viewer shows it after the given clicks, applied in the\n"
+           "order given, and writes the frame (" +
+           std::to_string(defaultFrameSize) + " x " + std::to_string(defaultFrameSize) +
+           " unless --size) as a picture chosen by OUT's\n"
+           "extension, or an animation of the demonstration or of the clicks.";
+}
+
+std::string usageFooter() {
+    std::string text = "OPERATION is one of:";
+    for (const OperationName& operation : operations) {
+        text += std::string(" ") + operation.menuText;
+    }
+    text +=
+        "\n"
+        "N > 0 gives N right clicks (one step up each), N < 0 gives -N left clicks (one step down\n"
+        "each); a step has at most " +
+        std::to_string(maxClicksPerStep) + " clicks, the whole sequence at most " +
+        std::to_string(maxClicksInAll) +
+        "\n(a --reset counts as one).\n"
+        "\n"
+        "--demo plays the viewer's demonstration: its captions, its frames and its pauses as the\n"
+        "frames' delays (about 20 s). --animate shows the starting view, then one frame per click\n"
+        "and per --reset. Both write OUT.gif (at most 256 colours a frame: a frame with more keeps\n"
+        "the 256 most frequent and the nearest of them for the rest; delays in hundredths of a\n"
+        "second) or OUT.webp (lossless, every frame exact; at most 16383 pixels a side).\n"
+        "--size scales the window positions by N / " +
+        std::to_string(defaultFrameSize) +
+        " before they become whole pixels; the\n"
+        "default, " +
+        std::to_string(defaultFrameSize) +
+        ", is the viewer's frame exactly.\n"
+        "\n"
+        "FILE is read by --input-format, else by its extension (.dat, .csv, .txt), else by its content:\n"
+        "  dat     the viewer's surface data file: light vector, row and column counts, heights\n"
+        "  text    matrix text: one grid row per line, numbers separated by blanks, tabs or commas;\n"
+        "          '#' starts a comment, blank lines are skipped\n"
+        "  csv     the same, and the first line is a header when none of its fields is a number\n"
+        "  raster  one band of a local elevation raster read through GDAL: GeoTIFF, ESRI or GRASS\n"
+        "          ASCII grid, Erdas Imagine .img, USGS ASCII DEM, SRTM .hgt, Golden Software grid,\n"
+        "          gridded XYZ, VTP .bt or ISG; never one that reads other files (VRT, MRF, ENVI, ...)\n"
+        "          or a file outside its folder; its scale and offset applied, at most " +
+        std::to_string(maxRasterCells) +
+        " cells\n"
+        "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"
+        "the lowest valid height of the grid, so they lie flat at the surface's floor; an input\n"
+        "without any valid height is an error. Inputs other than dat are lit by --light.\n"
+        "A grid of fewer than 2 x 2 points has no triangle: the picture is blank, and standard\n"
+        "error says \"nothing to draw\".\n"
+        "A grid of more than " +
+        std::to_string(Surface::maxGridPoints) +
+        " points, or beyond --max-grid, is reduced before the model is\n"
+        "built: each block of cells becomes the mean of its valid heights (blocks of the same size\n"
+        "on both sides for the bound on points); standard error says so. A dat file whose counts\n"
+        "pass the bound is refused, as the viewer refuses it.\n"
+        "A FILE that starts with '-' is still read as the file; put '--' before one that starts\n"
+        "with '--'.\n"
+        "\n"
+        "A progress line appears on standard error, when it is a terminal, for a step that takes\n"
+        "more than a second. Every output is written to a temporary file beside it and renamed over\n"
+        "it when complete.\n"
+        "\n"
+        "Exit status: 0 when the outputs were written, 1 when an input or output failed, 2 for a\n"
+        "wrong option.\n";
+    return text;
+}
+
+}  // namespace morvane::cli

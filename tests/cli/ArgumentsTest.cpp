@@ -1,0 +1,248 @@
+#include "cli/Arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/OutputKind.h"
+#include "cli/Usage.h"
+#include "scene/Commands.h"
+
+namespace morvane::cli {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// Every wrong command line with the whole message it gets (what follows "morvane-render: ").
+TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
+    const std::string clicks = " must be a non-zero whole number from -1000 to 1000";
+    const std::string light =
+        "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and not 0, "
+        "got '";
+    struct Case {
+        Arguments arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The input and the outputs.
+        {{}, "no surface file given"},
+        {{"-o", "a.png"}, "no surface file given"},
+        {{"a.dat", "b.dat", "-o", "a.png"}, "one surface file only, got 'a.dat' and 'b.dat'"},
+        {{"a.dat", "-o", "a.png", "--zoom"}, "unknown option '--zoom'"},
+        {{"a.dat"}, "no output given (-o OUT.png or -o OUT.svg)"},
+        {{"a.dat", "-o"}, "-o: 1 required OUT missing"},
+        {{"a.dat", "-o", "a.png", "-o", "b.png"}, "-o: At Most 1 required but received 2"},
+        {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif or .webp"},
+        {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif or .webp"},
+        {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
+        // The frame's size: 1 to 16384, digits only.
+        {{"a.dat", "-o", "a.png", "--size", "0"},
+         "--size must be a whole number of pixels from 1 to 16384, got '0'"},
+        {{"a.dat", "-o", "a.png", "--size", "16385"},
+         "--size must be a whole number of pixels from 1 to 16384, got '16385'"},
+        {{"a.dat", "-o", "a.png", "--size", "0x10"},
+         "--size must be a whole number of pixels from 1 to 16384, got '0x10'"},
+        {{"a.dat", "-o", "a.png", "--size", " 75"},
+         "--size must be a whole number of pixels from 1 to 16384, got ' 75'"},
+        {{"a.dat", "-o", "a.png", "--size", "+75"},
+         "--size must be a whole number of pixels from 1 to 16384, got '+75'"},
+        {{"a.dat", "-o", "a.png", "--size", "1", "--size", "2"}, "--size: At Most 1 required but received 2"},
+        // Animations.
+        {{"a.dat", "-o", "a.gif"}, "the output 'a.gif' is an animation: add --demo or --animate"},
+        {{"a.dat", "-o", "a.WEBP"}, "the output 'a.WEBP' is an animation: add --demo or --animate"},
+        {{"a.dat", "-o", "a.png", "--demo"},
+         "--demo writes an animation: the output 'a.png' must end in .gif or .webp"},
+        {{"a.dat", "-o", "a.svg", "--animate"},
+         "--animate writes an animation: the output 'a.svg' must end in .gif or .webp"},
+        {{"a.dat", "--write-dat", "b.dat", "--animate"},
+         "--animate writes an animation: give -o OUT.gif or -o OUT.webp"},
+        {{"a.dat", "-o", "a.gif", "--demo", "--animate"},
+         "--demo and --animate cannot be combined: choose one"},
+        {{"a.dat", "-o", "a.gif", "--demo", "--reset"},
+         "--demo plays the demonstration from the default view: it takes no --step or --reset"},
+        {{"a.dat", "-o", "a.webp", "--demo", "--size", "16384"},
+         "a WebP frame is at most 16383 pixels wide and high: choose a smaller --size, or OUT.gif"},
+        {{"a.dat", "-o", "a.gif", "--demo", "--delay", "5"}, "--delay sets the frame time of --animate"},
+        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "0"},
+         "--delay must be a whole number of milliseconds from 1 to 60000, got '0'"},
+        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "60001"},
+         "--delay must be a whole number of milliseconds from 1 to 60000, got '60001'"},
+        // The reading options.
+        {{"a.dat", "-o", "a.png", "--input-format", "DAT"},
+         "unknown input format 'DAT': auto, dat, text, csv or raster"},
+        {{"a.dat", "-o", "a.png", "--band", "0"}, "--band needs a band number from 1, got '0'"},
+        {{"a.dat", "-o", "a.png", "--band", "2147483648"},
+         "--band needs a band number from 1, got '2147483648'"},
+        {{"a.dat", "-o", "a.png", "--light", "1,2"}, light + "1,2'"},
+        {{"a.dat", "-o", "a.png", "--light", "1,2,inf"}, light + "1,2,inf'"},
+        {{"a.dat", "-o", "a.png", "--light", "0,-0,0"}, light + "0,-0,0'"},
+        {{"a.dat", "-o", "a.png", "--light", "1, 2,3"}, light + "1, 2,3'"},
+        {{"a.dat", "-o", "a.png", "--max-grid", "10X10"},
+         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '10X10'"},
+        {{"a.dat", "-o", "a.png", "--max-grid", "4194305x1"},
+         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '4194305x1'"},
+        {{"a.dat", "-o", "a.png", "--max-grid", "1x0"},
+         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '1x0'"},
+        // Steps: an operation by its menu text, 1 to 1000 clicks either way, 10000 in all.
+        {{"a.dat", "-o", "a.png", "--step", "Zoom"}, "--step needs OPERATION=N, got 'Zoom'"},
+        {{"a.dat", "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom'"},
+        {{"a.dat", "-o", "a.png", "--step", "Zoom=0"}, "the number of clicks in 'Zoom=0'" + clicks},
+        {{"a.dat", "-o", "a.png", "--step", "Zoom=1001"}, "the number of clicks in 'Zoom=1001'" + clicks},
+        {{"a.dat", "-o", "a.png", "--step", "Zoom=-1001"}, "the number of clicks in 'Zoom=-1001'" + clicks},
+        {{"a.dat", "-o", "a.png", "--step", "Zoom=+-1"}, "the number of clicks in 'Zoom=+-1'" + clicks},
+        {{"a.dat", "-o", "a.png", "--step"}, "--step: 1 required OPERATION=N missing"},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parseArguments(c.arguments);
+        EXPECT_EQ(parsed.outcome, Parsed::Outcome::WrongUsage) << c.message;
+        EXPECT_EQ(parsed.text, c.message);
+    }
+}
+
+Arguments withSteps(int steps, const std::string& step) {
+    Arguments arguments{"a.dat", "-o", "a.png"};
+    for (int i = 0; i < steps; ++i) {
+        arguments.push_back("--step");
+        arguments.push_back(step);
+    }
+    return arguments;
+}
+
+TEST(ParseArguments, ClicksInAllAreAtMostTenThousandAResetCountingOne) {
+    const std::string tooMany = "the steps ask for more than 10000 clicks in all";
+    EXPECT_EQ(parseArguments(withSteps(10, "Zoom=1000")).outcome, Parsed::Outcome::Run);
+    EXPECT_EQ(parseArguments(withSteps(10, "Zoom=-1000")).outcome, Parsed::Outcome::Run);
+    Arguments over = withSteps(10, "Zoom=1000");
+    over.push_back("--reset");
+    EXPECT_EQ(parseArguments(over).text, tooMany);
+    Arguments oneMore = withSteps(10, "Zoom=-1000");
+    oneMore.insert(oneMore.end(), {"--step", "TranslationX=1"});
+    EXPECT_EQ(parseArguments(oneMore).text, tooMany);
+    Arguments fill = withSteps(9, "Zoom=1000");
+    fill.insert(fill.end(), {"--step", "Zoom=999", "--reset"});
+    EXPECT_EQ(parseArguments(fill).outcome, Parsed::Outcome::Run);
+}
+
+TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
+    const Parsed plain = parseArguments({"hills.dat", "-o", "hills.png"});
+    ASSERT_EQ(plain.outcome, Parsed::Outcome::Run) << plain.text;
+    EXPECT_EQ(plain.options.input, "hills.dat");
+    EXPECT_EQ(plain.options.output, "hills.png");
+    EXPECT_EQ(plain.options.outputKind, OutputKind::Png);
+    EXPECT_EQ(plain.options.size, 750);
+    EXPECT_EQ(plain.options.delay, 100u);
+    EXPECT_EQ(plain.options.inputFormat, readers::InputFormat::Automatic);
+    EXPECT_FALSE(plain.options.band);
+    EXPECT_FALSE(plain.options.light);
+    EXPECT_FALSE(plain.options.maxGrid);
+    EXPECT_TRUE(plain.options.writeDat.empty());
+    EXPECT_EQ(plain.options.animation, Animation::None);
+    EXPECT_TRUE(plain.options.actions.empty());
+
+    // Leading zeros are decimal, not octal; a plus sign only before clicks and light parts.
+    const Parsed full = parseArguments({"--input-format", "csv",
+                                        "scan",           "-o",
+                                        "scan.gif",       "--animate",
+                                        "--size",         "016384",
+                                        "--delay",        "060000",
+                                        "--band",         "010",
+                                        "--light",        "+1,-2.5e0,0",
+                                        "--max-grid",     "0100x4194304",
+                                        "--write-dat",    "scan.dat",
+                                        "--step",         "Zoom=+0010",
+                                        "--reset",        "--step=TranslationY=-1000"});
+    ASSERT_EQ(full.outcome, Parsed::Outcome::Run) << full.text;
+    const Options& o = full.options;
+    EXPECT_EQ(o.input, "scan");
+    EXPECT_EQ(o.inputFormat, readers::InputFormat::Csv);
+    EXPECT_EQ(o.outputKind, OutputKind::Gif);
+    EXPECT_EQ(o.animation, Animation::Clicks);
+    EXPECT_EQ(o.size, 16384);
+    EXPECT_EQ(o.delay, 60000u);
+    EXPECT_EQ(o.band, 10);
+    ASSERT_TRUE(o.light);
+    EXPECT_EQ(o.light->x, 1.0);
+    EXPECT_EQ(o.light->y, -2.5);
+    EXPECT_EQ(o.light->z, 0.0);
+    ASSERT_TRUE(o.maxGrid);
+    EXPECT_EQ(o.maxGrid->rows, 100);
+    EXPECT_EQ(o.maxGrid->cols, 4194304);
+    EXPECT_EQ(o.writeDat, "scan.dat");
+    ASSERT_EQ(o.actions.size(), 3u);
+    EXPECT_EQ(o.actions[0].command, cmd::Zoom);
+    EXPECT_EQ(o.actions[0].clicks, 10);
+    EXPECT_FALSE(o.actions[0].reset);
+    EXPECT_TRUE(o.actions[1].reset);
+    EXPECT_EQ(o.actions[1].command, cmd::Reset);
+    EXPECT_EQ(o.actions[2].command, cmd::TranslationY);
+    EXPECT_EQ(o.actions[2].clicks, -1000);
+
+    // The bounds themselves, and a name that starts with '-' is the file.
+    const Parsed bounds =
+        parseArguments({"-o", "a.webp", "--demo", "--size", "16383", "-x.txt", "--band", "2147483647"});
+    ASSERT_EQ(bounds.outcome, Parsed::Outcome::Run) << bounds.text;
+    EXPECT_EQ(bounds.options.input, "-x.txt");
+    EXPECT_EQ(bounds.options.size, 16383);
+    EXPECT_EQ(bounds.options.band, 2147483647);
+    EXPECT_EQ(bounds.options.animation, Animation::Demo);
+    const Parsed small = parseArguments({"a.dat", "-o", "a.svg", "--size", "1", "--max-grid", "1x1"});
+    ASSERT_EQ(small.outcome, Parsed::Outcome::Run) << small.text;
+    EXPECT_EQ(small.options.size, 1);
+    EXPECT_EQ(small.options.outputKind, OutputKind::Svg);
+    const Parsed ended = parseArguments({"-o", "a.png", "--", "--odd.dat"});
+    ASSERT_EQ(ended.outcome, Parsed::Outcome::Run) << ended.text;
+    EXPECT_EQ(ended.options.input, "--odd.dat");
+    const Parsed datOnly = parseArguments({"a.csv", "--write-dat", "a.dat"});
+    ASSERT_EQ(datOnly.outcome, Parsed::Outcome::Run) << datOnly.text;
+    EXPECT_TRUE(datOnly.options.output.empty());
+}
+
+TEST(ParseArguments, EveryInputFormatHasItsName) {
+    const std::pair<const char*, readers::InputFormat> names[] = {
+        {"auto", readers::InputFormat::Automatic},  {"dat", readers::InputFormat::SurfaceFile},
+        {"text", readers::InputFormat::MatrixText}, {"csv", readers::InputFormat::Csv},
+        {"raster", readers::InputFormat::Raster},
+    };
+    for (const auto& [name, format] : names) {
+        const Parsed parsed = parseArguments({"a", "-o", "a.png", "--input-format", name});
+        ASSERT_EQ(parsed.outcome, Parsed::Outcome::Run) << name;
+        EXPECT_EQ(parsed.options.inputFormat, format) << name;
+    }
+}
+
+TEST(ParseArguments, HelpAndVersion) {
+    for (const char* help : {"--help", "-h"}) {
+        const Parsed parsed = parseArguments({help});
+        EXPECT_EQ(parsed.outcome, Parsed::Outcome::Help);
+        EXPECT_EQ(parsed.text, helpText());
+    }
+    const std::string help = helpText();
+    EXPECT_EQ(help.rfind("Draws the height grid FILE", 0), 0u) << help.substr(0, 80);
+    EXPECT_NE(help.find("Usage: morvane-render [OPTIONS] [FILE]"), std::string::npos);
+    EXPECT_NE(help.find("--size N"), std::string::npos);
+    EXPECT_EQ(help.find("Needs"), std::string::npos);
+    EXPECT_EQ(help.find("Excludes"), std::string::npos);
+    EXPECT_NE(help.find(usageFooter()), std::string::npos);
+    const Parsed version = parseArguments({"a.dat", "--version"});
+    EXPECT_EQ(version.outcome, Parsed::Outcome::Version);
+    EXPECT_EQ(version.text.rfind("morvane-render ", 0), 0u);
+}
+
+TEST(OutputKind, ChosenByTheExtensionInAnyCase) {
+    const std::pair<const char*, OutputKind> kinds[] = {
+        {"a.png", OutputKind::Png}, {"a.PNG", OutputKind::Png},   {"dir.svg/a.svg", OutputKind::Svg},
+        {".gif", OutputKind::Gif},  {"x.WebP", OutputKind::Webp}, {"a.tar.png", OutputKind::Png},
+    };
+    for (const auto& [name, kind] : kinds) {
+        ASSERT_TRUE(outputKindOf(name)) << name;
+        EXPECT_EQ(*outputKindOf(name), kind) << name;
+    }
+    for (const char* name : {"", "png", "a.png.txt", "a.pn", "a.webpx", "a.jpeg", "a_png"}) {
+        EXPECT_FALSE(outputKindOf(name)) << name;
+    }
+    EXPECT_EQ(outputExtensions(), ".png, .svg, .gif or .webp");
+}
+
+}  // namespace
+}  // namespace morvane::cli

@@ -1,0 +1,124 @@
+#include "readers/InputFormat.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "readers/InputFile.h"
+
+namespace morvane::readers {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChooseInputFormat : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("morvane-input-format-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The format chosen for a file of that name and text, and that the file is left at its start.
+    InputFormat chosen(const std::string& name, const std::string& text,
+                       InputFormat asked = InputFormat::Automatic) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        InputFile input;
+        const Error error = input.open(path.string());
+        EXPECT_FALSE(error) << error.message();
+        const InputFormat format = chooseInputFormat(asked, input);
+        EXPECT_EQ(std::ftell(input.get()), 0) << name;
+        return format;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(ChooseInputFormat, ByExtensionInAnyCaseBeforeContent) {
+    const std::string matrix = "1 2\n3 4\n";
+    EXPECT_EQ(chosen("a.dat", matrix), InputFormat::SurfaceFile);
+    EXPECT_EQ(chosen("a.DAT", matrix), InputFormat::SurfaceFile);
+    EXPECT_EQ(chosen("a.csv", "0 1 0\n2 2\n1 2\n3 4\n"), InputFormat::Csv);
+    EXPECT_EQ(chosen("a.Txt", "0 1 0\n2 2\n1 2\n3 4\n"), InputFormat::MatrixText);
+    EXPECT_EQ(chosen("a.txt", std::string("\0\1\2", 3)), InputFormat::MatrixText);
+    EXPECT_EQ(chosen("a.dat.tif", matrix), InputFormat::MatrixText);  // by content: the last extension
+}
+
+TEST_F(ChooseInputFormat, AskedForWinsOverExtensionAndContent) {
+    EXPECT_EQ(chosen("a.dat", "1 2\n3 4\n", InputFormat::Raster), InputFormat::Raster);
+    EXPECT_EQ(chosen("a.csv", "1,2\n", InputFormat::MatrixText), InputFormat::MatrixText);
+    EXPECT_EQ(chosen("a", "0 1 0\n2 2\n1 2\n3 4\n", InputFormat::Csv), InputFormat::Csv);
+}
+
+TEST_F(ChooseInputFormat, ByContent) {
+    struct Case {
+        std::string text;
+        InputFormat format;
+    };
+    const Case cases[] = {
+        // Three numbers, then two whole numbers: a surface data file.
+        {"0 1 0\n2 2\n1 2\n3 4\n", InputFormat::SurfaceFile},
+        {"-0.8 1 .5e0\n+2 2\n", InputFormat::SurfaceFile},
+        {"# light\n\n0 1 0 # x y z\n2\t2\r\n", InputFormat::SurfaceFile},
+        {"\xEF\xBB\xBF"
+         "0 1 0\n2 2\n",
+         InputFormat::SurfaceFile},
+        {"0 1 0\n2 2", InputFormat::SurfaceFile},  // the whole file, without a last line end
+        // Counts that are not whole, a comma, another count of numbers: matrix text.
+        {"0 1 0\n2.5 2\n", InputFormat::MatrixText},
+        {"0 1 0\n2,2\n", InputFormat::MatrixText},
+        {"0,1,0\n2 2\n", InputFormat::MatrixText},
+        {"0 1 0\n2 2 2\n", InputFormat::MatrixText},
+        {"1 2\n3 4\n", InputFormat::MatrixText},
+        {"1e999 2\n", InputFormat::MatrixText},  // out of range is still a number
+        {"5\n", InputFormat::MatrixText},
+        // A header of names with commas, then numbers: CSV.
+        {"x,y\n1,2\n", InputFormat::Csv},
+        {"x,y\n# note\n1,2\n", InputFormat::Csv},
+        // Anything else: a raster for GDAL.
+        {"x y\n1 2\n", InputFormat::Raster},  // a header without commas
+        {"x,y\nz,w\n", InputFormat::Raster},
+        {"x,y\n", InputFormat::Raster},
+        {"", InputFormat::Raster},
+        {"# only a comment\n", InputFormat::Raster},
+        {std::string("II*\0", 4), InputFormat::Raster},
+        {"1 2\n3 \x01\n", InputFormat::Raster},  // a control character: binary
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chosen("input", c.text), c.format) << c.text;
+    }
+}
+
+TEST_F(ChooseInputFormat, OnlyTheHeadIsRead) {
+    // The head is 4096 bytes: a line whose end lies beyond it is not taken as the counts' line,
+    // while the same line ending within it, or ending a shorter file, is.
+    const auto countsEndingAt = [](std::size_t end) {
+        const std::string light = "0 1 0\n";
+        const std::string counts = "2 2";
+        return light + std::string(end - light.size() - counts.size(), ' ') + counts;
+    };
+    EXPECT_EQ(chosen("cut", countsEndingAt(4096) + "\n1 2\n3 4\n"), InputFormat::MatrixText);
+    EXPECT_EQ(chosen("full", countsEndingAt(4096)), InputFormat::MatrixText);
+    EXPECT_EQ(chosen("ends", countsEndingAt(4095)), InputFormat::SurfaceFile);
+    EXPECT_EQ(chosen("within", countsEndingAt(4095) + "\n1 2\n3 4\n"), InputFormat::SurfaceFile);
+}
+
+TEST(InputFormatName, NamesAndBack) {
+    for (const InputFormat format : {InputFormat::Automatic, InputFormat::SurfaceFile,
+                                     InputFormat::MatrixText, InputFormat::Csv, InputFormat::Raster}) {
+        EXPECT_EQ(inputFormatNamed(inputFormatName(format)), format);
+    }
+    EXPECT_STREQ(inputFormatName(InputFormat::SurfaceFile), "dat");
+    EXPECT_STREQ(inputFormatName(InputFormat::MatrixText), "text");
+    EXPECT_FALSE(inputFormatNamed("Dat"));
+    EXPECT_FALSE(inputFormatNamed(""));
+    EXPECT_FALSE(inputFormatNamed("tiff"));
+}
+
+}  // namespace
+}  // namespace morvane::readers

@@ -1,0 +1,134 @@
+#include "readers/MatrixTextReader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "readers/InputFile.h"
+
+namespace morvane::readers {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MatrixText : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("morvane-matrix-text-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        path = (folder / "grid").string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Reads the text as matrix text or CSV; the error's message, empty when it was read.
+    std::string read(const std::string& text, bool csv, std::optional<grid::GridLimit> limit = {}) {
+        std::ofstream(path, std::ios::binary) << text;
+        InputFile input;
+        if (const Error error = input.open(path)) {
+            return error.message();
+        }
+        const ReadSettings settings{limit, {}, &err, false};
+        grid = grid::HeightGrid{};
+        return readMatrixText(input, csv, settings, grid).message();
+    }
+
+    // The heights read, void cells as "void".
+    std::string heights() const {
+        std::ostringstream text;
+        text << grid.rows << "x" << grid.cols << ":";
+        for (const double h : grid.heights) {
+            if (std::isnan(h)) {
+                text << " void";
+            } else {
+                text << " " << h;
+            }
+        }
+        return text.str();
+    }
+
+    fs::path folder;
+    std::string path;
+    std::ostringstream err;
+    grid::HeightGrid grid;
+};
+
+TEST_F(MatrixText, RowsOfNumbersBetweenBlanksTabsAndCommas) {
+    struct Case {
+        std::string text;
+        bool csv;
+        std::string heights;
+    };
+    const Case cases[] = {
+        {"1 2 3\n4 5 6\n", false, "2x3: 1 2 3 4 5 6"},
+        {"1\t2, 3\r\n4,5  6", false, "2x3: 1 2 3 4 5 6"},
+        {"# a grid\n\n1 2 # first\n   \n3 4\n# end\n", false, "2x2: 1 2 3 4"},
+        {"\xEF\xBB\xBF"
+         "1 2\n3 4\n",
+         false, "2x2: 1 2 3 4"},
+        {"+1 -2\n.5e1 1e-400\n", false, "2x2: 1 -2 5 0"},
+        // Void cells: an empty field between commas, before the first, after the last; nan, inf.
+        {"1,,3\n,5,6\n7,8,\n", true, "3x3: 1 void 3 void 5 6 7 8 void"},
+        {"nan inf\n-inf 4\n", false, "2x2: void void void 4"},
+        // A CSV header is a first line without any number.
+        {"x,y\n1,2\n", true, "1x2: 1 2"},
+        {"# names\nx,y,\n1,2,3\n", true, "1x3: 1 2 3"},
+        {"1,2\n3,4\n", true, "2x2: 1 2 3 4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.text, c.csv), "") << c.text;
+        EXPECT_EQ(heights(), c.heights) << c.text;
+        EXPECT_EQ(grid.sourceRows, grid.rows);
+        EXPECT_EQ(grid.sourceCols, grid.cols);
+        EXPECT_EQ(grid.rowFactor, 1);
+        EXPECT_FALSE(grid.light);
+    }
+}
+
+TEST_F(MatrixText, WhatIsWrongAndWhere) {
+    struct Case {
+        std::string text;
+        bool csv;
+        std::string message;  // after the file's name
+    };
+    const Case cases[] = {
+        {"x,y\n1,2\n", false, ":1: 'x' is not a number (value 1)"},  // no header in matrix text
+        {"x,1\n1,2\n", true, ":1: 'x' is not a number (value 1)"},   // a header holds no number
+        {"1,2\nx,y\n", true, ":2: 'x' is not a number (value 1)"},   // only the first line
+        {"1 2\n3 five\n", false, ":2: 'five' is not a number (value 2)"},
+        {"1 ++2\n", false, ":1: '++2' is not a number (value 2)"},
+        {"1 1e999\n", false, ":1: '1e999' is not a number (value 2)"},
+        {"1 2 3\n\n4 5\n", false,
+         ":3: a row of 2 values, but the row on line 1 has 3 (every row must have as many)"},
+        {"# c\n1,2\n3,4,\n", true,
+         ":3: a row of 3 values, but the row on line 2 has 2 (every row must have as many)"},
+        {"1 " + std::string(1001, '1') + "\n", false, ":1: a value longer than 1000 characters"},
+        {"# nothing\n\n", false, ": no row of numbers"},
+        {"x,y\n", true, ": no row of numbers"},
+        {"", false, ": no row of numbers"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.text, c.csv), path + c.message) << c.text;
+    }
+    EXPECT_EQ(read("1 " + std::string(999, '0') + "1\n", false), "");  // the longest value
+    EXPECT_EQ(heights(), "1x2: 1 1");
+}
+
+TEST_F(MatrixText, ReducedWhileRead) {
+    EXPECT_EQ(read("1 2 3\n4 5 6\n7 8 9\n", false, grid::GridLimit{2, 2}), "");
+    EXPECT_EQ(heights(), "2x2: 3 4.5 7.5 9");
+    EXPECT_EQ(grid.sourceRows, 3);
+    EXPECT_EQ(grid.sourceCols, 3);
+    EXPECT_EQ(grid.rowFactor, 2);
+    EXPECT_EQ(grid.colFactor, 2);
+    EXPECT_EQ(read("1,,3\n,,6\n", true, grid::GridLimit{1, 2}), "");
+    EXPECT_EQ(heights(), "1x2: 1 4.5");
+}
+
+}  // namespace
+}  // namespace morvane::readers
