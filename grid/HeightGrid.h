@@ -9,6 +9,21 @@
 
 namespace morvane::grid {
 
+// Where a raster's cells lie on the ground, as its geotransform and coordinate system say.
+struct GroundCells {
+    enum class Units { Unknown, Metres, Degrees };
+    // A cell's ground size between columns (along a row) and between rows (along a column), both
+    // positive, in the units below; a reduced grid's cells are the blocks' sizes.
+    double width = 1;
+    double height = 1;
+    Units units = Units::Unknown;
+    // The grid's mean latitude in degrees, when the units are degrees.
+    double meanLatitude = 0;
+    // Whether the heights are metres too (a vertical unit the coordinate system gives, or none
+    // given beside metres on the ground).
+    bool heightsInMetres = false;
+};
+
 // A grid of heights as one of the readers gives it, before the model is built from it.
 struct HeightGrid {
     // Not cleared when made: the readers write every height they keep, and the memory is first
@@ -28,6 +43,10 @@ struct HeightGrid {
     // The blocks of source cells averaged into one cell; 1 x 1 when the grid was not reduced.
     std::int64_t rowFactor = 1;
     std::int64_t colFactor = 1;
+    // Rasters with a geotransform say where their cells lie; text inputs leave it empty. The grid is
+    // already in the orientation it is drawn in: rows from north to south, columns from west to
+    // east, whatever the raster's own order.
+    std::optional<GroundCells> ground;
 
     bool empty() const { return rows <= 0 || cols <= 0; }
     double& at(std::int64_t row, std::int64_t col) {
