@@ -43,9 +43,9 @@ struct HeightGrid {
     // The blocks of source cells averaged into one cell; 1 x 1 when the grid was not reduced.
     std::int64_t rowFactor = 1;
     std::int64_t colFactor = 1;
-    // Rasters with a geotransform say where their cells lie; text inputs leave it empty. The grid is
-    // already in the orientation it is drawn in: rows from north to south, columns from west to
-    // east, whatever the raster's own order.
+    // Rasters with a geotransform say where their cells lie; text inputs leave it empty. The
+    // raster reader hands the grid over in the one order that draws the terrain as it lies,
+    // whatever the raster's own order.
     std::optional<GroundCells> ground;
 
     bool empty() const { return rows <= 0 || cols <= 0; }
