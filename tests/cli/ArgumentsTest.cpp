@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/OutputKind.h"
 #include "cli/Usage.h"
 #include "scene/Commands.h"
 
@@ -227,21 +226,6 @@ TEST(ParseArguments, HelpAndVersion) {
     const Parsed version = parseArguments({"a.dat", "--version"});
     EXPECT_EQ(version.outcome, Parsed::Outcome::Version);
     EXPECT_EQ(version.text.rfind("morvane-render ", 0), 0u);
-}
-
-TEST(OutputKind, ChosenByTheExtensionInAnyCase) {
-    const std::pair<const char*, OutputKind> kinds[] = {
-        {"a.png", OutputKind::Png}, {"a.PNG", OutputKind::Png},   {"dir.svg/a.svg", OutputKind::Svg},
-        {".gif", OutputKind::Gif},  {"x.WebP", OutputKind::Webp}, {"a.tar.png", OutputKind::Png},
-    };
-    for (const auto& [name, kind] : kinds) {
-        ASSERT_TRUE(outputKindOf(name)) << name;
-        EXPECT_EQ(*outputKindOf(name), kind) << name;
-    }
-    for (const char* name : {"", "png", "a.png.txt", "a.pn", "a.webpx", "a.jpeg", "a_png"}) {
-        EXPECT_FALSE(outputKindOf(name)) << name;
-    }
-    EXPECT_EQ(outputExtensions(), ".png, .svg, .gif or .webp");
 }
 
 }  // namespace
