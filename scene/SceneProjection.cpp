@@ -17,23 +17,6 @@ FrameProjection::FrameProjection(Point3 e, Point3 s, std::int32_t viewWidth)
       // Both offsets are half the view width, in integer division.
       half(static_cast<double>(viewWidth / 2)) {}
 
-Point3 FrameProjection::onScreen(Point3 p) const {
-    const Point3 e = observer;
-    // Where the line from the eye through p meets the screen plane dot(S, Q) = dot(S, S).
-    const double den = dot(screenPoint, p) - dotSE;
-    const double t = num / den;
-    const Point3 x{t * p.x + (1 - t) * e.x, t * p.y + (1 - t) * e.y, t * p.z + (1 - t) * e.z};
-    return toSpherical(x);
-}
-
-Point3 FrameProjection::fromSpherical(Point3 sx) const {
-    // Turn the observer's direction onto +z: shift azimuth and elevation by the observer's.
-    const Point3 se = observerSpherical;
-    const Point3 turned{sx.x, (sx.y + 1.5707963267948966) - se.y, sx.z - se.z};
-    const Point3 c = toCartesian(turned);
-    return Point3{half + c.x, half - c.y, c.z};
-}
-
 Point3 Scene::projectPoint(Point3 p) const {
     return FrameProjection(observer, screenPoint, viewWidth).project(p);
 }
