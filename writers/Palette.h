@@ -17,7 +17,8 @@ class Palette {
 public:
     static constexpr std::size_t maxColours = 256;
 
-    // Adds pixels of the colour; false once there would be more than 256 colours.
+    // Adds pixels of the colour (its three channels); false once there would be more than 256
+    // colours.
     bool add(platform::Colour colour, std::uint64_t pixels);
     // Adds every colour of another palette with its pixels; false once there would be more than 256.
     bool add(const Palette& other);
