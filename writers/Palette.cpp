@@ -8,22 +8,6 @@
 
 namespace morvane::writers {
 
-bool Palette::add(platform::Colour colour, std::uint64_t pixels) {
-    const std::size_t slot = colour == last_ ? lastSlot_ : find(colour);
-    if (slots_[slot] != colour) {
-        if (count_ == maxColours) {
-            return false;
-        }
-        slots_[slot] = colour;
-        places_[slot] = static_cast<unsigned char>(count_);
-        colours_[count_++] = colour;
-    }
-    pixels_[places_[slot]] += pixels;
-    last_ = colour;
-    lastSlot_ = slot;
-    return true;
-}
-
 bool Palette::add(const Palette& other) {
     for (std::size_t i = 0; i < other.count_; ++i) {
         if (!add(other.colours_[i], other.pixels_[i])) {
@@ -64,24 +48,6 @@ void Palette::number(Order order) {
         pixels_[i] = pixels[places[i]];
         places_[find(colours_[i])] = static_cast<unsigned char>(i);
     }
-    last_ = empty;
-}
-
-std::size_t runOf(const platform::Colour* p, std::size_t count, platform::Colour colour) {
-    std::size_t n = 0;
-    for (; n + 8 <= count; n += 8) {
-        std::uint32_t differ = 0;
-        for (std::size_t k = 0; k < 8; ++k) {
-            differ |= p[n + k] ^ colour;
-        }
-        if (platform::channelsOf(differ) != 0) {
-            break;
-        }
-    }
-    while (n < count && platform::channelsOf(p[n]) == colour) {
-        ++n;
-    }
-    return n;
 }
 
 namespace {

@@ -17,7 +17,8 @@ class Palette {
 public:
     static constexpr std::size_t maxColours = 256;
 
-    // Adds pixels of the colour; false once there would be more than 256 colours.
+    // Adds pixels of the colour (its three channels); false once there would be more than 256
+    // colours.
     bool add(platform::Colour colour, std::uint64_t pixels);
     // Adds every colour of another palette with its pixels; false once there would be more than 256.
     bool add(const Palette& other);
@@ -53,9 +54,6 @@ private:
         return slots;
     }
 
-    // The colour added last and its slot: a frame's runs are mostly of the colour of the run before.
-    platform::Colour last_ = empty;
-    std::size_t lastSlot_ = 0;
     std::size_t count_ = 0;
     std::array<platform::Colour, maxColours> colours_{};
     std::array<std::uint64_t, maxColours> pixels_{};
@@ -66,7 +64,36 @@ private:
 
 // How many of the count pixels from p on have the colour (its three channels). A frame is mostly
 // runs of one colour, which are passed over eight pixels at a time.
-std::size_t runOf(const platform::Colour* p, std::size_t count, platform::Colour colour);
+inline std::size_t runOf(const platform::Colour* p, std::size_t count, platform::Colour colour) {
+    std::size_t n = 0;
+    for (; n + 8 <= count; n += 8) {
+        std::uint32_t differ = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            differ |= p[n + k] ^ colour;
+        }
+        if (platform::channelsOf(differ) != 0) {
+            break;
+        }
+    }
+    while (n < count && platform::channelsOf(p[n]) == colour) {
+        ++n;
+    }
+    return n;
+}
+
+inline bool Palette::add(platform::Colour colour, std::uint64_t pixels) {
+    const std::size_t slot = find(colour);
+    if (slots_[slot] != colour) {
+        if (count_ == maxColours) {
+            return false;
+        }
+        slots_[slot] = colour;
+        places_[slot] = static_cast<unsigned char>(count_);
+        colours_[count_++] = colour;
+    }
+    pixels_[places_[slot]] += pixels;
+    return true;
+}
 
 // The palette of a frame of width x height pixels, gathered on the cores, rows by rows, each piece's
 // colours added to the whole in whatever order the pieces end; false when the frame holds more
