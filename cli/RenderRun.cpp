@@ -149,12 +149,11 @@ private:
 // The frames the demonstration shows: each operation's caption and its ten steps, and the end.
 constexpr double demoFrames = 8 * 11 + 1;
 
-bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
-                        bool terminal, std::string& reason) {
+Error writeAnimationFile(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
+                         bool terminal) {
     AtomicFile file;
     if (const Error error = file.open(options.output)) {
-        reason = error.message();
-        return false;
+        return error;
     }
     const ByteSink sink = [&file](const void* data, std::size_t size) { return file.write(data, size); };
     const auto play = [&] {
@@ -183,17 +182,16 @@ bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& 
         });
     }
     if (error || (error = file.commit())) {
-        reason = error.message();
-        return false;
+        return error;
     }
     if (result.reducedFrames > 0) {
         err << program << ": note: " << result.reducedFrames << " of the " << result.frames
             << " frames held more than 256 colours; the GIF draws the rarest of them with the nearest kept\n";
     }
-    return true;
+    return Error{};
 }
 
-bool writePicture(const Options& options, const platform::Window& window, std::string& reason) {
+Error writePicture(const Options& options, const platform::Window& window) {
     Error error("no writer for this kind of picture");
     switch (options.outputKind) {
         case OutputKind::Gif:
@@ -213,8 +211,7 @@ bool writePicture(const Options& options, const platform::Window& window, std::s
             break;
         }
     }
-    reason = error ? error.message() : std::string();
-    return !error;
+    return error;
 }
 
 // Lays the frame out while the input is read, when there is a picture to write.
@@ -286,10 +283,9 @@ Error drawAndWrite(const Options& options, Scene& scene, platform::Window& windo
                    bool terminal) {
     // Only the SVG needs the list of fills; a large grid's list is large.
     window.keepFills = options.outputKind == OutputKind::Svg;
-    std::string reason;
-    bool written = false;
+    Error written;
     if (isAnimation(options.outputKind)) {
-        written = writeAnimationFile(options, scene, window, err, terminal, reason);
+        written = writeAnimationFile(options, scene, window, err, terminal);
     } else {
         {
             Progress progress(err, terminal, "applying the steps", clicksOf(options.actions));
@@ -297,10 +293,10 @@ Error drawAndWrite(const Options& options, Scene& scene, platform::Window& windo
         }
         platform::invalidate(window);
         scene.paint(window);
-        written = writePicture(options, window, reason);
+        written = writePicture(options, window);
     }
-    if (!written) {
-        return Error("cannot write '" + options.output + "': " + reason);
+    if (written) {
+        return Error("cannot write '" + options.output + "': " + written.message());
     }
     return Error{};
 }
