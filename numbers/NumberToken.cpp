@@ -163,7 +163,20 @@ bool NumberReader::readRealToken(double& target) {
         exponent = -2 * exponentLimit;
     }
 
-    // The kept digits and the exponent as one token for the correctly rounding std::from_chars.
+    // Few enough digits for one integer: one rounding may give the value.
+    if (count <= 19) {
+        std::uint64_t m = 0;
+        for (int k = 0; k < count; ++k) {
+            m = m * 10 + static_cast<std::uint64_t>(digits[k] - '0');
+        }
+        double magnitude = 0;
+        if (numbers::exactDecimal(m, exponent, magnitude)) {
+            target = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
+    // Otherwise the kept digits and the exponent as one token for std::from_chars, which rounds
+    // correctly.
     char* first = digits;
     if (negative) {
         *--first = '-';
