@@ -53,9 +53,9 @@ void releaseLarge(void* memory, std::size_t bytes) noexcept;
 // matter yet: a touched page's first byte becomes 0.
 void makePagesReady(void* memory, std::size_t bytes) noexcept;
 
-// The tag of the allocation form of long rows: memory from the usual operator new[] whose pages are
-// made ready before the row is built. Released by the usual operator delete[]; null when memory is
-// short, as the nothrow form.
+// The tag of the allocation form of long rows: memory from the usual throwing operator new[] whose
+// pages are made ready before the row is built. Released by the usual operator delete[]; null when
+// memory is short, as the nothrow form.
 struct LongRow {};
 
 // Rows of at least this many bytes are allocated so.
@@ -72,15 +72,22 @@ namespace morvane {
 // read, or zeros (value-initialised elements: Point3s as constructed).
 enum class RowContents { Unwritten, Cleared };
 
-// A row of count elements; null when memory is short.
+// A row of count elements; null when memory is short. Every row comes from the usual throwing
+// operator new[], so that a program that replaces it (to count, or to make allocations fail) sees
+// every row come from its own and go back to its own operator delete[].
 template <class T>
 T* newRow(std::size_t count, RowContents contents) noexcept {
     // count * sizeof(T) >= longRowBytes, without the product
     const bool longRow = count >= (fresh::longRowBytes + sizeof(T) - 1) / sizeof(T);
-    if (contents == RowContents::Cleared) {
-        return longRow ? new (fresh::LongRow{}) T[count]() : new (std::nothrow) T[count]();
+    const bool cleared = contents == RowContents::Cleared;
+    if (longRow) {
+        return cleared ? new (fresh::LongRow{}) T[count]() : new (fresh::LongRow{}) T[count];
     }
-    return longRow ? new (fresh::LongRow{}) T[count] : new (std::nothrow) T[count];
+    try {
+        return cleared ? new T[count]() : new T[count];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // Sets the count elements of fresh memory from first on to value: on the pool's cores, 256 kB a
