@@ -68,9 +68,18 @@ void* operator new[](std::size_t bytes, morvane::fresh::LongRow) noexcept;
 
 namespace morvane {
 
-// What a new row holds: whatever the memory held, for a row that is written whole before it is
-// read, or zeros (value-initialised elements: Point3s as constructed).
-enum class RowContents { Unwritten, Cleared };
+// What a new row holds, and how it is written.
+enum class RowContents {
+    // Whatever the memory held, for a row that is written whole before it is read: a long one has
+    // its pages made ready first.
+    Unwritten,
+    // Whatever the memory held, for a row of which only parts are ever written (room for the most it
+    // may have to take): its pages come as they are written, so that those never written cost
+    // nothing.
+    PartlyWritten,
+    // Zeros (value-initialised elements: Point3s as constructed).
+    Cleared,
+};
 
 // A row of count elements; null when memory is short. Every row comes from the usual throwing
 // operator new[], so that a program that replaces it (to count, or to make allocations fail) sees
@@ -80,7 +89,7 @@ T* newRow(std::size_t count, RowContents contents) noexcept {
     // count * sizeof(T) >= longRowBytes, without the product
     const bool longRow = count >= (fresh::longRowBytes + sizeof(T) - 1) / sizeof(T);
     const bool cleared = contents == RowContents::Cleared;
-    if (longRow) {
+    if (longRow && contents != RowContents::PartlyWritten) {
         return cleared ? new (fresh::LongRow{}) T[count]() : new (fresh::LongRow{}) T[count];
     }
     try {
