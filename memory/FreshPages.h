@@ -15,9 +15,10 @@
 //   std::vector<T, UnclearedAllocator<T>>  a vector whose resize leaves the new elements unwritten;
 //                                          it throws std::bad_alloc when memory is short, as any
 //                                          vector does;
-//   newRow<T>(count, contents)             a row for a std::unique_ptr<T[]>, unwritten or cleared;
-//                                          null when memory is short, for owners that give up whole
-//                                          (a grid that cannot have every row has none);
+//   newRow<T>(count, contents)             a row for a std::unique_ptr<T[]>, unwritten (to be
+//                                          written whole, or in part) or cleared; null when memory
+//                                          is short, for owners that give up whole (a grid that
+//                                          cannot have every row has none);
 //   fillFresh(first, count, value)         the first filling of a fresh block, on the cores.
 //
 // A large block is made quick to fault in, since the system otherwise hands out its pages one at a
