@@ -15,9 +15,10 @@
 //   std::vector<T, UnclearedAllocator<T>>  a vector whose resize leaves the new elements unwritten;
 //                                          it throws std::bad_alloc when memory is short, as any
 //                                          vector does;
-//   newRow<T>(count, contents)             a row for a std::unique_ptr<T[]>, unwritten or cleared;
-//                                          null when memory is short, for owners that give up whole
-//                                          (a grid that cannot have every row has none);
+//   newRow<T>(count, contents)             a row for a std::unique_ptr<T[]>, unwritten (to be
+//                                          written whole, or in part) or cleared; null when memory
+//                                          is short, for owners that give up whole (a grid that
+//                                          cannot have every row has none);
 //   fillFresh(first, count, value)         the first filling of a fresh block, on the cores.
 //
 // A large block is made quick to fault in, since the system otherwise hands out its pages one at a
@@ -53,9 +54,9 @@ void releaseLarge(void* memory, std::size_t bytes) noexcept;
 // matter yet: a touched page's first byte becomes 0.
 void makePagesReady(void* memory, std::size_t bytes) noexcept;
 
-// The tag of the allocation form of long rows: memory from the usual operator new[] whose pages are
-// made ready before the row is built. Released by the usual operator delete[]; null when memory is
-// short, as the nothrow form.
+// The tag of the allocation form of long rows: memory from the usual throwing operator new[] whose
+// pages are made ready before the row is built. Released by the usual operator delete[]; null when
+// memory is short, as the nothrow form.
 struct LongRow {};
 
 // Rows of at least this many bytes are allocated so.
@@ -68,19 +69,35 @@ void* operator new[](std::size_t bytes, morvane::fresh::LongRow) noexcept;
 
 namespace morvane {
 
-// What a new row holds: whatever the memory held, for a row that is written whole before it is
-// read, or zeros (value-initialised elements: Point3s as constructed).
-enum class RowContents { Unwritten, Cleared };
+// What a new row holds, and how it is written.
+enum class RowContents {
+    // Whatever the memory held, for a row that is written whole before it is read: a long one has
+    // its pages made ready first.
+    Unwritten,
+    // Whatever the memory held, for a row of which only parts are ever written (room for the most it
+    // may have to take): its pages come as they are written, so that those never written cost
+    // nothing.
+    PartlyWritten,
+    // Zeros (value-initialised elements: Point3s as constructed).
+    Cleared,
+};
 
-// A row of count elements; null when memory is short.
+// A row of count elements; null when memory is short. Every row comes from the usual throwing
+// operator new[], so that a program that replaces it (to count, or to make allocations fail) sees
+// every row come from its own and go back to its own operator delete[].
 template <class T>
 T* newRow(std::size_t count, RowContents contents) noexcept {
     // count * sizeof(T) >= longRowBytes, without the product
     const bool longRow = count >= (fresh::longRowBytes + sizeof(T) - 1) / sizeof(T);
-    if (contents == RowContents::Cleared) {
-        return longRow ? new (fresh::LongRow{}) T[count]() : new (std::nothrow) T[count]();
+    const bool cleared = contents == RowContents::Cleared;
+    if (longRow && contents != RowContents::PartlyWritten) {
+        return cleared ? new (fresh::LongRow{}) T[count]() : new (fresh::LongRow{}) T[count];
     }
-    return longRow ? new (fresh::LongRow{}) T[count] : new (std::nothrow) T[count];
+    try {
+        return cleared ? new T[count]() : new T[count];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // Sets the count elements of fresh memory from first on to value: on the pool's cores, 256 kB a

@@ -73,7 +73,7 @@ void NumberReader::cutIntoPieces(std::size_t blockEnd, std::size_t count, Pieces
 // Scratch space for room values, kept from block to block; false when memory is short.
 bool NumberReader::makeScratch(std::size_t room) {
     if (scratchSize_ < room) {
-        scratch_.reset(newRow<double>(room, RowContents::Unwritten));
+        scratch_.reset(newRow<double>(room, RowContents::PartlyWritten));
         scratchSize_ = scratch_ ? room : 0;
     }
     return scratch_ != nullptr;

@@ -144,6 +144,48 @@ std::int64_t NumberReader::scanExponent() {
     return s == '-' ? -written : written;
 }
 
+namespace {
+
+// The value of the kept digits [digits, digits + count) x 10^exponent, negated when negative; the
+// token is written from the character before digits to at most end. False when it lies beyond the
+// double range.
+bool valueOf(char* digits, int count, std::int64_t exponent, bool negative, char* end, double& value) {
+    // Few enough digits for one integer: one rounding may give the value.
+    if (count <= 19) {
+        std::uint64_t m = 0;
+        for (int k = 0; k < count; ++k) {
+            m = m * 10 + static_cast<std::uint64_t>(digits[k] - '0');
+        }
+        double magnitude = 0;
+        if (numbers::exactDecimal(m, exponent, magnitude)) {
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
+    // Otherwise the kept digits and the exponent as one token for std::from_chars, which rounds
+    // correctly.
+    char* first = digits;
+    if (negative) {
+        *--first = '-';
+    }
+    char* last = digits + count;
+    *last++ = 'e';
+    last = std::to_chars(last, end, exponent).ptr;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Below 1 in magnitude, out of range can only mean too small: the nearest double is a zero.
+        if (count + exponent > 0) {
+            return false;
+        }
+        value = negative ? -0.0 : 0.0;
+    } else if (result.ec != std::errc()) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool NumberReader::readRealToken(double& target) {
     bool negative = false;
     if (!scanSign(true, negative)) {
@@ -162,24 +204,8 @@ bool NumberReader::readRealToken(double& target) {
     } else if (exponent < -2 * exponentLimit) {
         exponent = -2 * exponentLimit;
     }
-
-    // The kept digits and the exponent as one token for the correctly rounding std::from_chars.
-    char* first = digits;
-    if (negative) {
-        *--first = '-';
-    }
-    char* last = digits + count;
-    *last++ = 'e';
-    last = std::to_chars(last, token_.data() + token_.size(), exponent).ptr;
     double value = 0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Below 1 in magnitude, out of range can only mean too small: the nearest double is a zero.
-        if (count + exponent > 0) {
-            return fail();
-        }
-        value = negative ? -0.0 : 0.0;
-    } else if (result.ec != std::errc()) {
+    if (!valueOf(digits, count, exponent, negative, token_.data() + token_.size(), value)) {
         return fail();
     }
     target = value;

@@ -11,22 +11,15 @@
 
 namespace morvane {
 
-using numbers::exactTens;
+using numbers::exactDecimal;
 using numbers::isDigit;
 using numbers::isSpace;
 
 namespace {
 
-// m x 10^scale for m an exact double and |scale| at most 22: 10^|scale| is an exact double too, so
-// the one multiplication or division, rounded once to the nearest, is the correctly rounded value
-// itself, the same double any correct reader gives.
-double exactlyScaled(std::uint64_t m, std::ptrdiff_t scale) {
-    return scale < 0 ? static_cast<double>(m) / exactTens[-scale] : static_cast<double>(m) * exactTens[scale];
-}
-
 // The value of [first, last), a number the caller scanned (an optional '-', digits with an optional
-// point, an optional exponent), where it is a short decimal m x 10^k with m below 10^15 and |k| at
-// most 22, or a zero: then exactlyScaled gives it. False for any other.
+// point, an optional exponent), where it is a short decimal that exactDecimal converts. False for
+// any other.
 bool exactlyRepresentable(const char* first, const char* last, double& value) {
     const bool negative = *first == '-';
     const char* p = negative ? first + 1 : first;
@@ -40,7 +33,7 @@ bool exactlyRepresentable(const char* first, const char* last, double& value) {
             continue;
         }
         if (m != 0 || *p != '0') {
-            if (++significant > 15) {
+            if (++significant > 19) {
                 return false;
             }
         }
@@ -63,10 +56,10 @@ bool exactlyRepresentable(const char* first, const char* last, double& value) {
         }
         scale += down ? -written : written;
     }
-    if (scale < -22 || scale > 22) {
-        return m == 0 && scale >= -1000 && scale <= 1000 ? (value = negative ? -0.0 : 0.0, true) : false;
+    double magnitude = 0;
+    if (!exactDecimal(m, scale, magnitude)) {
+        return false;
     }
-    const double magnitude = exactlyScaled(m, scale);
     value = negative ? -magnitude : magnitude;
     return true;
 }
@@ -108,7 +101,7 @@ const char* endOfReal(const char* p, const char* limit) {
 // The short decimal that begins at p, in the shape readShortReal takes: a sign, digits with an
 // optional point (one digit at least), and an exponent only where a digit follows its marker and
 // sign. Up to 19 digits fit the integer, so m is the exact decimal without its point, and the value
-// is exactlyScaled's; a zero is a zero at any scale. Returns where it ends, or null for anything
+// is exactDecimal's. Returns where it ends, or null for anything
 // else (no number here, a long one, one whose value needs more than one rounding). No bound is
 // needed: the character after the number is in the buffer, or the NUL after it, which continues
 // nothing.
@@ -160,11 +153,8 @@ const char* shortDecimal(const char* p, double& value) {
         }
     }
     double magnitude = 0;
-    if (m != 0) {
-        if (m > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) {
-            return nullptr;
-        }
-        magnitude = exactlyScaled(m, scale);
+    if (!exactDecimal(m, scale, magnitude)) {
+        return nullptr;
     }
     value = negative ? -magnitude : magnitude;
     return q;

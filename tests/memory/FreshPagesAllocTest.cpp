@@ -8,11 +8,12 @@
 namespace morvane {
 namespace {
 
-// When memory is short a row is null, short or long, unwritten or cleared, and the next one that
+// When memory is short a row is null, short or long, of any contents, and the next one that
 // can be had comes back.
 TEST(OutOfMemory, ARowIsNull) {
     for (std::size_t count : {std::size_t{16}, 2 * fresh::longRowBytes / sizeof(double)}) {
-        for (RowContents contents : {RowContents::Unwritten, RowContents::Cleared}) {
+        for (RowContents contents :
+             {RowContents::Unwritten, RowContents::PartlyWritten, RowContents::Cleared}) {
             SCOPED_TRACE(count);
             test::failArrayNewAfter(0);
             std::unique_ptr<double[]> row(newRow<double>(count, contents));

@@ -33,13 +33,15 @@ TEST_P(FreshPages, RowsOfEverySizeAreUsable) {
     for (std::size_t count :
          {std::size_t{1}, std::size_t{1000}, longDoubles - 1, longDoubles, 3 * longDoubles}) {
         SCOPED_TRACE(count);
-        std::unique_ptr<double[]> row(newRow<double>(count, RowContents::Unwritten));
-        ASSERT_NE(row, nullptr);
-        for (std::size_t k = 0; k < count; ++k) {
-            row[k] = static_cast<double>(k);
+        for (RowContents contents : {RowContents::Unwritten, RowContents::PartlyWritten}) {
+            std::unique_ptr<double[]> row(newRow<double>(count, contents));
+            ASSERT_NE(row, nullptr);
+            for (std::size_t k = 0; k < count; ++k) {
+                row[k] = static_cast<double>(k);
+            }
+            EXPECT_EQ(row[count - 1], static_cast<double>(count - 1));
+            EXPECT_EQ(row[count / 2], static_cast<double>(count / 2));
         }
-        EXPECT_EQ(row[count - 1], static_cast<double>(count - 1));
-        EXPECT_EQ(row[count / 2], static_cast<double>(count / 2));
 
         const std::size_t points = count / 3 + 1;
         std::unique_ptr<Point3[]> cleared(newRow<Point3>(points, RowContents::Cleared));
@@ -84,8 +86,21 @@ TEST_P(FreshPages, LongRowsComeWithTheirPagesReady) {
     std::unique_ptr<double[]> row(newRow<double>(count, RowContents::Unwritten));
     ASSERT_NE(row, nullptr);
     std::size_t pages = 0;
-    EXPECT_EQ(residentPages(row.get(), count * sizeof(double), pages), pages);
+    const std::size_t resident = residentPages(row.get(), count * sizeof(double), pages);
+    EXPECT_EQ(resident, pages);
     EXPECT_GT(pages, 1000u) << "4 MB";
+}
+
+// A row that is only written in part gets its pages as they are written, however long it is.
+TEST_P(FreshPages, PartlyWrittenRowsGetTheirPagesAsTheyAreWritten) {
+    const std::size_t count = 2 * longDoubles;
+    std::unique_ptr<double[]> row(newRow<double>(count, RowContents::PartlyWritten));
+    ASSERT_NE(row, nullptr);
+    row[count / 2] = 1;
+    std::size_t pages = 0;
+    const std::size_t resident = residentPages(row.get(), count * sizeof(double), pages);
+    EXPECT_LT(resident, pages / 2);
+    EXPECT_GT(pages, 2000u) << "8 MB";
 }
 #endif
 

@@ -174,7 +174,8 @@ std::string commonReals() {
     std::uniform_int_distribution<std::uint64_t> mantissa(0, 999'999'999'999'999);
     std::uniform_int_distribution<int> digits(1, 17);
     std::uniform_int_distribution<int> scale(-30, 30);
-    std::string text;
+    // Twenty digits, 2^64 + 1: one more than the quick ways' integer holds.
+    std::string text = "18446744073709551617 -184467440737095516.17e2\n";
     for (int n = 0; n < 20000; ++n) {
         const std::uint64_t m = mantissa(rng);
         const std::string d = std::to_string(m).substr(0, static_cast<std::size_t>(digits(rng)));
