@@ -78,14 +78,13 @@ void readSurfaceData(benchmark::State& state) {
     const std::string path = writeGrid(n, false);
     for (auto _ : state) {
         InputFile input;
-        std::string error;
         HeightGrid grid;
         if (const Error opened = input.open(path)) {
             state.SkipWithError(opened.message().c_str());
             break;
         }
-        if (!readSurfaceFile(input, grid, error)) {
-            state.SkipWithError(error.c_str());
+        if (const Error error = readSurfaceFile(input, grid)) {
+            state.SkipWithError(error.message().c_str());
             break;
         }
         benchmark::DoNotOptimize(grid.heights.data());

@@ -16,9 +16,8 @@ namespace {
 
 // A surface data file is held whole as the viewer holds it, then reduced.
 Error readSurface(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid) {
-    std::string error;
-    if (!readSurfaceFile(input, grid, error)) {
-        return Error(error);
+    if (Error error = readSurfaceFile(input, grid)) {
+        return error;
     }
     grid.sourceRows = grid.rows;
     grid.sourceCols = grid.cols;

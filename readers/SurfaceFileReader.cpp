@@ -17,16 +17,16 @@ std::string where(const std::string& name, std::int64_t line, std::int64_t colum
 
 }  // namespace
 
-bool readSurfaceFile(InputFile& input, grid::HeightGrid& grid, std::string& error) {
+Error readSurfaceFile(InputFile& input, grid::HeightGrid& grid) {
     grid = grid::HeightGrid{};
     NumberReader reader(input.get(), NumberReader::bulkBufferFor(input.size()));
     auto stopped = [&](const std::string& expected) {
-        error = where(input.name(), reader.startLine(), reader.startColumn()) +
-                ": reading stopped: expected " + expected;
+        std::string message = where(input.name(), reader.startLine(), reader.startColumn()) +
+                              ": reading stopped: expected " + expected;
         if (reader.systemError() != 0) {
-            error += std::string(" (") + std::strerror(reader.systemError()) + ")";
+            message += std::string(" (") + std::strerror(reader.systemError()) + ")";
         }
-        return false;
+        return Error(message);
     };
 
     SurfaceFileHeader header;
@@ -34,15 +34,14 @@ bool readSurfaceFile(InputFile& input, grid::HeightGrid& grid, std::string& erro
         return stopped(expected);
     }
     if (header.tooLarge()) {
-        error = where(input.name(), header.countLine, header.countColumn) + ": " + tooLargeMessage();
-        return false;
+        return Error(where(input.name(), header.countLine, header.countColumn) + ": " + tooLargeMessage());
     }
     const std::int32_t cols = header.cols;
     grid.rows = header.rows;
     grid.cols = cols;
     grid.light = header.light;
     if (grid.empty()) {
-        return true;  // no height to read: the viewer draws nothing, and so does the tool
+        return Error{};  // no height to read: the viewer draws nothing, and so does the tool
     }
     // Every height but the last takes at least two bytes of the file, a digit and a separator, so
     // the heights are held in pieces of no more than the file can still hold: a short file asking
@@ -60,7 +59,7 @@ bool readSurfaceFile(InputFile& input, grid::HeightGrid& grid, std::string& erro
             return stopped(heightExpected(have + got, static_cast<std::size_t>(cols)));
         }
     }
-    return true;
+    return Error{};
 }
 
 }  // namespace morvane::readers

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "errors/Error.h"
 #include "grid/HeightGrid.h"
 #include "readers/InputFile.h"
 
@@ -12,6 +13,6 @@ namespace morvane::readers {
 // afford: a file whose numbers stop early is an error, reported before any grid is built. Heights
 // are kept as they are read, so memory stays in proportion to what the file holds, whatever its
 // counts say.
-bool readSurfaceFile(InputFile& input, grid::HeightGrid& grid, std::string& error);
+Error readSurfaceFile(InputFile& input, grid::HeightGrid& grid);
 
 }  // namespace morvane::readers
