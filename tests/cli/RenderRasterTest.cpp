@@ -157,8 +157,8 @@ protected:
 const std::vector<std::string> fromAbove{"--step", "RotateObserverElevation=4"};
 
 TEST_F(RenderRaster, TerrainIsDrawnAsItLiesWhicheverWayTheFileRuns) {
-    const double north[6] = {500000, 30, 0, 4500000 + 30.0 * size, 0, -30};  // rows from the north
-    const double south[6] = {500000, 30, 0, 4500000, 0, 30};                  // rows from the south
+    const double north[6] = {500000, 30, 0, 4500000 + 30.0 * size, 0, -30};     // rows from the north
+    const double south[6] = {500000, 30, 0, 4500000, 0, 30};                    // rows from the south
     const double eastward[6] = {500000 + 30.0 * size, -30, 0, 4500000, 0, 30};  // columns from the east
     const Terrain f = probe(size - 8, size - 8);
     writeRaster(folder / "north.tif", size, size, fileOrder(f, true, true), north);
@@ -194,7 +194,8 @@ TEST_F(RenderRaster, TerrainIsDrawnAsItLiesWhicheverWayTheFileRuns) {
     std::vector<Centre> centres;
     for (const Quarter& q : quarters) {
         const std::string name = std::string(q.name) + ".tif";
-        writeRaster(folder / name, size, size, fileOrder(probe(q.firstNorth, q.firstEast), true, true), north);
+        writeRaster(folder / name, size, size, fileOrder(probe(q.firstNorth, q.firstEast), true, true),
+                    north);
         std::vector<std::string> arguments{name, "-o", name + ".png"};
         arguments.insert(arguments.end(), fromAbove.begin(), fromAbove.end());
         ASSERT_EQ(render(arguments).status, 0) << name;
