@@ -135,7 +135,7 @@ using Dataset = std::unique_ptr<void, DatasetCloser>;
 // The format of a raster that GDAL knows but that is not among the allowed drivers ("a VRT
 // (Virtual Raster)"); empty when no driver knows it or an allowed one does.
 std::string otherFormat(const GdalLibrary& gdal, const std::string& name) {
-    allowedDrivers(gdal);
+    allowedDrivers(gdal);  // registers every driver, once
     gdal.CPLErrorReset();
     GDALDriverH driver = gdal.GDALIdentifyDriverEx(localPath(name).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
     gdal.CPLErrorReset();
@@ -143,13 +143,12 @@ std::string otherFormat(const GdalLibrary& gdal, const std::string& name) {
         return "";
     }
     const std::string shortName = gdal.GDALGetDriverShortName(driver);
-    for (const char* name : allowed) {
-        if (shortName == name) {
+    for (const char* driverName : allowed) {
+        if (shortName == driverName) {
             return "";  // a format that is read, which failed for a reason of its own
         }
     }
-    return std::string("a ") + gdal.GDALGetDriverShortName(driver) + " (" +
-           gdal.GDALGetDriverLongName(driver) + ")";
+    return "a " + shortName + " (" + gdal.GDALGetDriverLongName(driver) + ")";
 }
 
 // The input as a dataset of the allowed drivers that reads no other folder's files.
@@ -232,9 +231,12 @@ Error orientationOf(const std::string& name, const Georeference& georeference, O
     return Error{};
 }
 
+// Whether a band's unit names metres, as GDAL's drivers write it ("m", "metre", "Meter", ...).
 bool isMetres(const char* unit) {
-    const std::string u = unit != nullptr ? unit : "";
-    return u == "m" || u == "metre" || u == "meter" || u == "metres" || u == "meters" || u == "Meter";
+    std::string u = unit != nullptr ? unit : "";
+    std::transform(u.begin(), u.end(), u.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return u == "m" || u == "metre" || u == "meter" || u == "metres" || u == "meters";
 }
 
 // Where the cells lie on the ground, as the geotransform and the coordinate system say.
