@@ -162,6 +162,21 @@ TEST_F(Raster, GridRunsFromTheSouthWestWhicheverWayTheFileRuns) {
         EXPECT_EQ(read({}, grid::GridLimit{2, 2}), "");
         EXPECT_EQ(heights(), "2x2: 3 4.5 7.5 9") << c.transform[1] << " " << c.transform[5];
     }
+    // A raster of several strips: the strips are taken from the last, each from its last row.
+    transform = {0, 10, 0, 0, 0, -10};
+    const int rows = 2100;  // more rows than a strip of 1000 columns holds
+    const int cols = 1000;
+    std::vector<double> values(static_cast<std::size_t>(rows * cols));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        values[k] = static_cast<double>(k / cols);  // each cell its row in the file
+    }
+    write(rows, cols, {{values, std::nullopt}});
+    EXPECT_EQ(read(), "");
+    bool southFirst = grid.rows == rows && grid.cols == cols;
+    for (int i = 0; i < rows && southFirst; ++i) {
+        southFirst = grid.at(i, 0) == rows - 1 - i && grid.at(i, cols - 1) == rows - 1 - i;
+    }
+    EXPECT_TRUE(southFirst);
     // Without a geotransform the file's order stays.
     transform.reset();
     write(2, 2, {{{1, 2, 3, 4}, std::nullopt}});
