@@ -57,7 +57,9 @@ std::string usageFooter() {
         "          gridded XYZ, VTP .bt or ISG; never one that reads other files (VRT, MRF, ENVI, ...)\n"
         "          or a file outside its folder; its scale and offset applied, at most " +
         std::to_string(maxRasterCells) +
-        " cells\n"
+        " cells;\n"
+        "          drawn as it lies, never mirrored: the default view looks from the\n"
+        "          east, north on the right (a rotated or sheared raster is refused)\n"
         "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"
         "the lowest valid height of the grid, so they lie flat at the surface's floor; an input\n"
         "without any valid height is an error. Inputs other than dat are lit by --light.\n"

@@ -4,6 +4,7 @@
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <gdal.h>
+#include <ogr_srs_api.h>
 
 #include "errors/Error.h"
 
@@ -21,7 +22,12 @@ namespace morvane::readers {
     FUNCTION(GDALAllRegister)            \
     FUNCTION(GDALClose)                  \
     FUNCTION(GDALGetDriverByName)        \
+    FUNCTION(GDALGetDriverLongName)      \
+    FUNCTION(GDALGetDriverShortName)     \
     FUNCTION(GDALGetFileList)            \
+    FUNCTION(GDALGetGeoTransform)        \
+    FUNCTION(GDALGetMaskBand)            \
+    FUNCTION(GDALGetMaskFlags)           \
     FUNCTION(GDALGetRasterBand)          \
     FUNCTION(GDALGetRasterBandXSize)     \
     FUNCTION(GDALGetRasterBandYSize)     \
@@ -29,10 +35,17 @@ namespace morvane::readers {
     FUNCTION(GDALGetRasterNoDataValue)   \
     FUNCTION(GDALGetRasterOffset)        \
     FUNCTION(GDALGetRasterScale)         \
+    FUNCTION(GDALGetRasterUnitType)      \
+    FUNCTION(GDALGetSpatialRef)          \
     FUNCTION(GDALIdentifyDriverEx)       \
     FUNCTION(GDALOpenEx)                 \
     FUNCTION(GDALRasterIO)               \
-    FUNCTION(GDALSetCacheMax64)
+    FUNCTION(GDALSetCacheMax64)          \
+    FUNCTION(OSRGetAngularUnits)         \
+    FUNCTION(OSRGetTargetLinearUnits)    \
+    FUNCTION(OSRIsCompound)              \
+    FUNCTION(OSRIsGeographic)            \
+    FUNCTION(OSRIsProjected)
 
 // The functions, resolved from GDAL's shared library when a raster is first read. GDAL brings a
 // hundred more libraries with it, which take longer to load than a small frame takes to draw: a

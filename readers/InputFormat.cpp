@@ -178,4 +178,26 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
     return formatByContent(std::string_view(head.data(), got), got < head.size());
 }
 
+bool looksLikeAsciiGrid(InputFile& input) {
+    if (input.get() == nullptr) {
+        return false;
+    }
+    std::rewind(input.get());
+    std::array<char, 256> head{};
+    const std::size_t got = std::fread(head.data(), 1, head.size(), input.get());
+    std::rewind(input.get());
+    const std::vector<Line> lines = contentLines(std::string_view(head.data(), got), false, 1);
+    if (lines.empty() || lines[0].fields.size() != 2) {
+        return false;
+    }
+    for (const char* word :
+         {"ncols", "nrows", "xllcorner", "xllcenter", "yllcorner", "yllcenter", "cellsize"}) {
+        const std::string_view field = lines[0].fields[0];
+        if (field.size() == std::string_view(word).size() && endsWithNoCase(field, word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace morvane::readers

@@ -17,6 +17,10 @@ enum class InputFormat { Automatic, SurfaceFile, MatrixText, Csv, Raster };
 // start.
 InputFormat chooseInputFormat(InputFormat asked, InputFile& input);
 
+// Whether the file begins as an ESRI ASCII grid does, with a header word such as "ncols" (which
+// matrix text cannot read). Leaves the file at its start.
+bool looksLikeAsciiGrid(InputFile& input);
+
 // The name of a format in --input-format and in messages.
 const char* inputFormatName(InputFormat format);
 

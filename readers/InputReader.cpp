@@ -36,6 +36,15 @@ Error rasterFailure(Error error, const std::string& name, InputFormat asked) {
     return error;
 }
 
+// Matrix text that fails where an ESRI ASCII grid (often named .txt) has its header: the raster
+// reader reads it.
+Error asciiGridHint(Error error, InputFile& input, InputFormat asked) {
+    if (asked == InputFormat::Automatic && looksLikeAsciiGrid(input)) {
+        return Error(error.message() + " (it looks like an ESRI ASCII grid: --input-format raster reads it)");
+    }
+    return error;
+}
+
 }  // namespace
 
 Error readInput(const std::string& name, InputFormat asked, const ReadSettings& settings,
@@ -52,7 +61,10 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
         case InputFormat::SurfaceFile:
             return readSurface(input, settings, grid);
         case InputFormat::MatrixText:
-            return readMatrixText(input, false, settings, grid);
+            if (Error error = readMatrixText(input, false, settings, grid)) {
+                return asciiGridHint(std::move(error), input, asked);
+            }
+            return Error{};
         case InputFormat::Csv:
             return readMatrixText(input, true, settings, grid);
         case InputFormat::Raster:

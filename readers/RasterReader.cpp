@@ -1,9 +1,11 @@
 #include "readers/RasterReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "grid/GridReduction.h"
@@ -31,8 +33,10 @@ const std::vector<const char*>& allowedDrivers(const GdalLibrary& gdal) {
         // GDAL's own messages are taken with CPLGetLastErrorMsg and said once, by the tool.
         gdal.CPLSetErrorHandler(gdal.CPLQuietErrorHandler);
         gdal.GDALAllRegister();
-        // Reading never writes: no .aux.xml beside the input.
-        gdal.CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        // A nodata value or a georeference declared in an .aux.xml beside the input is read. GDAL
+        // writes such a file only for a dataset whose auxiliary data was changed; the input is
+        // opened read-only and nothing is ever set on it, so nothing is written beside it.
+        gdal.CPLSetConfigOption("GDAL_PAM_ENABLED", "YES");
         // Blocks are read once, in order: a small cache does, and memory stays bounded whatever
         // the machine's size (GDAL's default is a share of it).
         gdal.GDALSetCacheMax64(std::int64_t{64} << 20);
@@ -128,6 +132,25 @@ BandValues bandValues(const GdalLibrary& gdal, GDALRasterBandH band) {
 
 using Dataset = std::unique_ptr<void, DatasetCloser>;
 
+// The format of a raster that GDAL knows but that is not among the allowed drivers ("a VRT
+// (Virtual Raster)"); empty when no driver knows it or an allowed one does.
+std::string otherFormat(const GdalLibrary& gdal, const std::string& name) {
+    allowedDrivers(gdal);  // registers every driver, once
+    gdal.CPLErrorReset();
+    GDALDriverH driver = gdal.GDALIdentifyDriverEx(localPath(name).c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+    gdal.CPLErrorReset();
+    if (driver == nullptr) {
+        return "";
+    }
+    const std::string shortName = gdal.GDALGetDriverShortName(driver);
+    for (const char* driverName : allowed) {
+        if (shortName == driverName) {
+            return "";  // a format that is read, which failed for a reason of its own
+        }
+    }
+    return "a " + shortName + " (" + gdal.GDALGetDriverLongName(driver) + ")";
+}
+
 // The input as a dataset of the allowed drivers that reads no other folder's files.
 Error openDataset(const GdalLibrary& gdal, const std::string& name, Dataset& dataset) {
     const auto& drivers = allowedDrivers(gdal);
@@ -136,6 +159,11 @@ Error openDataset(const GdalLibrary& gdal, const std::string& name, Dataset& dat
                                       const_cast<char**>(drivers.data()), nullptr, nullptr),
                       DatasetCloser{&gdal});
     if (!dataset) {
+        const std::string other = otherFormat(gdal, name);
+        if (!other.empty()) {
+            return Error(name + ": " + other + " is not read, by design: an input is one file of an " +
+                         "elevation format (make a GeoTIFF of it: gdal_translate " + name + " OUT.tif)");
+        }
         return Error(name + ": not a raster that GDAL reads (" + gdalReason(gdal) + ")");
     }
     std::string other;
@@ -155,6 +183,10 @@ Error chooseBand(const GdalLibrary& gdal, void* dataset, const std::string& name
         return Error(name + ": no band " + std::to_string(bandNumber) + ": the raster has " +
                      std::to_string(bands) + (bands == 1 ? " band" : " bands"));
     }
+    if (bands > 1 && !settings.band && settings.err != nullptr) {
+        *settings.err << "morvane-render: " << name << ": " << bands
+                      << " bands; band 1 is drawn (--band chooses another)\n";
+    }
     band = gdal.GDALGetRasterBand(dataset, bandNumber);
     const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
     const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
@@ -168,42 +200,217 @@ Error chooseBand(const GdalLibrary& gdal, void* dataset, const std::string& name
     return Error{};
 }
 
+// The order the rows and columns are handed over in: the one that draws the terrain as it lies.
+// The model's grid runs from south to north along its columns and from west to east along its
+// rows (as x east and y north in a plot of the heights); a raster with a geotransform is turned to
+// that order, whatever the signs of its pixel width and height. One without keeps its own order,
+// which is the same as a geotransform of positive pixel width and height.
+struct Orientation {
+    bool reverseRows = false;
+    bool reverseCols = false;
+};
+
+// The geotransform's six terms, when the raster has one.
+struct Georeference {
+    bool present = false;
+    double transform[6] = {0, 1, 0, 0, 0, 1};
+};
+
+Error orientationOf(const std::string& name, const Georeference& georeference, Orientation& orientation) {
+    orientation = Orientation{};
+    if (!georeference.present) {
+        return Error{};
+    }
+    const double* t = georeference.transform;
+    if (t[2] != 0 || t[4] != 0) {
+        return Error(name + ": the raster's grid is rotated or sheared on the ground, which is not drawn " +
+                     "(make it north-up first: gdalwarp " + name + " OUT.tif)");
+    }
+    orientation.reverseRows = t[5] < 0;
+    orientation.reverseCols = t[1] < 0;
+    return Error{};
+}
+
+// Whether a band's unit names metres, as GDAL's drivers write it ("m", "metre", "Meter", ...).
+bool isMetres(const char* unit) {
+    std::string u = unit != nullptr ? unit : "";
+    std::transform(u.begin(), u.end(), u.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return u == "m" || u == "metre" || u == "meter" || u == "metres" || u == "meters";
+}
+
+// Where the cells lie on the ground, as the geotransform and the coordinate system say.
+grid::GroundCells groundOf(const GdalLibrary& gdal, void* dataset, GDALRasterBandH band,
+                           const Georeference& georeference, std::int64_t rows,
+                           const grid::HeightGrid& grid) {
+    const double* t = georeference.transform;
+    grid::GroundCells ground;
+    ground.width = std::fabs(t[1]) * static_cast<double>(grid.colFactor);
+    ground.height = std::fabs(t[5]) * static_cast<double>(grid.rowFactor);
+    bool verticalGiven = false;
+    bool verticalMetres = false;
+    if (OGRSpatialReferenceH srs = gdal.GDALGetSpatialRef(dataset)) {
+        if (gdal.OSRIsProjected(srs) != 0) {
+            char* unit = nullptr;
+            if (gdal.OSRGetTargetLinearUnits(srs, "PROJCS", &unit) == 1.0) {
+                ground.units = grid::GroundCells::Units::Metres;
+            }
+        } else if (gdal.OSRIsGeographic(srs) != 0) {
+            char* unit = nullptr;
+            const double radians = gdal.OSRGetAngularUnits(srs, &unit);
+            if (std::fabs(radians - std::numbers::pi / 180) < 1e-12) {
+                ground.units = grid::GroundCells::Units::Degrees;
+                ground.meanLatitude = t[3] + t[5] * static_cast<double>(rows) / 2;
+            }
+        }
+        if (gdal.OSRIsCompound(srs) != 0) {
+            char* unit = nullptr;
+            const double metres = gdal.OSRGetTargetLinearUnits(srs, "VERT_CS", &unit);
+            verticalGiven = true;
+            verticalMetres = metres == 1.0;
+        }
+    }
+    const char* bandUnit = gdal.GDALGetRasterUnitType(band);
+    if (bandUnit != nullptr && bandUnit[0] != '\0') {
+        verticalGiven = true;
+        verticalMetres = isMetres(bandUnit);
+    }
+    ground.heightsInMetres =
+        verticalGiven ? verticalMetres : ground.units == grid::GroundCells::Units::Metres;
+    return ground;
+}
+
+// The band's mask, when it has one of its own (internal, or an external .msk file) or takes
+// another band's alpha: cells it marks 0 are void. A mask made from the nodata value, or none,
+// needs no reading.
+GDALRasterBandH maskOf(const GdalLibrary& gdal, GDALRasterBandH band) {
+    const int flags = gdal.GDALGetMaskFlags(band);
+    if ((flags & GMF_ALL_VALID) != 0 || (flags & GMF_NODATA) != 0) {
+        return nullptr;
+    }
+    return gdal.GDALGetMaskBand(band);
+}
+
+// Reads cells of the band as doubles and, with a mask, the mask's bytes for them.
+struct BandReader {
+    const GdalLibrary& gdal;
+    GDALRasterBandH band;
+    GDALRasterBandH mask;
+
+    bool read(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t n, double* values,
+              std::vector<unsigned char>& maskBytes) const {
+        gdal.CPLErrorReset();
+        if (gdal.GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y),
+                              static_cast<int>(width), static_cast<int>(n), values, static_cast<int>(width),
+                              static_cast<int>(n), GDT_Float64, 0, 0) != CE_None) {
+            return false;
+        }
+        if (mask == nullptr) {
+            return true;
+        }
+        maskBytes.resize(static_cast<std::size_t>(width * n));
+        if (gdal.GDALRasterIO(mask, GF_Read, static_cast<int>(x), static_cast<int>(y),
+                              static_cast<int>(width), static_cast<int>(n), maskBytes.data(),
+                              static_cast<int>(width), static_cast<int>(n), GDT_Byte, 0, 0) != CE_None) {
+            return false;
+        }
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t k = 0; k < maskBytes.size(); ++k) {
+            if (maskBytes[k] == 0) {
+                values[k] = nan;
+            }
+        }
+        return true;
+    }
+};
+
+// The rows that cannot be read, counted from 1 in the file's order: from the first that fails to
+// the last of the run of failing rows after it.
+std::string unreadRows(const BandReader& reader, std::int64_t rows, std::int64_t cols, std::int64_t partCols,
+                       std::vector<double>& buffer, std::string& reason) {
+    std::vector<unsigned char> maskBytes;
+    const auto rowReads = [&](std::int64_t y) {
+        for (std::int64_t x = 0; x < cols; x += partCols) {
+            if (!reader.read(x, y, std::min(partCols, cols - x), 1, buffer.data(), maskBytes)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::int64_t first = 0;
+    while (first < rows && rowReads(first)) {
+        ++first;
+    }
+    if (first == rows) {
+        return "a strip of rows";  // each row alone reads: the strip failed as a whole
+    }
+    reason = gdalReason(reader.gdal);
+    std::int64_t last = first;
+    while (last + 1 < rows && !rowReads(last + 1)) {
+        ++last;
+    }
+    if (first == last) {
+        return "row " + std::to_string(first + 1) + " of " + std::to_string(rows);
+    }
+    return "rows " + std::to_string(first + 1) + " to " + std::to_string(last + 1) + " of " +
+           std::to_string(rows);
+}
+
 // Every row of the band, in strips of whole rows (a row wider than a strip in parts of one), as
-// heights into the averager.
+// heights into the averager, in the order the orientation asks for. The strips are those of the
+// file's own order, taken from the last when the rows are reversed.
 Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name,
-                 const ReadSettings& settings, grid::BlockAverager& averager) {
+                 const ReadSettings& settings, Orientation orientation, grid::BlockAverager& averager) {
     const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
     const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
     const BandValues values = bandValues(gdal, band);
+    const BandReader reader{gdal, band, maskOf(gdal, band)};
     const std::int64_t stripCells = stripBytes / 8;
     const std::int64_t partCols = std::min(cols, stripCells);
     const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
+    const std::int64_t strips = (rows + stripRows - 1) / stripRows;
     std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
+    std::vector<unsigned char> maskBytes;
     Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
-    for (std::int64_t y = 0; y < rows; y += stripRows) {
+    const auto failed = [&] {
+        std::string reason;
+        const std::string which = unreadRows(reader, rows, cols, partCols, strip, reason);
+        return Error(name + ": GDAL could not read " + which + ": " +
+                     (reason.empty() ? gdalReason(gdal) : reason));
+    };
+    std::int64_t done = 0;
+    for (std::int64_t s = 0; s < strips; ++s) {
+        const std::int64_t y = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
         const std::int64_t n = std::min(stripRows, rows - y);
-        for (std::int64_t x = 0; x < cols; x += partCols) {
-            const std::int64_t width = std::min(partCols, cols - x);
-            gdal.CPLErrorReset();
-            if (gdal.GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y),
-                                  static_cast<int>(width), static_cast<int>(n), strip.data(),
-                                  static_cast<int>(width), static_cast<int>(n), GDT_Float64, 0,
-                                  0) != CE_None) {
-                return Error(name + ": GDAL could not read row " + std::to_string(y + 1) + ": " +
-                             gdalReason(gdal));
+        if (partCols == cols) {
+            if (!reader.read(0, y, cols, n, strip.data(), maskBytes)) {
+                return failed();
             }
-            if (width == cols) {
-                for (std::int64_t i = 0; i < n; ++i) {
-                    double* row = strip.data() + i * cols;
-                    values.toHeights(row, cols);
-                    averager.addRow(row);
+            for (std::int64_t i = 0; i < n; ++i) {
+                double* row = strip.data() + (orientation.reverseRows ? n - 1 - i : i) * cols;
+                values.toHeights(row, cols);
+                if (orientation.reverseCols) {
+                    std::reverse(row, row + cols);
                 }
-            } else {
+                averager.addRow(row);
+            }
+        } else {
+            // One row a strip, in parts from the west.
+            for (std::int64_t p = 0; p < cols; p += partCols) {
+                const std::int64_t width = std::min(partCols, cols - p);
+                const std::int64_t x = orientation.reverseCols ? cols - p - width : p;
+                if (!reader.read(x, y, width, 1, strip.data(), maskBytes)) {
+                    return failed();
+                }
                 values.toHeights(strip.data(), width);
+                if (orientation.reverseCols) {
+                    std::reverse(strip.data(), strip.data() + width);
+                }
                 averager.addRowPart(strip.data(), width);
             }
         }
-        progress.update(static_cast<double>(y + n));
+        done += n;
+        progress.update(static_cast<double>(done));
     }
     return Error{};
 }
@@ -218,7 +425,8 @@ bool rasterIdentified(const std::string& name) {
     const auto& drivers = allowedDrivers(library);
     library.CPLErrorReset();
     return library.GDALIdentifyDriverEx(localPath(name).c_str(), GDAL_OF_RASTER,
-                                        const_cast<char**>(drivers.data()), nullptr) != nullptr;
+                                        const_cast<char**>(drivers.data()), nullptr) != nullptr ||
+           !otherFormat(library, name).empty();
 }
 
 Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid) {
@@ -238,13 +446,22 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     }
     const std::int64_t rows = library.GDALGetRasterBandYSize(band);
     const std::int64_t cols = library.GDALGetRasterBandXSize(band);
+    Georeference georeference;
+    georeference.present = library.GDALGetGeoTransform(dataset.get(), georeference.transform) == CE_None;
+    Orientation orientation;
+    if (const Error error = orientationOf(name, georeference, orientation)) {
+        return error;
+    }
     grid::BlockAverager averager(rows, cols, grid::reductionFor(rows, cols, settings.maxGrid));
-    if (const Error error = readStrips(library, band, name, settings, averager)) {
+    if (const Error error = readStrips(library, band, name, settings, orientation, averager)) {
         return error;
     }
     averager.finish(grid);
     grid.sourceRows = rows;
     grid.sourceCols = cols;
+    if (georeference.present) {
+        grid.ground = groundOf(library, dataset.get(), band, georeference, rows, grid);
+    }
     return Error{};
 }
 

@@ -28,15 +28,18 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // A GeoTIFF written by GDAL: one or more bands of rows x cols values, row by row, with a
-// georeference (UTM zone 33 north, 30 m cells) and, when given, a nodata value.
+// georeference (UTM zone 33 north, 30 m cells, north-up unless `southUp`) and, when given, a
+// nodata value. A north-up raster is handed to the model from its last row to its first (south to
+// north); a south-up one in its own order, as the other inputs are.
 void writeGeoTiff(const fs::path& path, int rows, int cols, const std::vector<double>& values,
-                  GDALDataType type = GDT_Float64, const double* nodata = nullptr, int bands = 1) {
+                  GDALDataType type = GDT_Float64, const double* nodata = nullptr, int bands = 1,
+                  bool southUp = false) {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     ASSERT_NE(driver, nullptr);
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), cols, rows, bands, type, nullptr);
     ASSERT_NE(dataset, nullptr);
-    double transform[6] = {500000, 30, 0, 4500000, 0, -30};
+    double transform[6] = {500000, 30, 0, 4500000, 0, southUp ? 30.0 : -30.0};
     EXPECT_EQ(GDALSetGeoTransform(dataset, transform), CE_None);
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
     EXPECT_EQ(OSRImportFromEPSG(srs, 32633), OGRERR_NONE);
@@ -91,13 +94,16 @@ TEST_F(RenderInput, EveryKindOfInputRendersAndGivesItsGrid) {
     writeFile(folder / "excel",
               "\xEF\xBB\xBF"
               "5,2,7\n4,,6\n");  // a byte order mark, then no header
-    const std::string expected = "-0.8 1 0.5\n2 3\n5 2 7\n4 2 6\n";
+    // Text keeps its row order; a north-up raster is handed over from south to north.
+    const std::string text = "-0.8 1 0.5\n2 3\n5 2 7\n4 2 6\n";
+    const std::string raster = "-0.8 1 0.5\n2 3\n4 2 6\n5 2 7\n";
     for (const char* input :
          {"terrain.tif", "terrain.asc", "header.csv", "plain.csv", "matrix.txt", "tabs", "excel"}) {
         const Outcome outcome = render({input, "-o", "out.png", "--write-dat", "out.dat"});
         ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
         EXPECT_EQ(outcome.err, "") << input;
-        EXPECT_EQ(readFile(folder / "out.dat"), expected) << input;
+        const bool isRaster = std::string(input).starts_with("terrain");
+        EXPECT_EQ(readFile(folder / "out.dat"), isRaster ? raster : text) << input;
         EXPECT_EQ(readFile(folder / "out.png").substr(1, 3), "PNG") << input;
         fs::remove(folder / "out.png");
         fs::remove(folder / "out.dat");
@@ -113,7 +119,7 @@ TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
     writeFile(folder / "grid.dat", "0.3 1 -0.45\n4 5\n" + csvOf(cols, heights, " "));
     writeFile(folder / "grid.csv", csvOf(cols, heights, ","));
     writeFile(folder / "grid.txt", "# the same grid\n" + csvOf(cols, heights, "\t"));
-    writeGeoTiff(folder / "grid.tif", rows, cols, heights);
+    writeGeoTiff(folder / "grid.tif", rows, cols, heights, GDT_Float64, nullptr, 1, true);
     for (const char* picture : {"png", "svg"}) {
         const std::string reference = std::string("dat.") + picture;
         ASSERT_EQ(render({"grid.dat", "-o", reference, "--step", "RotateObserverElevation=-2"}).status, 0);
@@ -181,7 +187,7 @@ TEST_F(RenderInput, VoidCellsTakeTheLowestValidHeight) {
     writeGeoTiff(folder / "voids.tif", 2, 4, {nan, 3, nodata, -1.5, inf, 8, -inf, 2}, GDT_Float64, &nodata);
     const Outcome outcome = render({"voids.tif", "--write-dat", "voids.dat"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(readFile(folder / "voids.dat"), "-0.8 1 0.5\n2 4\n-1.5 3 -1.5 -1.5\n-1.5 8 -1.5 2\n");
+    EXPECT_EQ(readFile(folder / "voids.dat"), "-0.8 1 0.5\n2 4\n-1.5 8 -1.5 2\n-1.5 3 -1.5 -1.5\n");
 
     // The frame has no black and no NaN triangle: every fill is a shade of green.
     ASSERT_EQ(render({"voids.tif", "-o", "voids.svg"}).status, 0);
@@ -347,11 +353,10 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
          "raster "
          "that GDAL reads (--input-format chooses one)\n"},
         {{"pointer.vrt"},
-         "morvane-render: pointer.vrt: unknown format: not a surface data file, matrix text or CSV, nor a "
-         "raster "
-         "that GDAL reads (--input-format chooses one)\n"},
+         "morvane-render: pointer.vrt: a VRT (Virtual Raster) is not read, by design: an input is one file "
+         "of an elevation format (make a GeoTIFF of it: gdal_translate pointer.vrt OUT.tif)\n"},
         {{"pointer.vrt", "--input-format", "raster"},
-         "morvane-render: pointer.vrt: not a raster that GDAL reads ("},
+         "morvane-render: pointer.vrt: a VRT (Virtual Raster) is not read, by design: "},
         {{"broken.tif"}, "morvane-render: broken.tif: not a raster that GDAL reads ("},
         {{"noise.bin", "--input-format", "raster"},
          "morvane-render: noise.bin: not a raster that GDAL reads ("},
@@ -506,7 +511,7 @@ TEST_F(RenderInput, FormatIsChosenByContentUnlessAsked) {
         {{"surface"}, "0 1 0\n2 2\n1 2\n3 4\n"},
         {{"headed"}, "-0.8 1 0.5\n2 2\n1 2\n3 4\n"},
         {{"matrix.dat", "--input-format", "text"}, "-0.8 1 0.5\n3 3\n1 2 3\n4 5 6\n7 8 9\n"},
-        {{"raster.dat", "--input-format", "raster"}, "-0.8 1 0.5\n2 2\n1 2\n3 4\n"},
+        {{"raster.dat", "--input-format", "raster"}, "-0.8 1 0.5\n2 2\n3 4\n1 2\n"},
         {{"surface", "--input-format", "csv"}, ""},  // as CSV its rows are ragged
     };
     for (const Case& c : cases) {

@@ -2,8 +2,10 @@
 
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +37,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // A GeoTIFF of rows x cols cells, one band for each setting, written by GDAL itself.
+    // A GeoTIFF of rows x cols cells, one band for each setting, written by GDAL itself, with the
+    // fixture's geotransform and coordinate system when it has them.
     void write(int rows, int cols, const std::vector<BandSetting>& bands) {
         GDALAllRegister();
         GDALDriverH driver = GDALGetDriverByName("GTiff");
@@ -43,6 +46,15 @@ protected:
         GDALDatasetH dataset = GDALCreate(driver, path.c_str(), cols, rows, static_cast<int>(bands.size()),
                                           GDT_Float64, nullptr);
         ASSERT_NE(dataset, nullptr);
+        if (transform) {
+            EXPECT_EQ(GDALSetGeoTransform(dataset, transform->data()), CE_None);
+        }
+        if (!crs.empty()) {
+            OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+            EXPECT_EQ(OSRSetFromUserInput(srs, crs.c_str()), OGRERR_NONE);
+            EXPECT_EQ(GDALSetSpatialRef(dataset, srs), CE_None);
+            OSRDestroySpatialReference(srs);
+        }
         for (std::size_t b = 0; b < bands.size(); ++b) {
             GDALRasterBandH band = GDALGetRasterBand(dataset, static_cast<int>(b) + 1);
             if (bands[b].nodata) {
@@ -50,6 +62,9 @@ protected:
             }
             EXPECT_EQ(GDALSetRasterScale(band, bands[b].scale), CE_None);
             EXPECT_EQ(GDALSetRasterOffset(band, bands[b].offset), CE_None);
+            if (!heightUnit.empty()) {
+                EXPECT_EQ(GDALSetRasterUnitType(band, heightUnit.c_str()), CE_None);
+            }
             std::vector<double> copy(bands[b].values);
             EXPECT_EQ(
                 GDALRasterIO(band, GF_Write, 0, 0, cols, rows, copy.data(), cols, rows, GDT_Float64, 0, 0),
@@ -85,6 +100,9 @@ protected:
     fs::path folder;
     std::string path;
     grid::HeightGrid grid;
+    std::optional<std::array<double, 6>> transform;
+    std::string crs;         // as OSRSetFromUserInput takes it ("EPSG:32633"); none when empty
+    std::string heightUnit;  // every band's unit; none when empty
 };
 
 TEST_F(Raster, EachBandIsReadOnItsOwn) {
@@ -121,6 +139,135 @@ TEST_F(Raster, ReducedWhileRead) {
     EXPECT_EQ(heights(), "2x2: 2.33333 4.5 7.5 9");
     EXPECT_EQ(grid.rowFactor, 2);
     EXPECT_EQ(grid.sourceRows, 3);
+}
+
+// The grid runs from south to north and from west to east whichever way the file runs, and is
+// reduced in blocks counted from its south-west corner, so the same terrain gives the same grid.
+TEST_F(Raster, GridRunsFromTheSouthWestWhicheverWayTheFileRuns) {
+    struct Case {
+        std::array<double, 6> transform;
+        std::vector<double> values;  // the terrain 1 2 3 / 4 5 6 / 7 8 9 from the south-west, as stored
+    };
+    const Case cases[] = {
+        {{0, 10, 0, 30, 0, -10}, {7, 8, 9, 4, 5, 6, 1, 2, 3}},    // north-up
+        {{0, 10, 0, 0, 0, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},      // south-up
+        {{30, -10, 0, 30, 0, -10}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},  // north-up, columns from the east
+        {{30, -10, 0, 0, 0, 10}, {3, 2, 1, 6, 5, 4, 9, 8, 7}},    // south-up, columns from the east
+    };
+    for (const Case& c : cases) {
+        transform = c.transform;
+        write(3, 3, {{c.values, std::nullopt}});
+        EXPECT_EQ(read(), "");
+        EXPECT_EQ(heights(), "3x3: 1 2 3 4 5 6 7 8 9") << c.transform[1] << " " << c.transform[5];
+        EXPECT_EQ(read({}, grid::GridLimit{2, 2}), "");
+        EXPECT_EQ(heights(), "2x2: 3 4.5 7.5 9") << c.transform[1] << " " << c.transform[5];
+    }
+    // A raster of several strips: the strips are taken from the last, each from its last row.
+    transform = {0, 10, 0, 0, 0, -10};
+    const int rows = 2100;  // more rows than a strip of 1000 columns holds
+    const int cols = 1000;
+    std::vector<double> values(static_cast<std::size_t>(rows * cols));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        values[k] = static_cast<double>(k / cols);  // each cell its row in the file
+    }
+    write(rows, cols, {{values, std::nullopt}});
+    EXPECT_EQ(read(), "");
+    bool southFirst = grid.rows == rows && grid.cols == cols;
+    for (int i = 0; i < rows && southFirst; ++i) {
+        southFirst = grid.at(i, 0) == rows - 1 - i && grid.at(i, cols - 1) == rows - 1 - i;
+    }
+    EXPECT_TRUE(southFirst);
+    // Without a geotransform the file's order stays.
+    transform.reset();
+    write(2, 2, {{{1, 2, 3, 4}, std::nullopt}});
+    EXPECT_EQ(read(), "");
+    EXPECT_EQ(heights(), "2x2: 1 2 3 4");
+    EXPECT_FALSE(grid.ground);
+}
+
+TEST_F(Raster, GroundSaysTheCellsSizeAndUnits) {
+    using Units = grid::GroundCells::Units;
+    struct Case {
+        const char* crs;
+        std::array<double, 6> transform;
+        std::string heightUnit;
+        std::optional<grid::GridLimit> limit;
+        double width;
+        double height;
+        Units units;
+        double meanLatitude;
+        bool heightsInMetres;
+    };
+    const Case cases[] = {
+        // UTM zone 33 north, 30 x 20 m cells; reduced by 2 x 3, the blocks' sizes.
+        {"EPSG:32633", {500000, 30, 0, 4500000, 0, -20}, "", std::nullopt, 30, 20, Units::Metres, 0, true},
+        {"EPSG:32633",
+         {500000, 30, 0, 4500000, 0, -20},
+         "",
+         grid::GridLimit{3, 2},
+         90,
+         40,
+         Units::Metres,
+         0,
+         true},
+        {"EPSG:32633", {500000, -30, 0, 4500000, 0, 20}, "ft", std::nullopt, 30, 20, Units::Metres, 0, false},
+        // Geographic: degrees, at the latitude of the grid's middle row; heights without a unit
+        // are not known to be metres unless the band says so.
+        {"EPSG:4326",
+         {7, 0.001, 0, 50.003, 0, -0.0005},
+         "",
+         std::nullopt,
+         0.001,
+         0.0005,
+         Units::Degrees,
+         50.003 - 0.0005 * 6 / 2,
+         false},
+        {"EPSG:4326",
+         {7, 0.001, 0, 50.003, 0, -0.0005},
+         "metre",
+         std::nullopt,
+         0.001,
+         0.0005,
+         Units::Degrees,
+         50.003 - 0.0005 * 6 / 2,
+         true},
+        // A vertical system says the heights' unit: EGM96 heights in metres, over degrees too.
+        {"EPSG:4326+5773",
+         {7, 0.001, 0, 50.003, 0, -0.0005},
+         "",
+         std::nullopt,
+         0.001,
+         0.0005,
+         Units::Degrees,
+         50.003 - 0.0005 * 6 / 2,
+         true},
+        {"EPSG:32633+5773",
+         {500000, 30, 0, 4500000, 0, -20},
+         "",
+         std::nullopt,
+         30,
+         20,
+         Units::Metres,
+         0,
+         true},
+        // A projected system in US survey feet, and none at all: units unknown.
+        {"EPSG:2227", {6000000, 10, 0, 2000000, 0, -10}, "", std::nullopt, 10, 10, Units::Unknown, 0, false},
+        {"", {0, 2, 0, 0, 0, -3}, "", std::nullopt, 2, 3, Units::Unknown, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.crs) + " " + c.heightUnit);
+        crs = c.crs;
+        transform = c.transform;
+        heightUnit = c.heightUnit;
+        write(6, 6, {{std::vector<double>(36, 1.0), std::nullopt}});
+        ASSERT_EQ(read({}, c.limit), "");
+        ASSERT_TRUE(grid.ground);
+        EXPECT_DOUBLE_EQ(grid.ground->width, c.width);
+        EXPECT_DOUBLE_EQ(grid.ground->height, c.height);
+        EXPECT_EQ(grid.ground->units, c.units);
+        EXPECT_DOUBLE_EQ(grid.ground->meanLatitude, c.meanLatitude);
+        EXPECT_EQ(grid.ground->heightsInMetres, c.heightsInMetres);
+    }
 }
 
 TEST_F(Raster, NotARaster) {
