@@ -101,13 +101,16 @@ void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes) {
         const std::int64_t factor = (longest + largestSquareSide - 1) / largestSquareSide;
         const std::int64_t rows = grid.rows;
         const std::int64_t cols = grid.cols;
+        const std::int64_t rowFactor = grid.rowFactor * factor;
+        const std::int64_t colFactor = grid.colFactor * factor;
         BlockAverager averager(rows, cols, Reduction{factor, factor});
         for (std::int64_t i = 0; i < rows; ++i) {
             averager.addRow(&grid.at(i, 0));
         }
         averager.finish(grid);
-        grid.rowFactor *= factor;
-        grid.colFactor *= factor;
+        // The blocks of the source, over both reductions.
+        grid.rowFactor = rowFactor;
+        grid.colFactor = colFactor;
         if (grid.ground) {
             grid.ground->width *= static_cast<double>(factor);
             grid.ground->height *= static_cast<double>(factor);
@@ -129,7 +132,8 @@ void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes) {
     const std::int64_t top = (side - grid.rows) / 2;
     const std::int64_t left = (side - grid.cols) / 2;
     for (std::int64_t i = 0; i < grid.rows; ++i) {
-        std::copy_n(&grid.at(i, 0), grid.cols, heights.begin() + static_cast<std::ptrdiff_t>((top + i) * side + left));
+        std::copy_n(&grid.at(i, 0), grid.cols,
+                    heights.begin() + static_cast<std::ptrdiff_t>((top + i) * side + left));
     }
     grid.rows = side;
     grid.cols = side;
@@ -147,8 +151,8 @@ void mapHeights(HeightGrid& grid, const ReliefSettings& settings, std::vector<st
     // The relief in cell widths.
     double relief = defaultReliefFraction * width;
     if (settings.scale == ReliefScale::True) {
-        const bool metres = grid.ground && grid.ground->units != GroundCells::Units::Unknown &&
-                            grid.ground->heightsInMetres;
+        const bool metres =
+            grid.ground && grid.ground->units != GroundCells::Units::Unknown && grid.ground->heightsInMetres;
         if (metres) {
             const CellSize size = cellSizeOf(*grid.ground);
             relief = (highest - lowest) / std::sqrt(size.alongRow * size.alongColumn);
