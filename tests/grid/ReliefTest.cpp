@@ -142,6 +142,9 @@ TEST(Relief, GridsThatAreNotSquareAreCentredOnFloorCells) {
     HeightGrid column = gridOf(3, 2, {1, 2, 3, 4, 5, 6});
     centreOnSquare(column, notes);
     EXPECT_EQ(heightsOf(column), (std::vector<double>{1, 2, 1, 3, 4, 1, 5, 6, 1}));
+    HeightGrid tall = gridOf(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    centreOnSquare(tall, notes);
+    EXPECT_EQ(heightsOf(tall), (std::vector<double>{1, 1, 2, 1, 1, 3, 4, 1, 1, 5, 6, 1, 1, 7, 8, 1}));
     EXPECT_TRUE(notes.empty());
 
     // A side beyond the largest square is first reduced by the same block on both sides.
