@@ -20,10 +20,9 @@ struct ReliefSettings {
     double exaggeration = 1;
 };
 
-// The relief of Fit, as a fraction of the grid's width (its longer side): about what a terrain
-// photographed from a few kilometres away shows, where a flat plain still reads as a plain and a
-// hill as a hill.
-constexpr double defaultReliefFraction = 0.25;
+// The relief of Fit, as a fraction of the grid's width (its longer side). Rough terrain still
+// reads as ridges and valleys, not a field of needles, and a lone smooth hill still stands out.
+constexpr double defaultReliefFraction = 0.15;
 
 // The longest side of a grid centred on a square: the square stays within the model's bound on
 // points.

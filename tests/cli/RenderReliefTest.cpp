@@ -80,8 +80,9 @@ protected:
 // read, the sea's plane passes through the model's origin and the viewer's lighting leaves it
 // black once it is seen from above; shaped, it is lit.
 TEST_F(RenderRelief, SeaLevelPlateauHasNoBlackPixel) {
-    writeFile(folder / "coast.txt",
-              matrixOf(60, 60, [](int i, int j) { return std::max(0.0, 400 * hill(i, j, 40, 25, 60) - 50); }));
+    writeFile(folder / "coast.txt", matrixOf(60, 60, [](int i, int j) {
+                  return std::max(0.0, 400 * hill(i, j, 40, 25, 60) - 50);
+              }));
     for (const char* elevation : {"RotateObserverElevation=3", "RotateObserverElevation=-3"}) {
         const std::vector<Rgb> shaped = picture({"coast.txt", "--light", "0,1,0", "--step", elevation});
         ASSERT_EQ(shaped.size(), std::size_t{frame * frame});
@@ -92,8 +93,8 @@ TEST_F(RenderRelief, SeaLevelPlateauHasNoBlackPixel) {
         }
         EXPECT_GT(drawn, 10000u) << elevation;
     }
-    const std::vector<Rgb> asRead =
-        picture({"coast.txt", "--light", "0,1,0", "--relief", "as-read", "--step", "RotateObserverElevation=3"});
+    const std::vector<Rgb> asRead = picture(
+        {"coast.txt", "--light", "0,1,0", "--relief", "as-read", "--step", "RotateObserverElevation=3"});
     EXPECT_GT(std::count_if(asRead.begin(), asRead.end(), [](const Rgb& p) { return p.black(); }), 1000);
 }
 
@@ -123,7 +124,8 @@ TEST_F(RenderRelief, StripsLieWhollyInsideTheFrameUnderTheObserverTurns) {
     writeFile(folder / "wide.txt", matrixOf(30, 300, [](int i, int j) {
                   return 50 + 40 * std::sin(j / 20.0) + 30 * hill(i, 0, 15, 0, 40);
               }));
-    writeFile(folder / "square.txt", matrixOf(50, 50, [](int i, int j) { return 900 * hill(i, j, 20, 30, 80); }));
+    writeFile(folder / "square.txt",
+              matrixOf(50, 50, [](int i, int j) { return 900 * hill(i, j, 20, 30, 80); }));
     const std::vector<std::vector<std::string>> views = {
         {},
         {"--step", "RotateObserverAzimuth=3"},
@@ -163,18 +165,21 @@ TEST_F(RenderRelief, StripsLieWhollyInsideTheFrameUnderTheObserverTurns) {
 
 // --write-dat writes the surface drawn: the viewer's rule draws the written file as the input.
 TEST_F(RenderRelief, WrittenSurfaceFileDrawsTheSamePicture) {
-    writeFile(folder / "hill.txt", matrixOf(40, 40, [](int i, int j) { return 200 + 700 * hill(i, j, 18, 22, 90); }));
+    writeFile(folder / "hill.txt",
+              matrixOf(40, 40, [](int i, int j) { return 200 + 700 * hill(i, j, 18, 22, 90); }));
     writeFile(folder / "strip.csv", matrixOf(12, 50, [](int i, int j) { return i * j % 7 - 3.5; }));
     writeFile(folder / "plateau.txt", matrixOf(30, 30, [](int i, int j) { return i > 20 ? 5.0 * j : 0.0; }));
     for (const char* input : {"hill.txt", "strip.csv", "plateau.txt"}) {
         for (const char* exaggeration : {"1", "3.5"}) {
-            const Outcome shaped = render({input, "--exaggeration", exaggeration, "--step",
-                                           "RotateObserverElevation=2", "-o", "input.png", "--write-dat",
-                                           "written.dat"});
+            const Outcome shaped =
+                render({input, "--exaggeration", exaggeration, "--step", "RotateObserverElevation=2", "-o",
+                        "input.png", "--write-dat", "written.dat"});
             ASSERT_EQ(shaped.status, 0) << shaped.err;
-            const Outcome again = render({"written.dat", "--step", "RotateObserverElevation=2", "-o", "dat.png"});
+            const Outcome again =
+                render({"written.dat", "--step", "RotateObserverElevation=2", "-o", "dat.png"});
             ASSERT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(readFile(folder / "input.png"), readFile(folder / "dat.png")) << input << " " << exaggeration;
+            EXPECT_EQ(readFile(folder / "input.png"), readFile(folder / "dat.png"))
+                << input << " " << exaggeration;
         }
     }
     // A text input has no ground in metres: --relief true says so and fits the relief.
@@ -182,7 +187,7 @@ TEST_F(RenderRelief, WrittenSurfaceFileDrawsTheSamePicture) {
     EXPECT_EQ(trueRelief.status, 0);
     EXPECT_EQ(trueRelief.err,
               "morvane-render: hill.txt: --relief true needs a raster whose ground and heights are both "
-              "metres; the relief spans 25% of the width instead\n");
+              "metres; the relief spans 15% of the width instead\n");
     ASSERT_EQ(render({"hill.txt", "-o", "fit.png"}).status, 0);
     EXPECT_EQ(readFile(folder / "true.png"), readFile(folder / "fit.png"));
 }

@@ -39,18 +39,19 @@ TEST(Relief, FitMapsTheReliefToAQuarterOfTheWidthFromTheFloorBelowTheEye) {
         double highest;
     };
     const Case cases[] = {
-        {{ReliefScale::Fit, 1}, -2.5, -1.5},  // 0.25 x 4 cells above the floor
-        {{ReliefScale::Fit, 2}, -2.5, -0.5},
-        {{ReliefScale::Fit, 2.5}, -2.5, 0},  // as tall as the floor is deep: the top touches 0
-        {{ReliefScale::Fit, 4}, -1.5, 2.5},  // taller: from the top down, the floor still below 0
+        {{ReliefScale::Fit, 1}, -2.5, -1.9},  // 0.15 x 4 cells above the floor
+        {{ReliefScale::Fit, 2}, -2.5, -1.3},
+        {{ReliefScale::Fit, 5},
+         -0.5,
+         2.5},  // taller than the floor is deep: from the top down, the floor below 0
     };
     for (const Case& c : cases) {
         HeightGrid grid = ramp();
         std::vector<std::string> notes;
         mapHeights(grid, c.settings, notes);
         EXPECT_TRUE(notes.empty());
-        EXPECT_EQ(grid.at(3, 0), c.lowest) << c.settings.exaggeration;
-        EXPECT_EQ(grid.at(3, 4), c.highest) << c.settings.exaggeration;
+        EXPECT_DOUBLE_EQ(grid.at(3, 0), c.lowest) << c.settings.exaggeration;
+        EXPECT_DOUBLE_EQ(grid.at(3, 4), c.highest) << c.settings.exaggeration;
         // Linear in between.
         EXPECT_DOUBLE_EQ(grid.at(1, 2), (c.lowest + c.highest) / 2) << c.settings.exaggeration;
     }
@@ -67,7 +68,8 @@ TEST(Relief, TrueUsesMetresOfGroundAndHeightOrSaysWhyNot) {
     // 10 m cells and 20 m of relief: two cells tall.
     HeightGrid metres = ramp();
     metres.ground = GroundCells{2.5, 2.5, GroundCells::Units::Metres, 0, true};
-    metres.at(0, 0) = 80;  // the lowest now 80, so the relief is 60 m: 24 cells, taller than the floor is deep
+    metres.at(0, 0) =
+        80;  // the lowest now 80, so the relief is 60 m: 24 cells, taller than the floor is deep
     HeightGrid small = ramp();
     small.ground = GroundCells{20, 20, GroundCells::Units::Metres, 0, true};
     std::vector<std::string> notes;
@@ -94,11 +96,11 @@ TEST(Relief, TrueUsesMetresOfGroundAndHeightOrSaysWhyNot) {
         grid.ground = ground;
         std::vector<std::string> said;
         mapHeights(grid, {ReliefScale::True, 1}, said);
-        EXPECT_EQ(grid.at(0, 4), -1.5);
+        EXPECT_DOUBLE_EQ(grid.at(0, 4), -1.9);
         ASSERT_EQ(said.size(), 1u);
         EXPECT_EQ(said[0],
                   "--relief true needs a raster whose ground and heights are both metres; the relief spans "
-                  "25% of the width instead");
+                  "15% of the width instead");
     }
 }
 
@@ -177,7 +179,7 @@ TEST(Relief, AsReadKeepsTheGridAndAGridWithoutATriangleIsKept) {
     EXPECT_EQ(strip.rows, 4);
     EXPECT_EQ(strip.cols, 4);
     EXPECT_EQ(*std::min_element(strip.heights.begin(), strip.heights.end()), -2);
-    EXPECT_EQ(*std::max_element(strip.heights.begin(), strip.heights.end()), -2 + 0.75);
+    EXPECT_DOUBLE_EQ(*std::max_element(strip.heights.begin(), strip.heights.end()), -2 + 0.45);
     EXPECT_TRUE(notes.empty());
 }
 
