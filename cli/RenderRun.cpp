@@ -250,6 +250,10 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
 // drawn and written: square cells, centred on a square, its relief at the scale asked for.
 void shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     if (grid.light) {
+        if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
+            err << program << ": --relief and --exaggeration are not used: " << options.input
+                << " is drawn by the viewer's own rule\n";
+        }
         return;
     }
     std::vector<std::string> notes;

@@ -182,6 +182,14 @@ TEST_F(RenderRelief, WrittenSurfaceFileDrawsTheSamePicture) {
                 << input << " " << exaggeration;
         }
     }
+    // A surface data file keeps the viewer's rule, whatever the options say.
+    const Outcome dat = render({"written.dat", "--step", "RotateObserverElevation=2", "--relief", "true",
+                                "--exaggeration", "2", "-o", "options.png"});
+    EXPECT_EQ(
+        dat.err,
+        "morvane-render: --relief and --exaggeration are not used: written.dat is drawn by the viewer's "
+        "own rule\n");
+    EXPECT_EQ(readFile(folder / "options.png"), readFile(folder / "dat.png"));
     // A text input has no ground in metres: --relief true says so and fits the relief.
     const Outcome trueRelief = render({"hill.txt", "--relief", "true", "-o", "true.png"});
     EXPECT_EQ(trueRelief.status, 0);
