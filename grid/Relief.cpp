@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "geometry/Conversion.h"
 #include "grid/GridReduction.h"
+#include "parallel/Workers.h"
 
 namespace morvane::grid {
 
@@ -35,20 +37,57 @@ std::int64_t resampledCount(std::int64_t count, double fine, double coarse) {
     return std::max<std::int64_t>(2, std::llround(span) + 1);
 }
 
-// The height at fractional position t (0 to count - 1) of `count` heights `stride` apart.
-double interpolate(const double* first, std::int64_t stride, std::int64_t count, double t) {
-    const auto k = std::min(static_cast<std::int64_t>(t), count - 2);
-    const double u = t - static_cast<double>(k);
-    return first[k * stride] * (1 - u) + first[(k + 1) * stride] * u;
+// Where each of `count` points, resampled from `from` points over the same span, falls: between
+// source points first[k] and first[k] + 1, at weight[k] of the way.
+struct Resampling {
+    std::vector<std::int64_t> first;
+    std::vector<double> weight;
+};
+
+Resampling resamplingOf(std::int64_t from, std::int64_t count) {
+    Resampling r;
+    const double step = static_cast<double>(from - 1) / static_cast<double>(count - 1);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const double t = static_cast<double>(k) * step;
+        const std::int64_t i = std::min(static_cast<std::int64_t>(t), from - 2);
+        r.first.push_back(i);
+        r.weight.push_back(t - static_cast<double>(i));
+    }
+    return r;
 }
 
+double between(double a, double b, double u) {
+    return a * (1 - u) + b * u;
+}
+
+// Calls work(h) for every height of the grid, in pieces on several cores.
+template <class F>
+void forEachHeight(HeightGrid& grid, F work) {
+    Workers::shared().forRange(static_cast<std::int64_t>(grid.heights.size()), Workers::elementsPerPiece,
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   for (std::int64_t k = begin; k < end; ++k) {
+                                       work(grid.heights[static_cast<std::size_t>(k)]);
+                                   }
+                               });
+}
+
+// The lowest and highest height: the same whichever piece finds them first.
 void lowestAndHighest(const HeightGrid& grid, double& lowest, double& highest) {
     lowest = grid.heights.front();
     highest = lowest;
-    for (const double h : grid.heights) {
-        lowest = std::min(lowest, h);
-        highest = std::max(highest, h);
-    }
+    std::mutex mutex;
+    Workers::shared().forRange(static_cast<std::int64_t>(grid.heights.size()), Workers::elementsPerPiece,
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   double low = grid.heights[static_cast<std::size_t>(begin)];
+                                   double high = low;
+                                   for (std::int64_t k = begin; k < end; ++k) {
+                                       low = std::min(low, grid.heights[static_cast<std::size_t>(k)]);
+                                       high = std::max(high, grid.heights[static_cast<std::size_t>(k)]);
+                                   }
+                                   const std::lock_guard<std::mutex> lock(mutex);
+                                   lowest = std::min(lowest, low);
+                                   highest = std::max(highest, high);
+                               });
 }
 
 }  // namespace
@@ -74,17 +113,27 @@ void squareGroundCells(HeightGrid& grid) {
     HeightGrid::Heights heights(static_cast<std::size_t>(rows * cols));
     const double rowStep = static_cast<double>(grid.rows - 1) / static_cast<double>(rows - 1);
     const double colStep = static_cast<double>(grid.cols - 1) / static_cast<double>(cols - 1);
-    for (std::int64_t i = 0; i < rows; ++i) {
-        for (std::int64_t j = 0; j < cols; ++j) {
-            const auto k = static_cast<std::size_t>(i * cols + j);
+    const Resampling along = columnsCloser ? resamplingOf(grid.cols, cols) : resamplingOf(grid.rows, rows);
+    Workers::shared().forRange(rows, Workers::rowsPerPiece(cols), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            double* out = heights.data() + i * cols;
             if (columnsCloser) {
-                heights[k] = interpolate(&grid.at(i, 0), 1, grid.cols, static_cast<double>(j) * colStep);
+                const double* row = &grid.at(i, 0);
+                for (std::int64_t j = 0; j < cols; ++j) {
+                    const auto k = along.first[static_cast<std::size_t>(j)];
+                    out[j] = between(row[k], row[k + 1], along.weight[static_cast<std::size_t>(j)]);
+                }
             } else {
-                heights[k] =
-                    interpolate(&grid.at(0, j), grid.cols, grid.rows, static_cast<double>(i) * rowStep);
+                const auto k = along.first[static_cast<std::size_t>(i)];
+                const double u = along.weight[static_cast<std::size_t>(i)];
+                const double* above = &grid.at(k, 0);
+                const double* below = &grid.at(k + 1, 0);
+                for (std::int64_t j = 0; j < cols; ++j) {
+                    out[j] = between(above[j], below[j], u);
+                }
             }
         }
-    }
+    });
     ground.width *= colStep;
     ground.height *= rowStep;
     grid.rows = rows;
@@ -128,13 +177,19 @@ void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes) {
     double lowest = 0;
     double highest = 0;
     lowestAndHighest(grid, lowest, highest);
-    HeightGrid::Heights heights(static_cast<std::size_t>(side * side), lowest);
+    HeightGrid::Heights heights(static_cast<std::size_t>(side * side));
     const std::int64_t top = (side - grid.rows) / 2;
     const std::int64_t left = (side - grid.cols) / 2;
-    for (std::int64_t i = 0; i < grid.rows; ++i) {
-        std::copy_n(&grid.at(i, 0), grid.cols,
-                    heights.begin() + static_cast<std::ptrdiff_t>((top + i) * side + left));
-    }
+    // Each row of the square written whole, the floor first, on the core that first touches it.
+    Workers::shared().forRange(side, Workers::rowsPerPiece(side), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            double* out = heights.data() + i * side;
+            std::fill_n(out, side, lowest);
+            if (i >= top && i < top + grid.rows) {
+                std::copy_n(&grid.at(i - top, 0), grid.cols, out + left);
+            }
+        }
+    });
     grid.rows = side;
     grid.cols = side;
     grid.heights = std::move(heights);
@@ -171,14 +226,10 @@ void mapHeights(HeightGrid& grid, const ReliefSettings& settings, std::vector<st
     const double scale = span > 0 && std::isfinite(relief / span) ? relief / span : 0;
     if (relief <= half * (1 + 1e-9)) {
         // From the floor up, none above 0 (where a height rounded up would change the rule's scale).
-        for (double& h : grid.heights) {
-            h = std::min(-half + (h - lowest) * scale, 0.0);
-        }
+        forEachHeight(grid, [=](double& h) { h = std::min(-half + (h - lowest) * scale, 0.0); });
     } else {
         // From the top down: a relief taller than the floor is deep.
-        for (double& h : grid.heights) {
-            h = half - (highest - h) * scale;
-        }
+        forEachHeight(grid, [=](double& h) { h = half - (highest - h) * scale; });
     }
 }
 
