@@ -13,6 +13,7 @@
 #include "cli/OutputKind.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
+#include "geometry/Conversion.h"
 #include "geometry/Point3.h"
 #include "readers/InputFormat.h"
 #include "scene/Commands.h"
@@ -139,6 +140,31 @@ std::optional<GridLimit> gridLimitOf(std::string_view text) {
     return GridLimit{*rows, *cols};
 }
 
+// fit, true or as-read of --relief.
+std::optional<grid::ReliefScale> reliefScaleNamed(std::string_view name) {
+    if (name == "fit") {
+        return grid::ReliefScale::Fit;
+    }
+    if (name == "true") {
+        return grid::ReliefScale::True;
+    }
+    if (name == "as-read") {
+        return grid::ReliefScale::AsRead;
+    }
+    return std::nullopt;
+}
+
+// F of --exaggeration: a finite real above 0, at most maxExaggeration.
+std::optional<double> exaggerationOf(std::string_view text) {
+    double factor = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(factor > 0) ||
+        !(factor <= maxExaggeration)) {
+        return std::nullopt;
+    }
+    return factor;
+}
+
 std::string lightText(Point3 light) {
     std::ostringstream text;
     text << light.x << "," << light.y << "," << light.z;
@@ -236,9 +262,26 @@ void defineInputOptions(CLI::App& app, Options& options) {
                                       : "--max-grid needs ROWSxCOLS, each from 1 to " +
                                             std::to_string(Surface::maxGridPoints) + ", got '" + limit + "'";
         }));
-    app.add_option("--write-dat", options.writeDat,
-                   "also write the grid that was read (after any reduction) and its light as a surface "
-                   "data file")
+    app.add_option_function<std::string>(
+           "--relief",
+           [&options](const std::string& name) { options.relief.scale = *reliefScaleNamed(name); },
+           "relief: fit (default), true or as-read (see below)")
+        ->type_name("SCALE")
+        ->check(refusing([](const std::string& name) {
+            return reliefScaleNamed(name) ? "" : "unknown relief '" + name + "': fit, true or as-read";
+        }));
+    app.add_option_function<std::string>(
+           "--exaggeration",
+           [&options](const std::string& factor) { options.relief.exaggeration = *exaggerationOf(factor); },
+           "multiply the relief by F (default 1)")
+        ->type_name("F")
+        ->check(refusing([](const std::string& factor) {
+            return exaggerationOf(factor)
+                       ? ""
+                       : "--exaggeration needs a number above 0 and at most " +
+                             std::to_string(toInt(maxExaggeration)) + ", got '" + factor + "'";
+        }));
+    app.add_option("--write-dat", options.writeDat, "also write the surface drawn as a surface file")
         ->type_name("FILE")
         ->check(refusing([](const std::string& name) {
             return name.empty() ? "--write-dat needs the name of the file to write" : "";

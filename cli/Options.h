@@ -7,6 +7,7 @@
 
 #include "geometry/Point3.h"
 #include "grid/GridReduction.h"
+#include "grid/Relief.h"
 #include "platform/raster/RasterWindow.h"
 #include "readers/InputFormat.h"
 #include "scene/Scene.h"
@@ -30,6 +31,9 @@ constexpr std::int32_t maxFrameSize = 16384;
 constexpr std::int32_t defaultFrameSize = Scene::viewSize;
 static_assert(platform::Window::defaultSize == defaultFrameSize, "the raster frame's default is the view");
 
+// The largest --exaggeration: beyond it every relief is a wall of needles.
+constexpr double maxExaggeration = 1000;
+
 // One item of the command line's sequence: N clicks of an operation, or the Reset command.
 struct Action {
     bool reset = false;
@@ -49,7 +53,8 @@ struct Options {
     std::optional<grid::GridLimit> maxGrid;  // --max-grid
     std::string output;
     OutputKind outputKind = OutputKind::Png;
-    std::string writeDat;  // --write-dat, empty when not asked for
+    std::string writeDat;         // --write-dat, empty when not asked for
+    grid::ReliefSettings relief;  // --relief, --exaggeration
     std::vector<Action> actions;
     std::int32_t size = defaultFrameSize;   // --size
     Animation animation = Animation::None;  // --demo, --animate

@@ -11,6 +11,7 @@
 #include "cli/Usage.h"
 #include "errors/Error.h"
 #include "grid/ModelBuilder.h"
+#include "grid/Relief.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
@@ -29,6 +30,7 @@ namespace morvane::cli {
 using grid::buildModel;
 using grid::fillVoidCells;
 using grid::HeightGrid;
+using grid::shapeRelief;
 using readers::Progress;
 using readers::readInput;
 using readers::ReadSettings;
@@ -241,6 +243,23 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
     return Error{};
 }
 
+// An input other than a surface data file (one without its own light) as the surface that is
+// drawn and written: square cells, centred on a square, its relief at the scale asked for.
+void shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+    if (grid.light) {
+        if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
+            err << program << ": --relief and --exaggeration are not used: " << options.input
+                << " is drawn by the viewer's own rule\n";
+        }
+        return;
+    }
+    std::vector<std::string> notes;
+    shapeRelief(grid, options.relief, notes);
+    for (const std::string& note : notes) {
+        err << program << ": " << options.input << ": " << note << "\n";
+    }
+}
+
 // The input's own light, else the one asked for, else the default.
 Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& err) {
     if (!grid.light) {
@@ -252,7 +271,7 @@ Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& er
     return *grid.light;
 }
 
-// --write-dat: the grid as read and its light, as a surface data file.
+// --write-dat: the grid that is drawn and its light, as a surface data file.
 Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light) {
     const std::string text = surfaceFileText(grid, light);
     if (const Error failure = writeFileAtomically(options.writeDat, text.data(), text.size())) {
@@ -311,6 +330,7 @@ Error render(const Options& options, std::ostream& err) {
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;
     }
+    shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);
     if (!options.writeDat.empty()) {
         if (const Error error = writeSurfaceData(options, grid, light)) {

@@ -2,6 +2,8 @@
 
 #include "cli/Arguments.h"
 #include "cli/Options.h"
+#include "geometry/Conversion.h"
+#include "grid/Relief.h"
 #include "readers/RasterReader.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
@@ -63,6 +65,20 @@ std::string usageFooter() {
         "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"
         "the lowest valid height of the grid, so they lie flat at the surface's floor; an input\n"
         "without any valid height is an error. Inputs other than dat are lit by --light.\n"
+        "Inputs other than dat are shaped, and --write-dat writes the surface so shaped,\n"
+        "which the viewer then draws the same. The first row of the grid is the left edge\n"
+        "of the default view and its first column the back edge: rows keep their order,\n"
+        "as gnuplot's matrix keeps them. Cells of unequal ground size (degrees, a pixel\n"
+        "that is not square) are resampled to square ones. A grid that is not square is\n"
+        "centred on a square of floor cells at its lowest height, so the first view shows\n"
+        "it whole. The heights are mapped so that the relief spans " +
+        std::to_string(toInt(grid::defaultReliefFraction * 100)) +
+        "% of the grid's\n"
+        "longer side (--relief fit), or is as tall as on the ground where a raster gives\n"
+        "metres for both (--relief true; degrees at the mean latitude), times\n"
+        "--exaggeration; the lowest height lies below the eye, so flat ground is lit.\n"
+        "--relief as-read keeps the grid as read, drawn by the viewer's own rule.\n"
+        "An observer turn turns 5 degrees a click and stops at 45 degrees either way.\n"
         "A grid of fewer than 2 x 2 points has no triangle: the picture is blank, and standard\n"
         "error says \"nothing to draw\".\n"
         "A grid of more than " +

@@ -35,6 +35,18 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif or .webp"},
         {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif or .webp"},
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
+        // The relief: a named scale, a factor above 0 and at most 1000.
+        {{"a.txt", "-o", "a.png", "--relief", "metres"}, "unknown relief 'metres': fit, true or as-read"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "0"},
+         "--exaggeration needs a number above 0 and at most 1000, got '0'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "-2"},
+         "--exaggeration needs a number above 0 and at most 1000, got '-2'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "1000.5"},
+         "--exaggeration needs a number above 0 and at most 1000, got '1000.5'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "nan"},
+         "--exaggeration needs a number above 0 and at most 1000, got 'nan'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "2x"},
+         "--exaggeration needs a number above 0 and at most 1000, got '2x'"},
         // The frame's size: 1 to 16384, digits only.
         {{"a.dat", "-o", "a.png", "--size", "0"},
          "--size must be a whole number of pixels from 1 to 16384, got '0'"},
@@ -136,6 +148,8 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     EXPECT_FALSE(plain.options.light);
     EXPECT_FALSE(plain.options.maxGrid);
     EXPECT_TRUE(plain.options.writeDat.empty());
+    EXPECT_EQ(plain.options.relief.scale, grid::ReliefScale::Fit);
+    EXPECT_EQ(plain.options.relief.exaggeration, 1.0);
     EXPECT_EQ(plain.options.animation, Animation::None);
     EXPECT_TRUE(plain.options.actions.empty());
 
@@ -192,6 +206,15 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     const Parsed ended = parseArguments({"-o", "a.png", "--", "--odd.dat"});
     ASSERT_EQ(ended.outcome, Parsed::Outcome::Run) << ended.text;
     EXPECT_EQ(ended.options.input, "--odd.dat");
+    for (const auto& [name, scale] :
+         {std::pair{"fit", grid::ReliefScale::Fit}, std::pair{"true", grid::ReliefScale::True},
+          std::pair{"as-read", grid::ReliefScale::AsRead}}) {
+        const Parsed relief =
+            parseArguments({"a.tif", "-o", "a.png", "--relief", name, "--exaggeration", "1000"});
+        ASSERT_EQ(relief.outcome, Parsed::Outcome::Run) << relief.text;
+        EXPECT_EQ(relief.options.relief.scale, scale) << name;
+        EXPECT_EQ(relief.options.relief.exaggeration, 1000.0);
+    }
     const Parsed datOnly = parseArguments({"a.csv", "--write-dat", "a.dat"});
     ASSERT_EQ(datOnly.outcome, Parsed::Outcome::Run) << datOnly.text;
     EXPECT_TRUE(datOnly.options.output.empty());

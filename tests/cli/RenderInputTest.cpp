@@ -99,7 +99,8 @@ TEST_F(RenderInput, EveryKindOfInputRendersAndGivesItsGrid) {
     const std::string raster = "-0.8 1 0.5\n2 3\n4 2 6\n5 2 7\n";
     for (const char* input :
          {"terrain.tif", "terrain.asc", "header.csv", "plain.csv", "matrix.txt", "tabs", "excel"}) {
-        const Outcome outcome = render({input, "-o", "out.png", "--write-dat", "out.dat"});
+        const Outcome outcome =
+            render({input, "-o", "out.png", "--write-dat", "out.dat", "--relief", "as-read"});
         ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
         EXPECT_EQ(outcome.err, "") << input;
         const bool isRaster = std::string(input).starts_with("terrain");
@@ -125,15 +126,15 @@ TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
         ASSERT_EQ(render({"grid.dat", "-o", reference, "--step", "RotateObserverElevation=-2"}).status, 0);
         for (const char* input : {"grid.csv", "grid.txt", "grid.tif"}) {
             const std::string output = std::string("other.") + picture;
-            const Outcome outcome = render(
-                {input, "--light", "0.3,1,-0.45", "-o", output, "--step", "RotateObserverElevation=-2"});
+            const Outcome outcome = render({input, "--light", "0.3,1,-0.45", "-o", output, "--step",
+                                            "RotateObserverElevation=-2", "--relief", "as-read"});
             ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
             EXPECT_EQ(readFile(folder / output), readFile(folder / reference)) << input << " to " << picture;
         }
     }
     // --band only picks a raster's band.
     const Outcome band = render({"grid.csv", "--band", "2", "--light", "0.3,1,-0.45", "-o", "band.svg",
-                                 "--step", "RotateObserverElevation=-2"});
+                                 "--step", "RotateObserverElevation=-2", "--relief", "as-read"});
     EXPECT_EQ(band.status, 0);
     EXPECT_EQ(band.err, "morvane-render: --band is not used: grid.csv is not read as a raster\n");
     EXPECT_EQ(readFile(folder / "band.svg"), readFile(folder / "dat.svg"));
@@ -151,8 +152,8 @@ TEST_F(RenderInput, WrittenSurfaceFileReadsBackToTheSameDoublesAndFrame) {
                                       7.0 / 11,      -4.75};
     const int cols = 4;
     writeFile(folder / "grid.csv", csvOf(cols, heights, ","));
-    const Outcome outcome =
-        render({"grid.csv", "--light", "0.1,0.7,1e-3", "-o", "csv.png", "--write-dat", "grid.dat"});
+    const Outcome outcome = render({"grid.csv", "--light", "0.1,0.7,1e-3", "-o", "csv.png", "--write-dat",
+                                    "grid.dat", "--relief", "as-read"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string text = readFile(folder / "grid.dat");
     // The shortest forms, not 17 digits.
@@ -185,7 +186,7 @@ TEST_F(RenderInput, WrittenSurfaceFileReadsBackToTheSameDoublesAndFrame) {
 TEST_F(RenderInput, VoidCellsTakeTheLowestValidHeight) {
     const double nodata = 0;  // a nodata value that is also an ordinary height elsewhere
     writeGeoTiff(folder / "voids.tif", 2, 4, {nan, 3, nodata, -1.5, inf, 8, -inf, 2}, GDT_Float64, &nodata);
-    const Outcome outcome = render({"voids.tif", "--write-dat", "voids.dat"});
+    const Outcome outcome = render({"voids.tif", "--write-dat", "voids.dat", "--relief", "as-read"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readFile(folder / "voids.dat"), "-0.8 1 0.5\n2 4\n-1.5 8 -1.5 2\n-1.5 3 -1.5 -1.5\n");
 
@@ -204,7 +205,8 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
               "11 12 nan 14 15\n"
               "16 17 18 19 20\n"
               "21 22 23 24 25\n");
-    Outcome outcome = render({"five.txt", "--max-grid", "2x2", "--write-dat", "small.dat"});
+    Outcome outcome =
+        render({"five.txt", "--max-grid", "2x2", "--write-dat", "small.dat", "--relief", "as-read"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err,
               "morvane-render: five.txt: reduced 5 x 5 to 2 x 2 by averaging blocks of 3 x 3 cells\n");
@@ -212,11 +214,11 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
     EXPECT_EQ(readFile(folder / "small.dat"), "-0.8 1 0.5\n2 2\n6.25 9.5\n19.5 22\n");
 
     // Rows and columns reduce apart; a grid within the limit is kept as it is.
-    outcome = render({"five.txt", "--max-grid", "5x1", "--write-dat", "column.dat"});
+    outcome = render({"five.txt", "--max-grid", "5x1", "--write-dat", "column.dat", "--relief", "as-read"});
     EXPECT_EQ(outcome.err,
               "morvane-render: five.txt: reduced 5 x 5 to 5 x 1 by averaging blocks of 1 x 5 cells\n");
     EXPECT_EQ(readFile(folder / "column.dat"), "-0.8 1 0.5\n5 1\n3\n8\n13\n18\n23\n");
-    outcome = render({"five.txt", "--max-grid", "5x5", "--write-dat", "same.dat"});
+    outcome = render({"five.txt", "--max-grid", "5x5", "--write-dat", "same.dat", "--relief", "as-read"});
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(readFile(folder / "same.dat").substr(0, 25), "-0.8 1 0.5\n5 5\n1 2 3 4 5\n");
 
@@ -227,7 +229,7 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
 
     // Heights near the largest double: their sums overflow, their means do not.
     writeFile(folder / "huge.txt", "1e308 1.7e308 -1.7e308 -1e308\n1.7e308 1.7e308 1 2\n");
-    outcome = render({"huge.txt", "--max-grid", "1x2", "--write-dat", "huge.dat"});
+    outcome = render({"huge.txt", "--max-grid", "1x2", "--write-dat", "huge.dat", "--relief", "as-read"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     Surface huge((folder / "huge.dat").c_str());
     ASSERT_EQ(huge.rowCount(), 1);
@@ -243,7 +245,7 @@ TEST_F(RenderInput, LargeGridsAreReducedByBlockAveraging) {
         ramp[k] = static_cast<double>(k % cols);
     }
     writeGeoTiff(folder / "large.tif", rows, cols, ramp, GDT_Float32);
-    outcome = render({"large.tif", "--write-dat", "large.dat"});
+    outcome = render({"large.tif", "--write-dat", "large.dat", "--relief", "as-read"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(
         outcome.err,
@@ -516,7 +518,7 @@ TEST_F(RenderInput, FormatIsChosenByContentUnlessAsked) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
-        arguments.insert(arguments.end(), {"--write-dat", "out.dat"});
+        arguments.insert(arguments.end(), {"--write-dat", "out.dat", "--relief", "as-read"});
         const Outcome outcome = render(arguments);
         if (c.grid.empty()) {
             EXPECT_EQ(outcome.status, 1) << c.arguments[0];

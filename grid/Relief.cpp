@@ -1,0 +1,245 @@
+#include "grid/Relief.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "geometry/Conversion.h"
+#include "grid/GridReduction.h"
+#include "parallel/Workers.h"
+
+namespace morvane::grid {
+
+namespace {
+
+// A degree of the equator, and of a meridian near enough, on the WGS 84 ellipsoid.
+constexpr double metresPerDegree = 6378137 * 3.141592653589793 / 180;
+
+// A cell's ground size along a row (between columns) and along a column (between rows), in metres
+// where the units say so, else in the ground's own units.
+struct CellSize {
+    double alongRow;
+    double alongColumn;
+};
+
+CellSize cellSizeOf(const GroundCells& ground) {
+    if (ground.units == GroundCells::Units::Degrees) {
+        const double latitude = ground.meanLatitude * 3.141592653589793 / 180;
+        return {ground.width * metresPerDegree * std::cos(latitude), ground.height * metresPerDegree};
+    }
+    return {ground.width, ground.height};
+}
+
+// The count of points at the coarser spacing that spans the same ground as `count` points at the
+// finer one.
+std::int64_t resampledCount(std::int64_t count, double fine, double coarse) {
+    const double span = static_cast<double>(count - 1) * fine / coarse;
+    return std::max<std::int64_t>(2, std::llround(span) + 1);
+}
+
+// Where each of `count` points, resampled from `from` points over the same span, falls: between
+// source points first[k] and first[k] + 1, at weight[k] of the way.
+struct Resampling {
+    std::vector<std::int64_t> first;
+    std::vector<double> weight;
+};
+
+Resampling resamplingOf(std::int64_t from, std::int64_t count) {
+    Resampling r;
+    const double step = static_cast<double>(from - 1) / static_cast<double>(count - 1);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const double t = static_cast<double>(k) * step;
+        const std::int64_t i = std::min(static_cast<std::int64_t>(t), from - 2);
+        r.first.push_back(i);
+        r.weight.push_back(t - static_cast<double>(i));
+    }
+    return r;
+}
+
+double between(double a, double b, double u) {
+    return a * (1 - u) + b * u;
+}
+
+// Calls work(h) for every height of the grid, in pieces on several cores.
+template <class F>
+void forEachHeight(HeightGrid& grid, F work) {
+    Workers::shared().forRange(static_cast<std::int64_t>(grid.heights.size()), Workers::elementsPerPiece,
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   for (std::int64_t k = begin; k < end; ++k) {
+                                       work(grid.heights[static_cast<std::size_t>(k)]);
+                                   }
+                               });
+}
+
+// The lowest and highest height: the same whichever piece finds them first.
+void lowestAndHighest(const HeightGrid& grid, double& lowest, double& highest) {
+    lowest = grid.heights.front();
+    highest = lowest;
+    std::mutex mutex;
+    Workers::shared().forRange(static_cast<std::int64_t>(grid.heights.size()), Workers::elementsPerPiece,
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   double low = grid.heights[static_cast<std::size_t>(begin)];
+                                   double high = low;
+                                   for (std::int64_t k = begin; k < end; ++k) {
+                                       low = std::min(low, grid.heights[static_cast<std::size_t>(k)]);
+                                       high = std::max(high, grid.heights[static_cast<std::size_t>(k)]);
+                                   }
+                                   const std::lock_guard<std::mutex> lock(mutex);
+                                   lowest = std::min(lowest, low);
+                                   highest = std::max(highest, high);
+                               });
+}
+
+}  // namespace
+
+void squareGroundCells(HeightGrid& grid) {
+    if (!grid.ground || grid.rows < 2 || grid.cols < 2) {
+        return;
+    }
+    GroundCells& ground = *grid.ground;
+    const CellSize size = cellSizeOf(ground);
+    if (!(size.alongRow > 0) || !(size.alongColumn > 0) ||
+        std::fabs(size.alongRow / size.alongColumn - 1) < 1e-9) {
+        return;
+    }
+    const bool columnsCloser = size.alongRow < size.alongColumn;
+    const std::int64_t rows =
+        columnsCloser ? grid.rows : resampledCount(grid.rows, size.alongColumn, size.alongRow);
+    const std::int64_t cols =
+        columnsCloser ? resampledCount(grid.cols, size.alongRow, size.alongColumn) : grid.cols;
+    if (rows == grid.rows && cols == grid.cols) {
+        return;
+    }
+    HeightGrid::Heights heights(static_cast<std::size_t>(rows * cols));
+    const double rowStep = static_cast<double>(grid.rows - 1) / static_cast<double>(rows - 1);
+    const double colStep = static_cast<double>(grid.cols - 1) / static_cast<double>(cols - 1);
+    const Resampling along = columnsCloser ? resamplingOf(grid.cols, cols) : resamplingOf(grid.rows, rows);
+    Workers::shared().forRange(rows, Workers::rowsPerPiece(cols), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            double* out = heights.data() + i * cols;
+            if (columnsCloser) {
+                const double* row = &grid.at(i, 0);
+                for (std::int64_t j = 0; j < cols; ++j) {
+                    const auto k = along.first[static_cast<std::size_t>(j)];
+                    out[j] = between(row[k], row[k + 1], along.weight[static_cast<std::size_t>(j)]);
+                }
+            } else {
+                const auto k = along.first[static_cast<std::size_t>(i)];
+                const double u = along.weight[static_cast<std::size_t>(i)];
+                const double* above = &grid.at(k, 0);
+                const double* below = &grid.at(k + 1, 0);
+                for (std::int64_t j = 0; j < cols; ++j) {
+                    out[j] = between(above[j], below[j], u);
+                }
+            }
+        }
+    });
+    ground.width *= colStep;
+    ground.height *= rowStep;
+    grid.rows = rows;
+    grid.cols = cols;
+    grid.heights = std::move(heights);
+}
+
+void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes) {
+    if (grid.rows < 2 || grid.cols < 2 || grid.rows == grid.cols) {
+        return;
+    }
+    const std::int64_t longest = std::max(grid.rows, grid.cols);
+    if (longest > largestSquareSide) {
+        const std::int64_t factor = (longest + largestSquareSide - 1) / largestSquareSide;
+        const std::int64_t rows = grid.rows;
+        const std::int64_t cols = grid.cols;
+        const std::int64_t rowFactor = grid.rowFactor * factor;
+        const std::int64_t colFactor = grid.colFactor * factor;
+        BlockAverager averager(rows, cols, Reduction{factor, factor});
+        for (std::int64_t i = 0; i < rows; ++i) {
+            averager.addRow(&grid.at(i, 0));
+        }
+        averager.finish(grid);
+        // The blocks of the source, over both reductions.
+        grid.rowFactor = rowFactor;
+        grid.colFactor = colFactor;
+        if (grid.ground) {
+            grid.ground->width *= static_cast<double>(factor);
+            grid.ground->height *= static_cast<double>(factor);
+        }
+        notes.push_back("reduced " + std::to_string(rows) + " x " + std::to_string(cols) + " to " +
+                        std::to_string(grid.rows) + " x " + std::to_string(grid.cols) +
+                        " by averaging blocks of " + std::to_string(factor) + " x " + std::to_string(factor) +
+                        " cells, to centre it on a square of at most " + std::to_string(largestSquareSide) +
+                        " x " + std::to_string(largestSquareSide) + " points");
+        if (grid.rows == grid.cols) {
+            return;
+        }
+    }
+    const std::int64_t side = std::max(grid.rows, grid.cols);
+    double lowest = 0;
+    double highest = 0;
+    lowestAndHighest(grid, lowest, highest);
+    HeightGrid::Heights heights(static_cast<std::size_t>(side * side));
+    const std::int64_t top = (side - grid.rows) / 2;
+    const std::int64_t left = (side - grid.cols) / 2;
+    // Each row of the square written whole, the floor first, on the core that first touches it.
+    Workers::shared().forRange(side, Workers::rowsPerPiece(side), [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            double* out = heights.data() + i * side;
+            std::fill_n(out, side, lowest);
+            if (i >= top && i < top + grid.rows) {
+                std::copy_n(&grid.at(i - top, 0), grid.cols, out + left);
+            }
+        }
+    });
+    grid.rows = side;
+    grid.cols = side;
+    grid.heights = std::move(heights);
+}
+
+void mapHeights(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes) {
+    if (grid.rows < 2 || grid.cols < 2) {
+        return;
+    }
+    double lowest = 0;
+    double highest = 0;
+    lowestAndHighest(grid, lowest, highest);
+    const double width = static_cast<double>(std::max(grid.rows, grid.cols) - 1);
+    // The relief in cell widths.
+    double relief = defaultReliefFraction * width;
+    if (settings.scale == ReliefScale::True) {
+        const bool metres =
+            grid.ground && grid.ground->units != GroundCells::Units::Unknown && grid.ground->heightsInMetres;
+        if (metres) {
+            const CellSize size = cellSizeOf(*grid.ground);
+            relief = (highest - lowest) / std::sqrt(size.alongRow * size.alongColumn);
+        } else {
+            notes.push_back(
+                "--relief true needs a raster whose ground and heights are both metres; the relief "
+                "spans " +
+                std::to_string(toInt(defaultReliefFraction * 100)) + "% of the width instead");
+        }
+    }
+    relief *= settings.exaggeration;
+    // The viewer's rule draws the largest height 1.6 model heights up, or, with no height above 0,
+    // the deepest as far down; half the column count as that height makes a unit one cell wide.
+    const double half = static_cast<double>(grid.cols) / 2;
+    const double span = highest - lowest;
+    const double scale = span > 0 && std::isfinite(relief / span) ? relief / span : 0;
+    if (relief <= half * (1 + 1e-9)) {
+        // From the floor up, none above 0 (where a height rounded up would change the rule's scale).
+        forEachHeight(grid, [=](double& h) { h = std::min(-half + (h - lowest) * scale, 0.0); });
+    } else {
+        // From the top down: a relief taller than the floor is deep.
+        forEachHeight(grid, [=](double& h) { h = half - (highest - h) * scale; });
+    }
+}
+
+void shapeRelief(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes) {
+    if (settings.scale == ReliefScale::AsRead) {
+        return;
+    }
+    squareGroundCells(grid);
+    centreOnSquare(grid, notes);
+    mapHeights(grid, settings, notes);
+}
+
+}  // namespace morvane::grid

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "grid/HeightGrid.h"
+
+namespace morvane::grid {
+
+// How the heights of an input that is not a surface data file become the surface's heights.
+enum class ReliefScale {
+    Fit,     // the relief spans a fixed fraction of the grid's width
+    True,    // the relief in the raster's own units, where ground and heights are both metres
+    AsRead,  // the heights as read, drawn by the viewer's own rule
+};
+
+struct ReliefSettings {
+    ReliefScale scale = ReliefScale::Fit;
+    // Multiplies the relief of Fit and True.
+    double exaggeration = 1;
+};
+
+// The relief of Fit, as a fraction of the grid's width (its longer side). Rough terrain still
+// reads as ridges and valleys, not a field of needles, and a lone smooth hill still stands out.
+constexpr double defaultReliefFraction = 0.15;
+
+// The longest side of a grid centred on a square: the square stays within the model's bound on
+// points.
+constexpr std::int64_t largestSquareSide = 2048;
+
+// Makes the grid (its voids filled) the surface that morvane-render draws and --write-dat writes,
+// in three steps; AsRead leaves it as it is. `notes` gets what standard error should say.
+void shapeRelief(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes);
+
+// The steps, in order.
+// Cells of unequal ground size (degrees at a latitude, a non-square pixel) made square: the
+// closer-spaced side is resampled linearly to the other side's spacing, so no point is added.
+void squareGroundCells(HeightGrid& grid);
+// A grid that is not square placed in the middle of a square of floor cells (the lowest height),
+// which the viewer centres in the first view; one with a side beyond largestSquareSide is first
+// reduced by the same block on both sides.
+void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes);
+// The heights of a square grid mapped so that the viewer's rule draws the relief at the asked
+// scale, one unit of height as tall as one cell is wide. The lowest height lies 1.6 model heights
+// below the eye's default level (the deepest point of the viewer's rule), or the highest as far
+// above it when the relief is taller than that: never a floor through the model's origin.
+void mapHeights(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes);
+
+}  // namespace morvane::grid

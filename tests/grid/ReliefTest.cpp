@@ -1,0 +1,187 @@
+#include "grid/Relief.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvane::grid {
+namespace {
+
+HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
+    HeightGrid grid;
+    grid.rows = rows;
+    grid.cols = cols;
+    grid.heights.assign(heights.begin(), heights.end());
+    return grid;
+}
+
+std::vector<double> heightsOf(const HeightGrid& grid) {
+    return {grid.heights.begin(), grid.heights.end()};
+}
+
+// A 5 x 5 grid whose heights rise by 10 along each row, from 100.
+HeightGrid ramp() {
+    std::vector<double> heights;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            heights.push_back(100 + 10 * j);
+        }
+    }
+    return gridOf(5, 5, heights);
+}
+
+// Half the column count is the deepest point of the viewer's rule; one unit is one cell wide.
+TEST(Relief, FitMapsTheReliefToAQuarterOfTheWidthFromTheFloorBelowTheEye) {
+    struct Case {
+        ReliefSettings settings;
+        double lowest;
+        double highest;
+    };
+    const Case cases[] = {
+        {{ReliefScale::Fit, 1}, -2.5, -1.9},  // 0.15 x 4 cells above the floor
+        {{ReliefScale::Fit, 2}, -2.5, -1.3},
+        {{ReliefScale::Fit, 5},
+         -0.5,
+         2.5},  // taller than the floor is deep: from the top down, the floor below 0
+    };
+    for (const Case& c : cases) {
+        HeightGrid grid = ramp();
+        std::vector<std::string> notes;
+        mapHeights(grid, c.settings, notes);
+        EXPECT_TRUE(notes.empty());
+        EXPECT_DOUBLE_EQ(grid.at(3, 0), c.lowest) << c.settings.exaggeration;
+        EXPECT_DOUBLE_EQ(grid.at(3, 4), c.highest) << c.settings.exaggeration;
+        // Linear in between.
+        EXPECT_DOUBLE_EQ(grid.at(1, 2), (c.lowest + c.highest) / 2) << c.settings.exaggeration;
+    }
+    // A flat grid, at 0 or anywhere, lies on the floor.
+    for (const double h : {0.0, -7.0, 3e5}) {
+        HeightGrid flat = gridOf(2, 2, {h, h, h, h});
+        std::vector<std::string> notes;
+        mapHeights(flat, {}, notes);
+        EXPECT_EQ(heightsOf(flat), (std::vector<double>{-1, -1, -1, -1})) << h;
+    }
+}
+
+TEST(Relief, TrueUsesMetresOfGroundAndHeightOrSaysWhyNot) {
+    // 10 m cells and 20 m of relief: two cells tall.
+    HeightGrid metres = ramp();
+    metres.ground = GroundCells{2.5, 2.5, GroundCells::Units::Metres, 0, true};
+    metres.at(0, 0) =
+        80;  // the lowest now 80, so the relief is 60 m: 24 cells, taller than the floor is deep
+    HeightGrid small = ramp();
+    small.ground = GroundCells{20, 20, GroundCells::Units::Metres, 0, true};
+    std::vector<std::string> notes;
+    mapHeights(small, {ReliefScale::True, 1}, notes);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(small.at(0, 0), -2.5);
+    EXPECT_EQ(small.at(0, 4), -0.5);  // 40 m over 20 m cells
+    mapHeights(metres, {ReliefScale::True, 1}, notes);
+    EXPECT_EQ(metres.at(0, 0), 2.5 - 24);
+    EXPECT_EQ(metres.at(0, 4), 2.5);
+
+    // Degrees: a cell of 2 x 1 arc seconds at 60 degrees is square, 30.9 m a side.
+    HeightGrid degrees = ramp();
+    degrees.ground = GroundCells{2.0 / 3600, 1.0 / 3600, GroundCells::Units::Degrees, 60, true};
+    mapHeights(degrees, {ReliefScale::True, 3}, notes);
+    const double side = 6378137 * 3.141592653589793 / 180 / 3600;
+    EXPECT_NEAR(degrees.at(0, 4) - degrees.at(0, 0), 3 * 40 / side, 1e-9);
+    EXPECT_TRUE(notes.empty());
+
+    // Without metres for both, the relief fits, and the note says so.
+    for (const GroundCells ground : {GroundCells{30, 30, GroundCells::Units::Metres, 0, false},
+                                     GroundCells{30, 30, GroundCells::Units::Unknown, 0, true}}) {
+        HeightGrid grid = ramp();
+        grid.ground = ground;
+        std::vector<std::string> said;
+        mapHeights(grid, {ReliefScale::True, 1}, said);
+        EXPECT_DOUBLE_EQ(grid.at(0, 4), -1.9);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0],
+                  "--relief true needs a raster whose ground and heights are both metres; the relief spans "
+                  "15% of the width instead");
+    }
+}
+
+TEST(Relief, UnequalCellsAreResampledOnTheirCloserSide) {
+    // Columns 1 m apart, rows 2 m: every other column is kept, exactly.
+    HeightGrid wide = gridOf(2, 5, {0, 1, 2, 3, 4, 10, 11, 12, 13, 14});
+    wide.ground = GroundCells{1, 2, GroundCells::Units::Metres, 0, true};
+    squareGroundCells(wide);
+    EXPECT_EQ(wide.cols, 3);
+    EXPECT_EQ(heightsOf(wide), (std::vector<double>{0, 2, 4, 10, 12, 14}));
+    EXPECT_EQ(wide.ground->width, 2);
+    EXPECT_EQ(wide.ground->height, 2);
+    // Rows closer: 4 rows over 3 spacings become 3 rows, interpolated between.
+    HeightGrid tall = gridOf(4, 2, {0, 0, 3, 30, 6, 60, 9, 90});
+    tall.ground = GroundCells{3, 2, GroundCells::Units::Metres, 0, true};
+    squareGroundCells(tall);
+    EXPECT_EQ(tall.rows, 3);
+    EXPECT_EQ(heightsOf(tall), (std::vector<double>{0, 0, 4.5, 45, 9, 90}));
+    // Degrees at 60: a degree of longitude is half a degree of latitude there.
+    HeightGrid degrees = gridOf(2, 5, {0, 1, 2, 3, 4, 10, 11, 12, 13, 14});
+    degrees.ground = GroundCells{1, 1, GroundCells::Units::Degrees, 60, false};
+    squareGroundCells(degrees);
+    EXPECT_EQ(degrees.cols, 3);
+    // Square cells, and text inputs without ground, are left alone.
+    HeightGrid square = ramp();
+    square.ground = GroundCells{30, 30, GroundCells::Units::Metres, 0, true};
+    squareGroundCells(square);
+    EXPECT_EQ(heightsOf(square), heightsOf(ramp()));
+    HeightGrid text = gridOf(2, 5, {0, 1, 2, 3, 4, 10, 11, 12, 13, 14});
+    squareGroundCells(text);
+    EXPECT_EQ(text.cols, 5);
+}
+
+TEST(Relief, GridsThatAreNotSquareAreCentredOnFloorCells) {
+    std::vector<std::string> notes;
+    HeightGrid strip = gridOf(2, 4, {5, 6, 7, 8, 9, 10, 11, 12});
+    centreOnSquare(strip, notes);
+    EXPECT_EQ(strip.rows, 4);
+    EXPECT_EQ(strip.cols, 4);
+    EXPECT_EQ(heightsOf(strip), (std::vector<double>{5, 5, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 5, 5, 5, 5}));
+    HeightGrid column = gridOf(3, 2, {1, 2, 3, 4, 5, 6});
+    centreOnSquare(column, notes);
+    EXPECT_EQ(heightsOf(column), (std::vector<double>{1, 2, 1, 3, 4, 1, 5, 6, 1}));
+    HeightGrid tall = gridOf(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    centreOnSquare(tall, notes);
+    EXPECT_EQ(heightsOf(tall), (std::vector<double>{1, 1, 2, 1, 1, 3, 4, 1, 1, 5, 6, 1, 1, 7, 8, 1}));
+    EXPECT_TRUE(notes.empty());
+
+    // A side beyond the largest square is first reduced by the same block on both sides.
+    HeightGrid longStrip = gridOf(2 * largestSquareSide + 2, 4, std::vector<double>((2 * 2048 + 2) * 4, 1.0));
+    longStrip.ground = GroundCells{30, 30, GroundCells::Units::Metres, 0, true};
+    centreOnSquare(longStrip, notes);
+    EXPECT_EQ(longStrip.rows, 1366);
+    EXPECT_EQ(longStrip.cols, 1366);
+    EXPECT_EQ(longStrip.ground->width, 90);
+    EXPECT_EQ(longStrip.rowFactor, 3);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "reduced 4098 x 4 to 1366 x 2 by averaging blocks of 3 x 3 cells, to centre it on a square of "
+              "at most 2048 x 2048 points");
+}
+
+TEST(Relief, AsReadKeepsTheGridAndAGridWithoutATriangleIsKept) {
+    HeightGrid strip = gridOf(2, 4, {5, 6, 7, 8, 9, 10, 11, 12});
+    strip.ground = GroundCells{1, 3, GroundCells::Units::Metres, 0, true};
+    std::vector<std::string> notes;
+    shapeRelief(strip, {ReliefScale::AsRead, 5}, notes);
+    EXPECT_EQ(strip.rows, 2);
+    EXPECT_EQ(heightsOf(strip), (std::vector<double>{5, 6, 7, 8, 9, 10, 11, 12}));
+    HeightGrid row = gridOf(1, 3, {1, 2, 3});
+    shapeRelief(row, {}, notes);
+    EXPECT_EQ(heightsOf(row), (std::vector<double>{1, 2, 3}));
+    // The whole chain: a strip of square cells becomes a centred square, its relief fitted.
+    strip.ground->height = 1;
+    shapeRelief(strip, {}, notes);
+    EXPECT_EQ(strip.rows, 4);
+    EXPECT_EQ(strip.cols, 4);
+    EXPECT_EQ(*std::min_element(strip.heights.begin(), strip.heights.end()), -2);
+    EXPECT_DOUBLE_EQ(*std::max_element(strip.heights.begin(), strip.heights.end()), -2 + 0.45);
+    EXPECT_TRUE(notes.empty());
+}
+
+}  // namespace
+}  // namespace morvane::grid
