@@ -189,6 +189,16 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file) {
         ->type_name("N")
         ->transform(wholeNumber(maxFrameSize, "--size must be a whole number of pixels from 1 to " +
                                                   std::to_string(maxFrameSize)));
+    app.add_option_function<std::string>(
+           "--colour", [&options](const std::string& name) { options.colour = grid::colourMapNamed(name); },
+           "colour by height: green, terrain, viridis or grey (see below)")
+        ->type_name("MAP")
+        ->check(refusing([](const std::string& name) {
+            return grid::colourMapNamed(name)
+                       ? ""
+                       : "unknown colour map '" + name + "': green, terrain, viridis or grey";
+        }));
+    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface");
     app.add_flag("--demo")->description("write the demonstration as an animation (OUT.gif or OUT.webp)");
     app.add_flag("--animate")->description("write the starting view and every click as an animation");
     app.add_option(

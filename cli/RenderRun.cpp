@@ -10,16 +10,20 @@
 #include "cli/Arguments.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
+#include "grid/HeightColours.h"
 #include "grid/ModelBuilder.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
+#include "readers/InputFile.h"
+#include "readers/InputFormat.h"
 #include "readers/InputReader.h"
 #include "readers/Progress.h"
 #include "readers/ReadSettings.h"
 #include "scene/Scene.h"
 #include "writers/AnimationOutput.h"
 #include "writers/AtomicFile.h"
+#include "writers/ColourBar.h"
 #include "writers/PngWriter.h"
 #include "writers/SurfaceFileWriter.h"
 #include "writers/SvgWriter.h"
@@ -27,6 +31,7 @@
 namespace morvane::cli {
 
 using grid::buildModel;
+using grid::ColourMap;
 using grid::fillVoidCells;
 using grid::HeightGrid;
 using readers::Progress;
@@ -36,6 +41,10 @@ using writers::AnimationFormat;
 using writers::AnimationResult;
 using writers::AtomicFile;
 using writers::ByteSink;
+using writers::ColourBar;
+using writers::colourBarHeight;
+using writers::colourBarSvg;
+using writers::drawColourBar;
 using writers::encodePng;
 using writers::pngEncodingThreads;
 using writers::surfaceFileText;
@@ -98,6 +107,76 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
     eachClick(actions, scene, window, show, show);
 }
 
+// How the frame is coloured: the map, and the colour bar when one is asked for and the map has more
+// than one colour (its range and unit known once the grid is read).
+struct Colouring {
+    ColourMap map = ColourMap::Green;
+    std::optional<ColourBar> bar;
+};
+
+// Whether the input goes to the raster reader, as readInput will choose; an input that cannot be
+// opened is not (readInput then says why).
+bool readsAsRaster(const Options& options) {
+    readers::InputFile input;
+    if (input.open(options.input)) {
+        return false;
+    }
+    const readers::InputFormat format = readers::chooseInputFormat(options.inputFormat, input);
+    return format == readers::InputFormat::Raster || format == readers::InputFormat::Automatic;
+}
+
+// The map asked for, else terrain for a raster and the viewer's green for the other inputs.
+Colouring colouringFor(const Options& options, std::ostream& err) {
+    Colouring colouring;
+    colouring.map = options.colour           ? *options.colour
+                    : readsAsRaster(options) ? ColourMap::Terrain
+                                             : ColourMap::Green;
+    if (options.colourBar && !options.output.empty()) {
+        if (colouring.map == ColourMap::Green) {
+            err << program << ": --colour-bar is not drawn: green colours every height alike "
+                << "(--colour terrain, viridis or grey colour by height)\n";
+        } else {
+            colouring.bar = ColourBar{colouring.map, {}, false};
+        }
+    }
+    return colouring;
+}
+
+// The colour of each triangle from the heights as read, and the bar's range and unit from them.
+std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, Colouring& colouring) {
+    if (colouring.map == ColourMap::Green) {
+        return {};
+    }
+    const grid::HeightRange range = grid::heightRange(grid);
+    if (colouring.bar) {
+        colouring.bar->range = range;
+        colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
+    }
+    return grid::triangleColours(grid, colouring.map, range);
+}
+
+// In an animation, the colour bar is drawn under the frame before each frame is taken: with its
+// labels the first time, then copied back over whatever clearing the frame left of it.
+void drawBarAtEachPause(platform::Window& window, std::int32_t size, const ColourBar& bar) {
+    window.onPause = [&window, size, bar, taken = std::move(window.onPause),
+                      strip = std::vector<platform::Colour>()](const platform::Window&,
+                                                               std::uint32_t milliseconds) mutable {
+        const auto below = window.pixels.begin() + static_cast<std::ptrdiff_t>(size) * window.width;
+        if (strip.empty()) {
+            if (const Error error = drawColourBar(window, size, bar)) {
+                window.captionProblem = error.message();
+            }
+            strip.assign(below, window.pixels.end());
+        } else {
+            std::copy(strip.begin(), strip.end(), below);
+            window.markDrawn(size, window.height);
+        }
+        if (taken) {
+            taken(window, milliseconds);
+        }
+    };
+}
+
 // The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
 // fresh memory) are laid out on a thread of its own while the input is read and the model built (a
 // large frame on the pool's cores, whose ranges for the read then wait their turn). Where no thread
@@ -105,7 +184,7 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
 // the run where the frame is needed.
 class FrameInAdvance {
 public:
-    explicit FrameInAdvance(std::int32_t size) : size_(size) {
+    FrameInAdvance(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
         try {
             thread_ = std::thread([this] { make(); });
         } catch (const std::system_error&) {
@@ -134,13 +213,14 @@ public:
 private:
     void make() {
         try {
-            window_ = std::make_unique<platform::Window>(size_, size_);
+            window_ = std::make_unique<platform::Window>(width_, height_);
         } catch (...) {
             failure_ = std::current_exception();
         }
     }
 
-    std::int32_t size_;
+    std::int32_t width_;
+    std::int32_t height_;
     std::unique_ptr<platform::Window> window_;
     std::exception_ptr failure_;
     std::thread thread_;
@@ -149,8 +229,8 @@ private:
 // The frames the demonstration shows: each operation's caption and its ten steps, and the end.
 constexpr double demoFrames = 8 * 11 + 1;
 
-bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
-                        bool terminal, std::string& reason) {
+bool writeAnimationFile(const Options& options, const Colouring& colouring, Scene& scene,
+                        platform::Window& window, std::ostream& err, bool terminal, std::string& reason) {
     AtomicFile file;
     if (const Error error = file.open(options.output)) {
         reason = error.message();
@@ -158,6 +238,9 @@ bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& 
     }
     const ByteSink sink = [&file](const void* data, std::size_t size) { return file.write(data, size); };
     const auto play = [&] {
+        if (colouring.bar) {
+            drawBarAtEachPause(window, options.size, *colouring.bar);
+        }
         if (options.animation == Animation::Demo) {
             scene.demo(window);
         } else {
@@ -193,14 +276,16 @@ bool writeAnimationFile(const Options& options, Scene& scene, platform::Window& 
     return true;
 }
 
-bool writePicture(const Options& options, const platform::Window& window, std::string& reason) {
+bool writePicture(const Options& options, const Colouring& colouring, const platform::Window& window,
+                  std::string& reason) {
     Error error("no writer for this kind of picture");
     switch (options.outputKind) {
         case OutputKind::Gif:
         case OutputKind::Webp:
             break;  // written as they play
         case OutputKind::Svg: {
-            const std::string svg = svgDocument(window);
+            const std::string svg = svgDocument(
+                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string());
             error = writeFileAtomically(options.output, svg.data(), svg.size());
             break;
         }
@@ -218,13 +303,13 @@ bool writePicture(const Options& options, const platform::Window& window, std::s
 }
 
 // Lays the frame out while the input is read, when there is a picture to write.
-void startFrame(const Options& options, std::optional<FrameInAdvance>& frame) {
+void startFrame(const Options& options, const Colouring& colouring, std::optional<FrameInAdvance>& frame) {
     if (!options.output.empty()) {
         // Threads take long to start next to a small frame's layout and encoding: they come up
         // while the input is read.
         Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
                                                                         : Workers::shared().threadCount());
-        frame.emplace(options.size);
+        frame.emplace(options.size, options.size + (colouring.bar ? colourBarHeight(options.size) : 0));
     }
 }
 
@@ -282,14 +367,14 @@ Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& 
 }
 
 // The frame after every click, as a still picture or, played, as an animation.
-Error drawAndWrite(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
-                   bool terminal) {
+Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& scene, platform::Window& window,
+                   std::ostream& err, bool terminal) {
     // Only the SVG needs the list of fills; a large grid's list is large.
     window.keepFills = options.outputKind == OutputKind::Svg;
     std::string reason;
     bool written = false;
     if (isAnimation(options.outputKind)) {
-        written = writeAnimationFile(options, scene, window, err, terminal, reason);
+        written = writeAnimationFile(options, colouring, scene, window, err, terminal, reason);
     } else {
         {
             Progress progress(err, terminal, "applying the steps", clicksOf(options.actions));
@@ -297,7 +382,15 @@ Error drawAndWrite(const Options& options, Scene& scene, platform::Window& windo
         }
         platform::invalidate(window);
         scene.paint(window);
-        written = writePicture(options, window, reason);
+        written = true;
+        // The SVG writes its own bar.
+        if (colouring.bar && options.outputKind == OutputKind::Png) {
+            if (const Error error = drawColourBar(window, options.size, *colouring.bar)) {
+                reason = error.message();
+                written = false;
+            }
+        }
+        written = written && writePicture(options, colouring, window, reason);
     }
     if (!written) {
         return Error("cannot write '" + options.output + "': " + reason);
@@ -307,8 +400,9 @@ Error drawAndWrite(const Options& options, Scene& scene, platform::Window& windo
 
 // Read, build the model, draw, write.
 Error render(const Options& options, std::ostream& err) {
+    Colouring colouring = colouringFor(options, err);
     std::optional<FrameInAdvance> frame;
-    startFrame(options, frame);
+    startFrame(options, colouring, frame);
     const bool terminal = Progress::standardErrorIsTerminal();
     const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
     HeightGrid grid;
@@ -324,11 +418,13 @@ Error render(const Options& options, std::ostream& err) {
     if (options.output.empty()) {
         return Error{};
     }
+    std::vector<platform::Colour> colours = colourByHeight(grid, colouring);
     Scene scene;
     if (const Error error = buildScene(options, grid, light, scene, err)) {
         return error;
     }
-    return drawAndWrite(options, scene, frame->get(), err, terminal);
+    scene.colourTriangles(std::move(colours));
+    return drawAndWrite(options, colouring, scene, frame->get(), err, terminal);
 }
 
 }  // namespace

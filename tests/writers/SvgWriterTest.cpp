@@ -18,7 +18,8 @@ TEST(SvgWriter, TheDocumentOfATinyFrame) {
     platform::endPaint(window, context);
     EXPECT_EQ(svgDocument(window),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"3\" viewBox=\"0 0 5 3\">\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"3\" viewBox=\"0 0 5 3\" "
+              "shape-rendering=\"crispEdges\">\n"
               "<rect x=\"0\" y=\"0\" width=\"5\" height=\"3\" fill=\"#ffffff\"/>\n"
               "<polygon points=\"0,0 4,0 0,2\" fill=\"#112233\"/>\n"
               "<polygon points=\"-7,12 3,-1 40,2\" fill=\"#0c0b0a\"/>\n"
@@ -27,12 +28,12 @@ TEST(SvgWriter, TheDocumentOfATinyFrame) {
 
 TEST(SvgWriter, AnEmptyFrameIsTheBackgroundAlone) {
     platform::Window window;
-    EXPECT_EQ(
-        svgDocument(window),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"750\" height=\"750\" viewBox=\"0 0 750 750\">\n"
-        "<rect x=\"0\" y=\"0\" width=\"750\" height=\"750\" fill=\"#ffffff\"/>\n"
-        "</svg>\n");
+    EXPECT_EQ(svgDocument(window),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"750\" height=\"750\" viewBox=\"0 0 750 "
+              "750\" shape-rendering=\"crispEdges\">\n"
+              "<rect x=\"0\" y=\"0\" width=\"750\" height=\"750\" fill=\"#ffffff\"/>\n"
+              "</svg>\n");
 }
 
 TEST(SvgWriter, KeepsCornersFarOutsideTheFrame) {
