@@ -22,7 +22,7 @@ struct ControlColour {
 
 // matplotlib's and gnuplot's terrain: deep blue, sea blue, green lowlands, pale yellow, brown, white.
 constexpr ControlColour terrain[] = {
-    {0.00, 51, 51, 153}, {0.15, 0, 153, 255},       {0.25, 0, 204, 102},
+    {0.00, 51, 51, 153},   {0.15, 0, 153, 255},        {0.25, 0, 204, 102},
     {0.50, 255, 255, 153}, {0.75, 127.5, 91.8, 84.15}, {1.00, 255, 255, 255},
 };
 
@@ -84,7 +84,8 @@ platform::Colour colourAt(ColourMap map, double t) {
     const ControlColour& a = controls[k - 1];
     const ControlColour& b = controls[k];
     const double f = (t - a.at) / (b.at - a.at);
-    return channel(a.red, b.red, f) | (channel(a.green, b.green, f) << 8) | (channel(a.blue, b.blue, f) << 16);
+    return channel(a.red, b.red, f) | (channel(a.green, b.green, f) << 8) |
+           (channel(a.blue, b.blue, f) << 16);
 }
 
 std::vector<double> controlFractions(ColourMap map) {
@@ -118,18 +119,17 @@ std::vector<platform::Colour> triangleColours(const HeightGrid& grid, ColourMap 
     const auto colourOf = [&](double a, double b, double c) {
         return colourAt(map, fractionOf((a + b + c) / 3, range));
     };
-    Workers::shared().forRange(grid.rows - 1, Workers::rowsPerPiece(2 * perRow),
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   for (std::int64_t i = begin; i < end; ++i) {
-                                       platform::Colour* upper = colours.data() + 2 * i * perRow;
-                                       platform::Colour* lower = upper + perRow;
-                                       for (std::int64_t j = 0; j < perRow; ++j) {
-                                           upper[j] = colourOf(grid.at(i, j), grid.at(i, j + 1), grid.at(i + 1, j));
-                                           lower[j] = colourOf(grid.at(i, j + 1), grid.at(i + 1, j + 1),
-                                                               grid.at(i + 1, j));
-                                       }
-                                   }
-                               });
+    Workers::shared().forRange(
+        grid.rows - 1, Workers::rowsPerPiece(2 * perRow), [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                platform::Colour* upper = colours.data() + 2 * i * perRow;
+                platform::Colour* lower = upper + perRow;
+                for (std::int64_t j = 0; j < perRow; ++j) {
+                    upper[j] = colourOf(grid.at(i, j), grid.at(i, j + 1), grid.at(i + 1, j));
+                    lower[j] = colourOf(grid.at(i, j + 1), grid.at(i + 1, j + 1), grid.at(i + 1, j));
+                }
+            }
+        });
     return colours;
 }
 

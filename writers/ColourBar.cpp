@@ -33,7 +33,8 @@ double fractionAt(const BarColumns& bar, std::int32_t x) {
 std::string hex(platform::Colour colour) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<unsigned>(platform::redOf(colour)),
-                  static_cast<unsigned>(platform::greenOf(colour)), static_cast<unsigned>(platform::blueOf(colour)));
+                  static_cast<unsigned>(platform::greenOf(colour)),
+                  static_cast<unsigned>(platform::blueOf(colour)));
     return text;
 }
 
@@ -101,8 +102,8 @@ std::string colourBarSvg(std::int32_t size, const ColourBar& bar) {
         svg += stop;
     }
     svg += "</linearGradient>\n";
-    svg += "<rect x=\"" + std::to_string(columns.left) + "\" y=\"" + std::to_string(columns.top) + "\" width=\"" +
-           std::to_string(columns.right - columns.left) + "\" height=\"" +
+    svg += "<rect x=\"" + std::to_string(columns.left) + "\" y=\"" + std::to_string(columns.top) +
+           "\" width=\"" + std::to_string(columns.right - columns.left) + "\" height=\"" +
            std::to_string(columns.bottom - columns.top) + "\" fill=\"url(#heights)\"/>\n";
     // The labels' baselines at the captions' ascent below their cells' tops.
     char text[200];
@@ -110,9 +111,10 @@ std::string colourBarSvg(std::int32_t size, const ColourBar& bar) {
     const double fontSize = platform::captionPixelSize * k;
     const std::string lowest = heightLabel(bar.range.lowest, bar.metres);
     const std::string highest = heightLabel(bar.range.highest, bar.metres);
-    std::snprintf(text, sizeof text,
-                  "<text x=\"%g\" y=\"%g\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"%g\">%s</text>\n",
-                  barLeft * k, baseline, fontSize, lowest.c_str());
+    std::snprintf(
+        text, sizeof text,
+        "<text x=\"%g\" y=\"%g\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"%g\">%s</text>\n",
+        barLeft * k, baseline, fontSize, lowest.c_str());
     svg += text;
     std::snprintf(text, sizeof text,
                   "<text x=\"%g\" y=\"%g\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"%g\" "
