@@ -83,7 +83,9 @@ Pixels frameByHand(const fs::path& surfaceFile, ColourMap map, std::int32_t comm
     scene.paint(window);
     const Surface& surface = *scene.surface;
     const std::vector<double> h = heights();
-    const auto at = [&h](std::int64_t i, std::int64_t j) { return h[static_cast<std::size_t>(i * cols + j)]; };
+    const auto at = [&h](std::int64_t i, std::int64_t j) {
+        return h[static_cast<std::size_t>(i * cols + j)];
+    };
     const double lowest = -40;
     double highest = lowest;
     for (const double v : h) {
@@ -110,8 +112,8 @@ Pixels frameByHand(const fs::path& surfaceFile, ColourMap map, std::int32_t comm
 
 TEST_F(RenderColour, EachMapsFrameIsTheSameFillsColouredByHand) {
     for (const char* map : {"terrain", "viridis", "grey"}) {
-        const Outcome outcome = render({"hills.csv", "--colour", map, "-o", "hills.png", "--write-dat", "hills.dat",
-                                        "--step", "RotateObserverElevation=3"});
+        const Outcome outcome = render({"hills.csv", "--colour", map, "-o", "hills.png", "--write-dat",
+                                        "hills.dat", "--step", "RotateObserverElevation=3"});
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         const Pixels drawn = readPng(folder / "hills.png", 750);
         ASSERT_FALSE(drawn.empty());
@@ -120,11 +122,13 @@ TEST_F(RenderColour, EachMapsFrameIsTheSameFillsColouredByHand) {
             << map;
     }
     // Green is the viewer's frame, the same as the input drawn as a surface data file.
-    ASSERT_EQ(render({"hills.csv", "--colour", "green", "-o", "green.png", "--write-dat", "hills.dat"}).status, 0);
+    ASSERT_EQ(
+        render({"hills.csv", "--colour", "green", "-o", "green.png", "--write-dat", "hills.dat"}).status, 0);
     ASSERT_EQ(render({"hills.dat", "-o", "dat.png"}).status, 0);
     EXPECT_EQ(readFile(folder / "green.png"), readFile(folder / "dat.png"));
     ASSERT_EQ(render({"hills.csv", "-o", "default.png"}).status, 0);
-    EXPECT_EQ(readFile(folder / "default.png"), readFile(folder / "dat.png")) << "text input is green by default";
+    EXPECT_EQ(readFile(folder / "default.png"), readFile(folder / "dat.png"))
+        << "text input is green by default";
 }
 
 // Below the frame, which keeps its pixels: the map from its lowest colour at the bar's first column
@@ -137,7 +141,8 @@ void expectBar(const Pixels& withBar, const Pixels& without, int size, ColourMap
     EXPECT_TRUE(std::equal(without.begin(), without.end(), withBar.begin())) << "the surface's pixels stay";
     const writers::BarColumns bar = writers::colourBarColumns(size);
     const auto pixel = [&](std::int32_t x, std::int32_t y) {
-        return withBar[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)];
+        return withBar[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                       static_cast<std::size_t>(x)];
     };
     EXPECT_EQ(grid::colourAt(map, 0), lowestColour);
     EXPECT_EQ(grid::colourAt(map, 1), highestColour);
@@ -170,10 +175,12 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
         platform::Colour highest;
         int size;
     };
-    for (const Case& c : {Case{"terrain", 0x00993333, 0x00FFFFFF, 750}, Case{"viridis", 0x00540144, 0x0025E7FD, 300}}) {
+    for (const Case& c :
+         {Case{"terrain", 0x00993333, 0x00FFFFFF, 750}, Case{"viridis", 0x00540144, 0x0025E7FD, 300}}) {
         const std::string size = std::to_string(c.size);
         std::vector<std::string> plain{"hills.csv", "--colour", c.map, "--size", size, "-o", "plain.png"};
-        std::vector<std::string> barred{"hills.csv", "--colour", c.map, "--size", size, "--colour-bar", "-o", "bar.png"};
+        std::vector<std::string> barred{"hills.csv", "--colour",     c.map, "--size",
+                                        size,        "--colour-bar", "-o",  "bar.png"};
         plain.insert(plain.end(), step.begin(), step.end());
         barred.insert(barred.end(), step.begin(), step.end());
         ASSERT_EQ(render(plain).status, 0);
@@ -182,8 +189,8 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
         EXPECT_EQ(outcome.err, "");
         const int height = c.size + writers::colourBarHeight(c.size);
         const Pixels withBar = readPng(folder / "bar.png", c.size, height);
-        expectBar(withBar, readPng(folder / "plain.png", c.size), c.size, *grid::colourMapNamed(c.map), c.lowest,
-                  c.highest);
+        expectBar(withBar, readPng(folder / "plain.png", c.size), c.size, *grid::colourMapNamed(c.map),
+                  c.lowest, c.highest);
 
         // The SVG: the same polygons, then the strip, the map's ends and both heights.
         barred[barred.size() - 3] = "bar.svg";
@@ -204,13 +211,15 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
                       platform::redOf(c.highest), platform::greenOf(c.highest), platform::blueOf(c.highest));
         EXPECT_NE(svg.find(stop), std::string::npos) << svg;
         EXPECT_NE(svg.find(">-40</text>"), std::string::npos);
-        EXPECT_NE(svg.find(">" + writers::heightLabel(heights().back(), false) + "</text>"), std::string::npos);
+        EXPECT_NE(svg.find(">" + writers::heightLabel(heights().back(), false) + "</text>"),
+                  std::string::npos);
     }
 }
 
 // Each frame of an animation has the bar, as the still of the same clicks has it.
 TEST_F(RenderColour, EveryFrameOfAnAnimationHasTheBar) {
-    const std::vector<std::string> common{"hills.csv", "--colour", "terrain", "--colour-bar", "--size", "200"};
+    const std::vector<std::string> common{"hills.csv",    "--colour", "terrain",
+                                          "--colour-bar", "--size",   "200"};
     std::vector<std::string> animate = common;
     for (const char* argument : {"-o", "turn.webp", "--animate", "--step", "Zoom=2"}) {
         animate.emplace_back(argument);
@@ -230,7 +239,8 @@ TEST_F(RenderColour, EveryFrameOfAnAnimationHasTheBar) {
             still.push_back("Zoom=" + std::to_string(zoom));
         }
         ASSERT_EQ(render(still).status, 0);
-        EXPECT_TRUE(decoded.frames[static_cast<std::size_t>(zoom)].pixels == readPng(folder / "still.png", 200, height))
+        EXPECT_TRUE(decoded.frames[static_cast<std::size_t>(zoom)].pixels ==
+                    readPng(folder / "still.png", 200, height))
             << zoom;
     }
 }
@@ -239,9 +249,10 @@ TEST_F(RenderColour, GreenDrawsNoBarAndSaysWhy) {
     ASSERT_EQ(render({"hills.csv", "-o", "plain.png"}).status, 0);
     const Outcome outcome = render({"hills.csv", "--colour-bar", "-o", "bar.png"});
     ASSERT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err,
-              "morvane-render: --colour-bar is not drawn: green colours every height alike (--colour terrain, "
-              "viridis or grey colour by height)\n");
+    EXPECT_EQ(
+        outcome.err,
+        "morvane-render: --colour-bar is not drawn: green colours every height alike (--colour terrain, "
+        "viridis or grey colour by height)\n");
     EXPECT_EQ(readFile(folder / "bar.png"), readFile(folder / "plain.png"));
 }
 

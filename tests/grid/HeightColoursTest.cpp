@@ -67,8 +67,8 @@ TEST(HeightColours, ATriangleTakesTheColourOfTheMeanOfItsCorners) {
     EXPECT_EQ(range.highest, 9);
     const auto at = [](double mean) { return colourAt(ColourMap::Viridis, mean / 9); };
     EXPECT_EQ(triangleColours(grid, ColourMap::Viridis, range),
-              (std::vector<platform::Colour>{at((0 + 1 + 3) / 3.0), at((1 + 2 + 4) / 3.0), at((1 + 4 + 3) / 3.0),
-                                             at((2 + 9 + 4) / 3.0)}));
+              (std::vector<platform::Colour>{at((0 + 1 + 3) / 3.0), at((1 + 2 + 4) / 3.0),
+                                             at((1 + 4 + 3) / 3.0), at((2 + 9 + 4) / 3.0)}));
 }
 
 TEST(HeightColours, AFlatGridTakesTheMiddleOfTheMapAndATooSmallGridNoColours) {

@@ -334,8 +334,9 @@ std::vector<Event> colouredByHand(const Scene& scene, const std::vector<platform
 // triangle's light cosine, in a frame whose lighting paint brings up to date and in one after a
 // click that did. Pure green is the viewer's frame; a list of the wrong size is not used.
 TEST(Paint, ColouredTrianglesAreTheirColoursDarkenedByTheirLightCosines) {
-    // Wide enough for the columns' fills to be built in more than one block of rows.
-    test::OpenedScene opened(test::bumpyGrid(60, 45));
+    // Long and wide enough for the fills to go to the back end in two slices of columns, each
+    // built in many blocks of rows.
+    test::OpenedScene opened(test::bumpyGrid(700, 100));
     Scene& scene = opened.scene;
     platform::Window& window = opened.window;
     const Surface& s = *scene.surface;
