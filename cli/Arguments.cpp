@@ -17,6 +17,7 @@
 #include "readers/InputFormat.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
+#include "writers/ColourBar.h"
 #include "writers/WebpWriter.h"
 
 namespace morvane::cli {
@@ -329,6 +330,13 @@ Error takeAnimation(const CLI::App& app, Options& options) {
     if (options.outputKind == OutputKind::Webp && options.size > webpMaxSide) {
         return Error("a WebP frame is at most " + std::to_string(webpMaxSide) +
                      " pixels wide and high: choose a smaller --size, or OUT.gif");
+    }
+    if (options.outputKind == OutputKind::Webp && options.colourBar &&
+        options.size + writers::colourBarHeight(options.size) > webpMaxSide) {
+        return Error("a WebP frame is at most " + std::to_string(webpMaxSide) +
+                     " pixels high, and --colour-bar adds " +
+                     std::to_string(writers::colourBarHeight(options.size)) +
+                     " rows: choose a smaller --size, or OUT.gif");
     }
     if (app.count("--delay") > 0 && !animate) {
         return Error("--delay sets the frame time of --animate");

@@ -54,6 +54,10 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--colour", "Terrain"},
          "unknown colour map 'Terrain': green, terrain, viridis or grey"},
         {{"a.dat", "-o", "a.png", "--colour"}, "--colour: 1 required MAP missing"},
+        {{"a.tif", "-o", "a.webp", "--animate", "--colour-bar", "--size", "15360"},
+         "a WebP frame is at most 16383 pixels high, and --colour-bar adds 1310 rows: choose a smaller "
+         "--size, "
+         "or OUT.gif"},
         // Animations.
         {{"a.dat", "-o", "a.gif"}, "the output 'a.gif' is an animation: add --demo or --animate"},
         {{"a.dat", "-o", "a.WEBP"}, "the output 'a.WEBP' is an animation: add --demo or --animate"},
