@@ -18,6 +18,7 @@
 #include "readers/InputFormat.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
+#include "writers/ColourBar.h"
 #include "writers/WebpWriter.h"
 
 namespace morvane::cli {
@@ -215,6 +216,16 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file) {
         ->type_name("N")
         ->transform(wholeNumber(maxFrameSize, "--size must be a whole number of pixels from 1 to " +
                                                   std::to_string(maxFrameSize)));
+    app.add_option_function<std::string>(
+           "--colour", [&options](const std::string& name) { options.colour = grid::colourMapNamed(name); },
+           "colour by height: green, terrain, viridis or grey (see below)")
+        ->type_name("MAP")
+        ->check(refusing([](const std::string& name) {
+            return grid::colourMapNamed(name)
+                       ? ""
+                       : "unknown colour map '" + name + "': green, terrain, viridis or grey";
+        }));
+    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface");
     app.add_flag("--demo")->description("write the demonstration as an animation (OUT.gif or OUT.webp)");
     app.add_flag("--animate")->description("write the starting view and every click as an animation");
     app.add_option(
@@ -362,6 +373,13 @@ Error takeAnimation(const CLI::App& app, Options& options) {
     if (options.outputKind == OutputKind::Webp && options.size > webpMaxSide) {
         return Error("a WebP frame is at most " + std::to_string(webpMaxSide) +
                      " pixels wide and high: choose a smaller --size, or OUT.gif");
+    }
+    if (options.outputKind == OutputKind::Webp && options.colourBar &&
+        options.size + writers::colourBarHeight(options.size) > webpMaxSide) {
+        return Error("a WebP frame is at most " + std::to_string(webpMaxSide) +
+                     " pixels high, and --colour-bar adds " +
+                     std::to_string(writers::colourBarHeight(options.size)) +
+                     " rows: choose a smaller --size, or OUT.gif");
     }
     if (app.count("--delay") > 0 && !animate) {
         return Error("--delay sets the frame time of --animate");

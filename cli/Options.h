@@ -7,6 +7,7 @@
 
 #include "geometry/Point3.h"
 #include "grid/GridReduction.h"
+#include "grid/HeightColours.h"
 #include "grid/Relief.h"
 #include "platform/raster/RasterWindow.h"
 #include "readers/InputFormat.h"
@@ -59,6 +60,8 @@ struct Options {
     std::int32_t size = defaultFrameSize;   // --size
     Animation animation = Animation::None;  // --demo, --animate
     std::uint32_t delay = 100;              // --delay: milliseconds per frame of --animate
+    std::optional<grid::ColourMap> colour;  // --colour; by default terrain for rasters, else green
+    bool colourBar = false;                 // --colour-bar
 };
 
 }  // namespace morvane::cli

@@ -10,17 +10,21 @@
 #include "cli/Arguments.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
+#include "grid/HeightColours.h"
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
+#include "readers/InputFile.h"
+#include "readers/InputFormat.h"
 #include "readers/InputReader.h"
 #include "readers/Progress.h"
 #include "readers/ReadSettings.h"
 #include "scene/Scene.h"
 #include "writers/AnimationOutput.h"
 #include "writers/AtomicFile.h"
+#include "writers/ColourBar.h"
 #include "writers/PngWriter.h"
 #include "writers/SurfaceFileWriter.h"
 #include "writers/SvgWriter.h"
@@ -28,6 +32,7 @@
 namespace morvane::cli {
 
 using grid::buildModel;
+using grid::ColourMap;
 using grid::fillVoidCells;
 using grid::HeightGrid;
 using grid::shapeRelief;
@@ -38,6 +43,10 @@ using writers::AnimationFormat;
 using writers::AnimationResult;
 using writers::AtomicFile;
 using writers::ByteSink;
+using writers::ColourBar;
+using writers::colourBarHeight;
+using writers::colourBarSvg;
+using writers::drawColourBar;
 using writers::encodePng;
 using writers::pngEncodingThreads;
 using writers::surfaceFileText;
@@ -100,6 +109,78 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
     eachClick(actions, scene, window, show, show);
 }
 
+// How the frame is coloured: the map, and the colour bar when one is asked for and the map has more
+// than one colour (its range and unit known once the grid is read).
+struct Colouring {
+    ColourMap map = ColourMap::Green;
+    std::optional<ColourBar> bar;
+};
+
+// Whether the input goes to the raster reader, as readInput will choose; an input that cannot be
+// opened is not (readInput then says why).
+bool readsAsRaster(const Options& options) {
+    readers::InputFile input;
+    if (input.open(options.input)) {
+        return false;
+    }
+    const readers::InputFormat format = readers::chooseInputFormat(options.inputFormat, input);
+    return format == readers::InputFormat::Raster || format == readers::InputFormat::Automatic;
+}
+
+// The map asked for, else terrain for a raster and the viewer's green for the other inputs.
+Colouring colouringFor(const Options& options, std::ostream& err) {
+    Colouring colouring;
+    colouring.map = options.colour           ? *options.colour
+                    : readsAsRaster(options) ? ColourMap::Terrain
+                                             : ColourMap::Green;
+    if (options.colourBar && !options.output.empty()) {
+        if (colouring.map == ColourMap::Green) {
+            err << program << ": --colour-bar is not drawn: green colours every height alike "
+                << "(--colour terrain, viridis or grey colour by height)\n";
+        } else {
+            colouring.bar = ColourBar{colouring.map, {}, false};
+        }
+    }
+    return colouring;
+}
+
+// The colour of each triangle of the grid as it is drawn, and the bar's range and unit from the
+// heights as read. Shaping the relief maps every height by one increasing affine rule, and pads
+// and resamples with heights of the grid, so a height's place in the range is the same either way.
+std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::HeightRange asRead,
+                                             Colouring& colouring) {
+    if (colouring.map == ColourMap::Green) {
+        return {};
+    }
+    if (colouring.bar) {
+        colouring.bar->range = asRead;
+        colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
+    }
+    return grid::triangleColours(grid, colouring.map, grid::heightRange(grid));
+}
+
+// In an animation, the colour bar is drawn under the frame before each frame is taken: with its
+// labels the first time, then copied back over whatever clearing the frame left of it.
+void drawBarAtEachPause(platform::Window& window, std::int32_t size, const ColourBar& bar) {
+    window.onPause = [&window, size, bar, taken = std::move(window.onPause),
+                      strip = std::vector<platform::Colour>()](const platform::Window&,
+                                                               std::uint32_t milliseconds) mutable {
+        const auto below = window.pixels.begin() + static_cast<std::ptrdiff_t>(size) * window.width;
+        if (strip.empty()) {
+            if (const Error error = drawColourBar(window, size, bar)) {
+                window.captionProblem = error.message();
+            }
+            strip.assign(below, window.pixels.end());
+        } else {
+            std::copy(strip.begin(), strip.end(), below);
+            window.markDrawn(size, window.height);
+        }
+        if (taken) {
+            taken(window, milliseconds);
+        }
+    };
+}
+
 // The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
 // fresh memory) are laid out on a thread of its own while the input is read and the model built (a
 // large frame on the pool's cores, whose ranges for the read then wait their turn). Where no thread
@@ -107,7 +188,7 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
 // the run where the frame is needed.
 class FrameInAdvance {
 public:
-    explicit FrameInAdvance(std::int32_t size) : size_(size) {
+    FrameInAdvance(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
         try {
             thread_ = std::thread([this] { make(); });
         } catch (const std::system_error&) {
@@ -136,13 +217,14 @@ public:
 private:
     void make() {
         try {
-            window_ = std::make_unique<platform::Window>(size_, size_);
+            window_ = std::make_unique<platform::Window>(width_, height_);
         } catch (...) {
             failure_ = std::current_exception();
         }
     }
 
-    std::int32_t size_;
+    std::int32_t width_;
+    std::int32_t height_;
     std::unique_ptr<platform::Window> window_;
     std::exception_ptr failure_;
     std::thread thread_;
@@ -151,14 +233,17 @@ private:
 // The frames the demonstration shows: each operation's caption and its ten steps, and the end.
 constexpr double demoFrames = 8 * 11 + 1;
 
-Error writeAnimationFile(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
-                         bool terminal) {
+Error writeAnimationFile(const Options& options, const Colouring& colouring, Scene& scene,
+                         platform::Window& window, std::ostream& err, bool terminal) {
     AtomicFile file;
     if (const Error error = file.open(options.output)) {
         return error;
     }
     const ByteSink sink = [&file](const void* data, std::size_t size) { return file.write(data, size); };
     const auto play = [&] {
+        if (colouring.bar) {
+            drawBarAtEachPause(window, options.size, *colouring.bar);
+        }
         if (options.animation == Animation::Demo) {
             scene.demo(window);
         } else {
@@ -193,14 +278,15 @@ Error writeAnimationFile(const Options& options, Scene& scene, platform::Window&
     return Error{};
 }
 
-Error writePicture(const Options& options, const platform::Window& window) {
+Error writePicture(const Options& options, const Colouring& colouring, const platform::Window& window) {
     Error error("no writer for this kind of picture");
     switch (options.outputKind) {
         case OutputKind::Gif:
         case OutputKind::Webp:
             break;  // written as they play
         case OutputKind::Svg: {
-            const std::string svg = svgDocument(window);
+            const std::string svg = svgDocument(
+                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string());
             error = writeFileAtomically(options.output, svg.data(), svg.size());
             break;
         }
@@ -217,13 +303,13 @@ Error writePicture(const Options& options, const platform::Window& window) {
 }
 
 // Lays the frame out while the input is read, when there is a picture to write.
-void startFrame(const Options& options, std::optional<FrameInAdvance>& frame) {
+void startFrame(const Options& options, const Colouring& colouring, std::optional<FrameInAdvance>& frame) {
     if (!options.output.empty()) {
         // Threads take long to start next to a small frame's layout and encoding: they come up
         // while the input is read.
         Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
                                                                         : Workers::shared().threadCount());
-        frame.emplace(options.size);
+        frame.emplace(options.size, options.size + (colouring.bar ? colourBarHeight(options.size) : 0));
     }
 }
 
@@ -298,13 +384,13 @@ Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& 
 }
 
 // The frame after every click, as a still picture or, played, as an animation.
-Error drawAndWrite(const Options& options, Scene& scene, platform::Window& window, std::ostream& err,
-                   bool terminal) {
+Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& scene, platform::Window& window,
+                   std::ostream& err, bool terminal) {
     // Only the SVG needs the list of fills; a large grid's list is large.
     window.keepFills = options.outputKind == OutputKind::Svg;
     Error written;
     if (isAnimation(options.outputKind)) {
-        written = writeAnimationFile(options, scene, window, err, terminal);
+        written = writeAnimationFile(options, colouring, scene, window, err, terminal);
     } else {
         {
             Progress progress(err, terminal, "applying the steps", clicksOf(options.actions));
@@ -312,7 +398,13 @@ Error drawAndWrite(const Options& options, Scene& scene, platform::Window& windo
         }
         platform::invalidate(window);
         scene.paint(window);
-        written = writePicture(options, window);
+        // The SVG writes its own bar.
+        if (colouring.bar && options.outputKind == OutputKind::Png) {
+            written = drawColourBar(window, options.size, *colouring.bar);
+        }
+        if (!written) {
+            written = writePicture(options, colouring, window);
+        }
     }
     if (written) {
         return Error("cannot write '" + options.output + "': " + written.message());
@@ -322,14 +414,17 @@ Error drawAndWrite(const Options& options, Scene& scene, platform::Window& windo
 
 // Read, build the model, draw, write.
 Error render(const Options& options, std::ostream& err) {
+    Colouring colouring = colouringFor(options, err);
     std::optional<FrameInAdvance> frame;
-    startFrame(options, frame);
+    startFrame(options, colouring, frame);
     const bool terminal = Progress::standardErrorIsTerminal();
     const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
     HeightGrid grid;
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;
     }
+    const grid::HeightRange asRead =
+        colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
     shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);
     if (!options.writeDat.empty()) {
@@ -340,11 +435,13 @@ Error render(const Options& options, std::ostream& err) {
     if (options.output.empty()) {
         return Error{};
     }
+    std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
     Scene scene;
     if (const Error error = buildScene(options, grid, light, scene, err)) {
         return error;
     }
-    return drawAndWrite(options, scene, frame->get(), err, terminal);
+    scene.colourTriangles(std::move(colours));
+    return drawAndWrite(options, colouring, scene, frame->get(), err, terminal);
 }
 
 }  // namespace

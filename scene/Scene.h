@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/Point3.h"
@@ -75,10 +76,16 @@ public:
     // pixels, filled with the green of its light cosine. paint must give, triangle by triangle in
     // its order, the fill that drawTriangle would.
     void drawTriangle(platform::DrawContext& context, Triangle t) const;
+    // Colour by height, for morvane-render: each triangle's own colour, row by row of the triangle
+    // grid, which paint darkens by the triangle's light cosine channel by channel, as it darkens
+    // the green: toInt(|lightCos| * channel) & 0xFF. No colours (the viewer's case), or a list
+    // that does not match the triangle grid, paints the green.
+    void colourTriangles(std::vector<platform::Colour> colours) { triangleColours = std::move(colours); }
 
 private:
     std::vector<platform::WindowPoint> windowPoints;
     TriangleGreens greens;
+    std::vector<platform::Colour> triangleColours;
 };
 
 }  // namespace morvane

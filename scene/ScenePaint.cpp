@@ -23,6 +23,17 @@ platform::Colour shade(double lightCos) {
     return static_cast<platform::Colour>(greenOf(lightCos)) * 256;
 }
 
+// A triangle's own colour darkened by its light cosine, each channel as the green of the viewer's
+// shade is: (0, 255, 0) gives that shade exactly.
+platform::Colour darkened(platform::Colour colour, double lightCos) {
+    const double cosine = std::fabs(lightCos);
+    const auto channel = [cosine](std::uint8_t value) {
+        return static_cast<platform::Colour>(toInt(cosine * value) & 0xFF);
+    };
+    return channel(platform::redOf(colour)) | (channel(platform::greenOf(colour)) << 8) |
+           (channel(platform::blueOf(colour)) << 16);
+}
+
 // What a slice's block of fills needs: the window points of the vertices, the triangles' greens
 // (row by row of the triangle grid), and where the slice's fills go (column first + k, triangle
 // row r at fills[k * triangleRows + r]). Each fill is the one drawTriangle, the definition, gives
@@ -63,6 +74,19 @@ struct FillBlock {
             }
         }
     }
+
+    // Gives the fills of triangle rows r0 to r1 - 1, as build left them, the triangles' own
+    // colours darkened by their light cosines in place of the green.
+    void colour(std::int64_t r0, std::int64_t r1, GridView<Triangle> triangles,
+                const platform::Colour* colours) const {
+        for (std::int64_t r = r0; r < r1; ++r) {
+            const Triangle* row = triangles[r] + first;
+            const platform::Colour* rowColours = colours + r * triangleCols + first;
+            for (std::int64_t k = 0; k < count; ++k) {
+                fills[k * triangleRows + r].colour = darkened(rowColours[k], row[k].lightCos);
+            }
+        }
+    }
 };
 
 }  // namespace
@@ -89,6 +113,8 @@ void Scene::paint(platform::Window& window) {
                           [this](Surface::RowVisitor eachRow) { surface->updateLighting(eachRow); });
     }
     projectVertices();
+    const bool coloured = triangleColours.size() ==
+                          static_cast<std::size_t>(triangleRows) * static_cast<std::size_t>(triangleCols);
 
     // Column by column: from the far side of the surface towards the default observer, so
     // nearer columns cover farther ones. There is no other depth ordering. The fills go to the
@@ -113,7 +139,12 @@ void Scene::paint(platform::Window& window) {
                               count};
         Workers::shared().forRange(blocks, grain, [&](std::int64_t begin, std::int64_t end) {
             for (std::int64_t b = begin; b < end; ++b) {
-                block.build(b * blockRows, std::min(triangleRows, (b + 1) * blockRows));
+                const std::int64_t r0 = b * blockRows;
+                const std::int64_t r1 = std::min(triangleRows, (b + 1) * blockRows);
+                block.build(r0, r1);
+                if (coloured) {
+                    block.colour(r0, r1, surface->triangleGrid(), triangleColours.data());
+                }
             }
         });
         platform::drawFills(cycle.context);

@@ -4,14 +4,14 @@
 
 namespace morvane::writers {
 
-std::string svgDocument(const platform::Window& window) {
+std::string svgDocument(const platform::Window& window, std::string_view overlay) {
     const std::string w = std::to_string(window.width);
     const std::string h = std::to_string(window.height);
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
         w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
-        "\">\n"
+        "\" shape-rendering=\"crispEdges\">\n"
         "<rect x=\"0\" y=\"0\" width=\"" +
         w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
     char line[160];
@@ -26,6 +26,7 @@ std::string svgDocument(const platform::Window& window) {
                       green, blue);
         svg += line;
     }
+    svg += overlay;
     svg += "</svg>\n";
     return svg;
 }

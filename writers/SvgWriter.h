@@ -1,12 +1,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/raster/RasterWindow.h"
 
 namespace morvane::writers {
 
-// The SVG document of the frame's fills, in paint order, over the white background.
-std::string svgDocument(const platform::Window& window);
+// The SVG document of the frame's fills, in paint order, over the white background, then the
+// elements of overlay (drawn over the fills) when given. Each polygon holds its fill's window
+// points and colour exactly; the document asks for crisp edges (no anti-aliasing), so that two
+// triangles sharing an edge leave no light hairline between them, as they leave none in the frame.
+std::string svgDocument(const platform::Window& window, std::string_view overlay = {});
 
 }  // namespace morvane::writers

@@ -59,6 +59,16 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--size", "+75"},
          "--size must be a whole number of pixels from 1 to 16384, got '+75'"},
         {{"a.dat", "-o", "a.png", "--size", "1", "--size", "2"}, "--size: At Most 1 required but received 2"},
+        // Colour by height.
+        {{"a.dat", "-o", "a.png", "--colour", "jet"},
+         "unknown colour map 'jet': green, terrain, viridis or grey"},
+        {{"a.dat", "-o", "a.png", "--colour", "Terrain"},
+         "unknown colour map 'Terrain': green, terrain, viridis or grey"},
+        {{"a.dat", "-o", "a.png", "--colour"}, "--colour: 1 required MAP missing"},
+        {{"a.tif", "-o", "a.webp", "--animate", "--colour-bar", "--size", "15360"},
+         "a WebP frame is at most 16383 pixels high, and --colour-bar adds 1310 rows: choose a smaller "
+         "--size, "
+         "or OUT.gif"},
         // Animations.
         {{"a.dat", "-o", "a.gif"}, "the output 'a.gif' is an animation: add --demo or --animate"},
         {{"a.dat", "-o", "a.WEBP"}, "the output 'a.WEBP' is an animation: add --demo or --animate"},
@@ -152,6 +162,8 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     EXPECT_EQ(plain.options.relief.exaggeration, 1.0);
     EXPECT_EQ(plain.options.animation, Animation::None);
     EXPECT_TRUE(plain.options.actions.empty());
+    EXPECT_FALSE(plain.options.colour);
+    EXPECT_FALSE(plain.options.colourBar);
 
     // Leading zeros are decimal, not octal; a plus sign only before clicks and light parts.
     const Parsed full = parseArguments({"--input-format", "csv",
@@ -215,6 +227,10 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
         EXPECT_EQ(relief.options.relief.scale, scale) << name;
         EXPECT_EQ(relief.options.relief.exaggeration, 1000.0);
     }
+    const Parsed coloured = parseArguments({"a.tif", "-o", "a.png", "--colour", "viridis", "--colour-bar"});
+    ASSERT_EQ(coloured.outcome, Parsed::Outcome::Run) << coloured.text;
+    EXPECT_EQ(coloured.options.colour, grid::ColourMap::Viridis);
+    EXPECT_TRUE(coloured.options.colourBar);
     const Parsed datOnly = parseArguments({"a.csv", "--write-dat", "a.dat"});
     ASSERT_EQ(datOnly.outcome, Parsed::Outcome::Run) << datOnly.text;
     EXPECT_TRUE(datOnly.options.output.empty());

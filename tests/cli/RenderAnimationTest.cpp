@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "platform/raster/RasterWindow.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "tests/cli/PngPixels.h"
 #include "tests/cli/ToolProcess.h"
 #include "tests/support/AnimationDecoding.h"
 
@@ -20,7 +20,6 @@ namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
-using Pixels = std::vector<std::uint32_t>;
 
 const std::string tool = MORVANE_RENDER;
 constexpr std::uint32_t blue = 0x00FF0000;
@@ -36,28 +35,6 @@ std::string smallSurface() {
         }
     }
     return text.str();
-}
-
-// PNG as 0x00BBGGRR pixels, empty when it is not a size x size PNG.
-Pixels readPng(const fs::path& path, int size) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0 ||
-        image.width != static_cast<unsigned>(size) || image.height != static_cast<unsigned>(size)) {
-        png_image_free(&image);
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(size) * size * 3);
-    if (png_image_finish_read(&image, nullptr, rgb.data(), size * 3, nullptr) == 0) {
-        return {};
-    }
-    Pixels pixels(static_cast<std::size_t>(size) * size);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = rgb[3 * i] | (std::uint32_t{rgb[3 * i + 1]} << 8) | (std::uint32_t{rgb[3 * i + 2]} << 16);
-    }
-    return pixels;
 }
 
 struct Demonstrated {

@@ -121,13 +121,15 @@ TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
     writeFile(folder / "grid.csv", csvOf(cols, heights, ","));
     writeFile(folder / "grid.txt", "# the same grid\n" + csvOf(cols, heights, "\t"));
     writeGeoTiff(folder / "grid.tif", rows, cols, heights, GDT_Float64, nullptr, 1, true);
+    // --colour green, the default of all but the raster, draws the viewer's own frame.
     for (const char* picture : {"png", "svg"}) {
         const std::string reference = std::string("dat.") + picture;
         ASSERT_EQ(render({"grid.dat", "-o", reference, "--step", "RotateObserverElevation=-2"}).status, 0);
         for (const char* input : {"grid.csv", "grid.txt", "grid.tif"}) {
             const std::string output = std::string("other.") + picture;
-            const Outcome outcome = render({input, "--light", "0.3,1,-0.45", "-o", output, "--step",
-                                            "RotateObserverElevation=-2", "--relief", "as-read"});
+            const Outcome outcome =
+                render({input, "--light", "0.3,1,-0.45", "--colour", "green", "-o", output, "--step",
+                        "RotateObserverElevation=-2", "--relief", "as-read"});
             ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
             EXPECT_EQ(readFile(folder / output), readFile(folder / reference)) << input << " to " << picture;
         }

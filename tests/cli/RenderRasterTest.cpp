@@ -261,7 +261,8 @@ TEST_F(RenderRaster, NodataAndMasksFromBesideTheFileAreVoid) {
     ASSERT_FALSE(fs::exists(folder / "inside.tif.msk"));
     for (const char* input : {"aux.tif", "inside.tif", "beside.tif"}) {
         const auto before = entries(folder);
-        const Outcome outcome = render({input, "--write-dat", (folder / "out.dat").string()});
+        const Outcome outcome =
+            render({input, "--relief", "as-read", "--write-dat", (folder / "out.dat").string()});
         ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
         EXPECT_EQ(readFile(folder / "out.dat"), voided) << input;
         fs::remove(folder / "out.dat");
@@ -288,7 +289,8 @@ TEST_F(RenderRaster, MessagesPointTheRightWay) {
     EXPECT_NE(outcome.err.find("(it looks like an ESRI ASCII grid: --input-format raster reads it)\n"),
               std::string::npos)
         << outcome.err;
-    outcome = render({"grid.txt", "--input-format", "raster", "--write-dat", "out.dat"});
+    outcome =
+        render({"grid.txt", "--input-format", "raster", "--relief", "as-read", "--write-dat", "out.dat"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readFile(folder / "out.dat"), "-0.8 1 0.5\n2 2\n3 4\n1 2\n");
 

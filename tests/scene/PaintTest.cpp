@@ -310,6 +310,62 @@ TEST(Paint, AClickThatMovesTheVerticesBringsTheLightingUpToDate) {
     }
 }
 
+// The fills of the definition with each triangle's own colour darkened by hand, channel by channel
+// as the green is: toInt(|lightCos| * channel) & 0xFF.
+std::vector<Event> colouredByHand(const Scene& scene, const std::vector<platform::Colour>& colours) {
+    std::vector<Event> fills = fillsOfTheDefinition(scene);
+    const Surface& s = *scene.surface;
+    const auto darken = [](std::uint32_t channel, double lightCos) {
+        return static_cast<std::uint32_t>(toInt(std::fabs(lightCos) * channel) & 0xFF);
+    };
+    for (std::size_t n = 0; n < fills.size(); ++n) {
+        const auto r = static_cast<std::int64_t>(n) % s.triangleRows();
+        const auto c = static_cast<std::int64_t>(n) / s.triangleRows();
+        const platform::Colour colour = colours[static_cast<std::size_t>(r * s.triangleCols() + c)];
+        const double lightCos = s.triangleGrid()[r][c].lightCos;
+        fills[n].colour = darken(platform::redOf(colour), lightCos) |
+                          (darken(platform::greenOf(colour), lightCos) << 8) |
+                          (darken(platform::blueOf(colour), lightCos) << 16);
+    }
+    return fills;
+}
+
+// Coloured triangles keep their fills' corners and order; each colour is darkened by its own
+// triangle's light cosine, in a frame whose lighting paint brings up to date and in one after a
+// click that did. Pure green is the viewer's frame; a list of the wrong size is not used.
+TEST(Paint, ColouredTrianglesAreTheirColoursDarkenedByTheirLightCosines) {
+    // Long and wide enough for the fills to go to the back end in two slices of columns, each
+    // built in many blocks of rows.
+    test::OpenedScene opened(test::bumpyGrid(700, 100));
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
+    const Surface& s = *scene.surface;
+    const auto count = static_cast<std::size_t>(s.triangleRows() * s.triangleCols());
+    std::vector<platform::Colour> colours(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        colours[k] = static_cast<platform::Colour>((k * 37) % 256) |
+                     (static_cast<platform::Colour>((k * 11) % 256) << 8) |
+                     (static_cast<platform::Colour>(255 - k % 256) << 16);
+    }
+    scene.colourTriangles(colours);
+    scene.paint(window);
+    EXPECT_EQ(window.paintCycles().at(0).fills, colouredByHand(scene, colours));
+    scene.command(cmd::RotateObserverAzimuth, window);
+    scene.step(StepUp);
+    window.clearLog();
+    platform::invalidate(window);
+    scene.paint(window);
+    EXPECT_EQ(window.paintCycles().at(0).fills, colouredByHand(scene, colours));
+
+    for (const std::size_t size : {count, count - 1, std::size_t{0}}) {
+        scene.colourTriangles(std::vector<platform::Colour>(size, 0x0000FF00));
+        window.clearLog();
+        platform::invalidate(window);
+        scene.paint(window);
+        EXPECT_EQ(window.paintCycles().at(0).fills, fillsOfTheDefinition(scene)) << size;
+    }
+}
+
 // drawTriangle on its own, in an open paint cycle.
 class DrawTriangle : public ::testing::Test {
 protected:

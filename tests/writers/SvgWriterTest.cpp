@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/raster/RasterWindow.h"
+#include "tests/support/SampleFolder.h"
 #include "writers/SvgWriter.h"
 
 namespace morvane::writers {
@@ -18,7 +24,8 @@ TEST(SvgWriter, TheDocumentOfATinyFrame) {
     platform::endPaint(window, context);
     EXPECT_EQ(svgDocument(window),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"3\" viewBox=\"0 0 5 3\">\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"3\" viewBox=\"0 0 5 3\" "
+              "shape-rendering=\"crispEdges\">\n"
               "<rect x=\"0\" y=\"0\" width=\"5\" height=\"3\" fill=\"#ffffff\"/>\n"
               "<polygon points=\"0,0 4,0 0,2\" fill=\"#112233\"/>\n"
               "<polygon points=\"-7,12 3,-1 40,2\" fill=\"#0c0b0a\"/>\n"
@@ -27,12 +34,12 @@ TEST(SvgWriter, TheDocumentOfATinyFrame) {
 
 TEST(SvgWriter, AnEmptyFrameIsTheBackgroundAlone) {
     platform::Window window;
-    EXPECT_EQ(
-        svgDocument(window),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"750\" height=\"750\" viewBox=\"0 0 750 750\">\n"
-        "<rect x=\"0\" y=\"0\" width=\"750\" height=\"750\" fill=\"#ffffff\"/>\n"
-        "</svg>\n");
+    EXPECT_EQ(svgDocument(window),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"750\" height=\"750\" viewBox=\"0 0 750 "
+              "750\" shape-rendering=\"crispEdges\">\n"
+              "<rect x=\"0\" y=\"0\" width=\"750\" height=\"750\" fill=\"#ffffff\"/>\n"
+              "</svg>\n");
 }
 
 TEST(SvgWriter, KeepsCornersFarOutsideTheFrame) {
@@ -43,6 +50,78 @@ TEST(SvgWriter, KeepsCornersFarOutsideTheFrame) {
     EXPECT_NE(
         svgDocument(window).find("<polygon points=\"-2147483648,0 2147483647,5 0,-7\" fill=\"#00ff00\"/>"),
         std::string::npos);
+}
+
+// The overlay comes after the fills, before the document ends.
+TEST(SvgWriter, TheOverlayIsDrawnOverTheFills) {
+    platform::Window window(4, 4);
+    platform::DrawContext& context = platform::beginPaint(window);
+    platform::fillTriangle(context, {{0, 0}, {3, 0}, {0, 3}}, 0x00000000);
+    platform::endPaint(window, context);
+    const std::string svg = svgDocument(window, "<text>x</text>\n");
+    EXPECT_NE(svg.find("fill=\"#000000\"/>\n<text>x</text>\n</svg>\n"), std::string::npos) << svg;
+}
+
+// A mesh drawn as a Scene draws one: triangles sharing their corners, all in one colour. Rendered
+// by librsvg (rsvg-convert), every pixel inside the mesh, as the raster frame fills it, holds the
+// colour itself: no lighter hairline where two triangles meet.
+TEST(SvgWriter, AdjacentTrianglesShowNoSeamInRsvg) {
+    if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    }
+    constexpr int size = 64;
+    constexpr platform::Colour colour = 0x00206020;
+    platform::Window window(size, size);
+    platform::WindowPoint corners[9][9];
+    for (int i = 0; i < 9; ++i) {
+        for (int j = 0; j < 9; ++j) {
+            // A skewed, uneven grid, as a view from an angle gives one.
+            corners[i][j] = {static_cast<std::int32_t>(-4 + i * 9 + j * 2 + std::lround(2 * std::sin(i * j))),
+                             static_cast<std::int32_t>(-4 + j * 8 + i + std::lround(2 * std::cos(i + j)))};
+        }
+    }
+    platform::DrawContext& context = platform::beginPaint(window);
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            platform::fillTriangle(context, {corners[i][j], corners[i + 1][j], corners[i][j + 1]}, colour);
+            platform::fillTriangle(context, {corners[i + 1][j], corners[i + 1][j + 1], corners[i][j + 1]},
+                                   colour);
+        }
+    }
+    platform::endPaint(window, context);
+    const test::SampleFolder folder;
+    const std::string svg = folder.write("mesh.svg", svgDocument(window));
+    const std::string png = folder.path("mesh.png");
+    ASSERT_EQ(std::system(("rsvg-convert '" + svg + "' -o '" + png + "'").c_str()), 0);
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, png.c_str()), 0);
+    ASSERT_EQ(image.width, static_cast<unsigned>(size));
+    ASSERT_EQ(image.height, static_cast<unsigned>(size));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(size * size * 3);
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    int inside = 0;
+    for (int y = 1; y + 1 < size; ++y) {
+        for (int x = 1; x + 1 < size; ++x) {
+            bool interior = true;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    interior = interior && window.pixel(x + dx, y + dy) == colour;
+                }
+            }
+            if (!interior) {
+                continue;
+            }
+            ++inside;
+            const unsigned char* p = &rgb[static_cast<std::size_t>((y * size + x) * 3)];
+            EXPECT_TRUE(p[0] == 0x20 && p[1] == 0x60 && p[2] == 0x20)
+                << "(" << x << ", " << y << ") is " << int{p[0]} << "," << int{p[1]} << "," << int{p[2]};
+        }
+    }
+    EXPECT_GT(inside, size * size / 2);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "grid/HeightColours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <span>
+
+#include "geometry/Conversion.h"
+#include "parallel/Workers.h"
+
+namespace morvane::grid {
+
+namespace {
+
+// A control colour: its channels (0 to 255) at a fraction of the height range.
+struct ControlColour {
+    double at;
+    double red;
+    double green;
+    double blue;
+};
+
+// matplotlib's and gnuplot's terrain: deep blue, sea blue, green lowlands, pale yellow, brown, white.
+constexpr ControlColour terrain[] = {
+    {0.00, 51, 51, 153},   {0.15, 0, 153, 255},        {0.25, 0, 204, 102},
+    {0.50, 255, 255, 153}, {0.75, 127.5, 91.8, 84.15}, {1.00, 255, 255, 255},
+};
+
+// viridis at nine even steps, as its authors publish it (#440154 to #fde725).
+constexpr ControlColour viridis[] = {
+    {0.000, 68, 1, 84},    {0.125, 71, 45, 123},  {0.250, 59, 82, 139},
+    {0.375, 44, 114, 142}, {0.500, 33, 144, 140}, {0.625, 39, 173, 129},
+    {0.750, 93, 200, 99},  {0.875, 170, 220, 50}, {1.000, 253, 231, 37},
+};
+
+// From a quarter grey, so that the lowest ground still shows its shading, to white.
+constexpr ControlColour grey[] = {{0, 64, 64, 64}, {1, 255, 255, 255}};
+
+constexpr ControlColour green[] = {{0, 0, 255, 0}, {1, 0, 255, 0}};
+
+std::span<const ControlColour> controlsOf(ColourMap map) {
+    switch (map) {
+        case ColourMap::Terrain:
+            return terrain;
+        case ColourMap::Viridis:
+            return viridis;
+        case ColourMap::Grey:
+            return grey;
+        case ColourMap::Green:
+            break;
+    }
+    return green;
+}
+
+std::uint32_t channel(double from, double to, double f) {
+    return static_cast<std::uint32_t>(toInt(from + (to - from) * f + 0.5) & 0xFF);
+}
+
+constexpr const char* names[] = {"green", "terrain", "viridis", "grey"};
+constexpr ColourMap maps[] = {ColourMap::Green, ColourMap::Terrain, ColourMap::Viridis, ColourMap::Grey};
+
+}  // namespace
+
+std::optional<ColourMap> colourMapNamed(std::string_view name) {
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+        if (name == names[k]) {
+            return maps[k];
+        }
+    }
+    return std::nullopt;
+}
+
+const char* colourMapName(ColourMap map) {
+    return names[static_cast<std::size_t>(map)];
+}
+
+platform::Colour colourAt(ColourMap map, double t) {
+    const std::span<const ControlColour> controls = controlsOf(map);
+    t = std::clamp(std::isnan(t) ? 0.0 : t, 0.0, 1.0);
+    std::size_t k = 1;
+    while (k + 1 < controls.size() && controls[k].at < t) {
+        ++k;
+    }
+    const ControlColour& a = controls[k - 1];
+    const ControlColour& b = controls[k];
+    const double f = (t - a.at) / (b.at - a.at);
+    return channel(a.red, b.red, f) | (channel(a.green, b.green, f) << 8) |
+           (channel(a.blue, b.blue, f) << 16);
+}
+
+std::vector<double> controlFractions(ColourMap map) {
+    std::vector<double> fractions;
+    for (const ControlColour& control : controlsOf(map)) {
+        fractions.push_back(control.at);
+    }
+    return fractions;
+}
+
+HeightRange heightRange(const HeightGrid& grid) {
+    if (grid.empty() || grid.heights.empty()) {
+        return {};
+    }
+    const auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+    return {*lowest, *highest};
+}
+
+double fractionOf(double height, HeightRange range) {
+    const double span = range.highest - range.lowest;
+    return span > 0 ? (height - range.lowest) / span : 0.5;
+}
+
+std::vector<platform::Colour> triangleColours(const HeightGrid& grid, ColourMap map, HeightRange range) {
+    if (grid.empty() || grid.rows < 2 || grid.cols < 2) {
+        return {};
+    }
+    const std::int64_t perRow = grid.cols - 1;
+    const std::int64_t triangleRows = 2 * (grid.rows - 1);
+    std::vector<platform::Colour> colours(static_cast<std::size_t>(triangleRows * perRow));
+    const auto colourOf = [&](double a, double b, double c) {
+        return colourAt(map, fractionOf((a + b + c) / 3, range));
+    };
+    Workers::shared().forRange(
+        grid.rows - 1, Workers::rowsPerPiece(2 * perRow), [&](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                platform::Colour* upper = colours.data() + 2 * i * perRow;
+                platform::Colour* lower = upper + perRow;
+                for (std::int64_t j = 0; j < perRow; ++j) {
+                    upper[j] = colourOf(grid.at(i, j), grid.at(i, j + 1), grid.at(i + 1, j));
+                    lower[j] = colourOf(grid.at(i, j + 1), grid.at(i + 1, j + 1), grid.at(i + 1, j));
+                }
+            }
+        });
+    return colours;
+}
+
+}  // namespace morvane::grid
