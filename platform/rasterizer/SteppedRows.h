@@ -76,9 +76,9 @@ struct RowBounds {
     }
 }
 
-// The rows of fillRows, for narrow corners only (TriangleRows::narrow).
-// Always inlined into rasterizeTriangle, as the rest of a triangle's setup: it is the fill of nearly
-// every triangle of a frame, and a call for each cost the frame more than its setup.
+// The rows of fillRows, for narrow corners only (TriangleRows::narrow). Always inlined into
+// rasterizeTriangle, with the rest of a triangle's setup, as it was when all lay in one file: it
+// fills nearly every triangle of a frame, most of them only a row or two high.
 [[gnu::always_inline]] inline void fillRowsStepped(const PixelFrame& frame, const TriangleRows& rows,
                                                    Colour colour) {
     RowBounds b;

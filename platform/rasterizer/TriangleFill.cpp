@@ -1,4 +1,5 @@
-// One triangle's fill: its rows and edges, and the definition of which pixels it fills.
+// One triangle's fill: the definition of its pixels (fillRows), and rasterizeTriangle, which takes
+// the definition's stepped twin wherever the corners allow.
 #include <algorithm>
 
 #include "platform/rasterizer/ExactProducts.h"
