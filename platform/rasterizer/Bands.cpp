@@ -39,7 +39,7 @@ struct Band {
 };
 
 // The rows a fill can reach, [top, bottom), clipped to the frame: the bottom row holds no pixel of
-// the triangle (see triangleRows).
+// the triangle (see rasterizeTriangleBy).
 inline Band rowsOf(const Fill& fill, std::int32_t height) {
     const WindowPoint(&c)[3] = fill.corners;
     const std::int32_t top = std::max({std::min({c[0].y, c[1].y, c[2].y}), 0});
