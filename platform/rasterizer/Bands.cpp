@@ -39,7 +39,7 @@ struct Band {
 };
 
 // The rows a fill can reach, [top, bottom), clipped to the frame: the bottom row holds no pixel of
-// the triangle (see triangleRows).
+// the triangle (see rasterizeTriangleBy).
 inline Band rowsOf(const Fill& fill, std::int32_t height) {
     const WindowPoint(&c)[3] = fill.corners;
     const std::int32_t top = std::max({std::min({c[0].y, c[1].y, c[2].y}), 0});
@@ -133,8 +133,9 @@ std::vector<Band> bandsByWork(const std::vector<Group>& groups, std::int32_t hei
 // The live fills that reach the band, group by group in paint order, clipped to its rows.
 void fillBand(const PixelFrame& frame, const Fill* fills, const std::vector<Group>& groups,
               const LiveFill* live, Band band) {
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const Group& group = groups[g];
+    const std::size_t groupCount = groups.size();
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const Group group = groups[g];  // a copy, which the fills of the group need not reread
         if (group.live == 0 || group.bottom <= band.top || group.top >= band.bottom) {
             continue;
         }

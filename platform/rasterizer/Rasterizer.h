@@ -14,10 +14,12 @@ class Workers;
 // inside it, those on a left or a top edge included, as GDI's Polygon fills with a null pen;
 // collinear corners fill nothing. Exact for any int32 corners.
 //
-// One triangle (TriangleFill.cpp): fillRows is the definition of its pixels; fillRowsStepped
-// (SteppedRows.cpp) is its fast twin for corners near the frame, held to it pixel for pixel by the
-// tests (TriangleRows.h). A frame's fills (Bands.cpp): bands across the cores, the fast twin of
-// rasterizeTriangle called for each fill in paint order, held to it by the tests too.
+// One triangle: its edges and fillRows, the definition of its pixels (TriangleRows.h,
+// TriangleFill.cpp); fillRowsStepped, the definition's fast twin for corners near the frame
+// (SteppedRows.h); the steps that put them together (TriangleFill.h), through which the tests hold
+// the twin to the definition pixel for pixel; the exact products of far corners (ExactProducts.h).
+// A frame's fills (Bands.cpp): bands across the cores, the fast twin of rasterizeTriangle called
+// for each fill in paint order, held to it by the tests too.
 namespace morvane::platform {
 
 // Pixels row by row from the top, width to a row; what a pixel value means is the caller's.

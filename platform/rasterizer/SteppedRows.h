@@ -7,8 +7,8 @@
 #include "platform/rasterizer/TriangleRows.h"
 
 // The fast twin of fillRows (TriangleFill.cpp): the same pixels for narrow corners, each edge's
-// bound followed from row to row without a division. Inline, in the one place that calls it and in
-// the tests that hold it to fillRows: this is the fill of nearly every triangle of a frame.
+// bound followed from row to row without a division. Inline, for rasterizeTriangle (which compiles
+// it into itself) and for the tests that hold it to fillRows.
 namespace morvane::platform {
 
 // One bound of a row's run, floor((S*v + C) / D) with D > 0, followed from row to row without a
@@ -20,12 +20,13 @@ struct Bound {
     std::int64_t stepQ;
     std::int64_t stepR;
 
-    // Left unset until a bound is made for an edge: a triangle fills rows for at most two.
-    Bound() = default;
+    // Left unset until started for an edge: a triangle fills rows for at most two. Started in place,
+    // field by field, rather than made and copied in.
     // The bound in row v; stepping says whether it will go on to further rows (a triangle of one
     // row, most of a large grid's, does without the step's division).
-    Bound(std::int64_t slope, std::int64_t constant, std::int64_t divisor, std::int64_t v, bool stepping)
-        : d(divisor) {
+    void start(std::int64_t slope, std::int64_t constant, std::int64_t divisor, std::int64_t v,
+               bool stepping) {
+        d = divisor;
         const std::int64_t n = slope * v + constant;
         q = floorDiv(n, divisor);
         r = n - q * divisor;
@@ -60,30 +61,28 @@ struct RowBounds {
 // Each edge's bound written as one floor, w <= floor((dx*v - [strict]) / dy) for dy > 0 and
 // w >= floor((-dx*v + |dy| - [inclusive]) / |dy|) for dy < 0: the ceilings of fillRows turned into
 // floors, taken in the first row.
-[[gnu::always_inline]] inline void startBounds(const TriangleRows& rows, RowBounds& b) {
-    const bool stepping = rows.end - rows.begin > 1;
-    for (const Edge& e : rows.edges) {
-        const std::int64_t v = rows.begin - e.ay;
+inline void startBounds(const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd, RowBounds& b) {
+    const bool stepping = yEnd - yBegin > 1;
+    for (const Edge& e : edges) {
+        const std::int64_t v = yBegin - e.ay;
         if (e.dy == 0) {
             b.flat[b.flatCount++] = &e;
         } else if (e.dy > 0) {
-            b.upper[b.upperCount] = Bound(e.dx, e.inclusive ? 0 : -1, e.dy, v, stepping);
+            b.upper[b.upperCount].start(e.dx, e.inclusive ? 0 : -1, e.dy, v, stepping);
             b.upperShift[b.upperCount++] = e.ax;
         } else {
-            b.lower[b.lowerCount] = Bound(-e.dx, -e.dy - (e.inclusive ? 1 : 0), -e.dy, v, stepping);
+            b.lower[b.lowerCount].start(-e.dx, -e.dy - (e.inclusive ? 1 : 0), -e.dy, v, stepping);
             b.lowerShift[b.lowerCount++] = e.ax;
         }
     }
 }
 
-// The rows of fillRows, for narrow corners only (TriangleRows::narrow).
-// Always inlined into rasterizeTriangle, as the rest of a triangle's setup: it is the fill of nearly
-// every triangle of a frame, and a call for each cost the frame more than its setup.
-[[gnu::always_inline]] inline void fillRowsStepped(const PixelFrame& frame, const TriangleRows& rows,
-                                                   Colour colour) {
+// The rows of fillRows, for narrow corners only.
+inline void fillRowsStepped(const PixelFrame& frame, const Edge (&edges)[3], std::int64_t yBegin,
+                            std::int64_t yEnd, Colour colour) {
     RowBounds b;
-    startBounds(rows, b);
-    for (std::int64_t y = rows.begin; y < rows.end; ++y) {
+    startBounds(edges, yBegin, yEnd, b);
+    for (std::int64_t y = yBegin; y < yEnd; ++y) {
         std::int64_t lo = 0;
         std::int64_t hi = std::int64_t{frame.width} - 1;
         for (int k = 0; k < b.flatCount; ++k) {
@@ -101,7 +100,7 @@ struct RowBounds {
             Colour* row = frame.pixels + y * frame.width;
             std::fill(row + lo, row + hi + 1, colour);
         }
-        if (y + 1 < rows.end) {
+        if (y + 1 < yEnd) {
             for (int k = 0; k < b.upperCount; ++k) {
                 b.upper[k].next();
             }

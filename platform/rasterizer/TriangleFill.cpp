@@ -1,9 +1,10 @@
-// One triangle's fill: its rows and edges, and the definition of which pixels it fills.
+// One triangle's fill: the definition of its pixels (fillRows), and rasterizeTriangle, which takes
+// the definition's stepped twin wherever the corners allow.
 #include <algorithm>
 
 #include "platform/rasterizer/ExactProducts.h"
 #include "platform/rasterizer/Rasterizer.h"
-#include "platform/rasterizer/SteppedRows.h"
+#include "platform/rasterizer/TriangleFill.h"
 #include "platform/rasterizer/TriangleRows.h"
 
 namespace morvane::platform {
@@ -12,11 +13,12 @@ namespace morvane::platform {
 // pixels whose point (x, y) is inside all three edges. The edge value n - dy*w, with n = dx*(y-ay)
 // and w = x-ax, must be positive (or zero on an inclusive edge); each edge bounds x on one side, so
 // a row costs three divisions, not one test per pixel.
-void fillRows(const PixelFrame& frame, const TriangleRows& rows, Colour colour) {
-    for (std::int64_t y = rows.begin; y < rows.end; ++y) {
+void fillRows(const PixelFrame& frame, const Edge (&edges)[3], std::int64_t yBegin, std::int64_t yEnd,
+              Colour colour) {
+    for (std::int64_t y = yBegin; y < yEnd; ++y) {
         std::int64_t lo = 0;
         std::int64_t hi = std::int64_t{frame.width} - 1;
-        for (const Edge& e : rows.edges) {
+        for (const Edge& e : edges) {
             const std::int64_t v = y - e.ay;
             if (e.dy == 0) {
                 if (!flatEdgeAdmits(e, v)) {
@@ -42,17 +44,13 @@ void fillRows(const PixelFrame& frame, const TriangleRows& rows, Colour colour) 
     }
 }
 
-void rasterizeTriangle(const PixelFrame& frame, const WindowPoint (&corners)[3], Colour colour,
-                       std::int32_t yBegin, std::int32_t yEnd) {
-    TriangleRows rows;
-    if (!triangleRows(frame, corners, yBegin, yEnd, rows)) {
-        return;
-    }
-    if (rows.narrow) {
-        fillRowsStepped(frame, rows, colour);
-    } else {
-        fillRows(frame, rows, colour);
-    }
+// Flattened: the steps of a triangle's fill, kept in the headers of this folder by job, compile into
+// this one function with no call between them (the far corners' exact division aside), as when
+// they lay in one file. It fills every triangle of a frame, most of them only a row or two high,
+// where a call or a copy of a bound between the steps costs more than the step.
+[[gnu::flatten]] void rasterizeTriangle(const PixelFrame& frame, const WindowPoint (&corners)[3],
+                                        Colour colour, std::int32_t yBegin, std::int32_t yEnd) {
+    rasterizeTriangleBy(RowFill::fastest, frame, corners, colour, yBegin, yEnd);
 }
 
 }  // namespace morvane::platform

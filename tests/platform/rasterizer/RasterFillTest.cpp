@@ -10,7 +10,7 @@
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "platform/rasterizer/Rasterizer.h"
-#include "platform/rasterizer/SteppedRows.h"
+#include "platform/rasterizer/TriangleFill.h"
 #include "platform/rasterizer/TriangleRows.h"
 
 namespace morvane::platform {
@@ -338,23 +338,14 @@ TEST(RasterFill, LargeTrianglesMatchThePixelByPixelRule) {
     EXPECT_EQ(wrong, 0);
 }
 
-// One triangle filled in a size x size frame of its own, in bands of the given height, by the
-// definition's rows (fillRows) or by their stepped twin.
-std::vector<Colour> filledByRows(const Corners& corners, std::int32_t size, std::int32_t band, bool stepped) {
+// One triangle filled in a size x size frame of its own, in bands of the given height, with the
+// fastest rows (for narrow corners, the stepped twin) or the definition's.
+std::vector<Colour> filledByRows(RowFill fill, const Corners& corners, std::int32_t size, std::int32_t band) {
     std::vector<Colour> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
                                Window::background);
     const PixelFrame frame{pixels.data(), size, size};
     for (std::int32_t top = 0; top < size; top += band) {
-        TriangleRows rows;
-        if (!triangleRows(frame, corners, top, top + band, rows)) {
-            continue;
-        }
-        if (stepped) {
-            EXPECT_TRUE(rows.narrow) << "the stepped rows take narrow corners only";
-            fillRowsStepped(frame, rows, green);
-        } else {
-            fillRows(frame, rows, green);
-        }
+        rasterizeTriangleBy(fill, frame, corners, green, top, top + band);
     }
     return pixels;
 }
@@ -404,8 +395,11 @@ TEST(RasterFill, SteppedRowsFillWhatTheDefinitionFills) {
     int wrong = 0;
     for (const Fill& triangle : table) {
         const Corners& corners = triangle.corners;
+        ASSERT_TRUE(narrow(corners[0]) && narrow(corners[1]) && narrow(corners[2]))
+            << "the fastest rows are the stepped ones";
         for (const std::int32_t band : {1, 7, size}) {
-            if (filledByRows(corners, size, band, true) != filledByRows(corners, size, band, false) &&
+            if (filledByRows(RowFill::fastest, corners, size, band) !=
+                    filledByRows(RowFill::definition, corners, size, band) &&
                 ++wrong <= 5) {
                 ADD_FAILURE() << "bands of " << band << ", corners " << corners[0].x << "," << corners[0].y
                               << " " << corners[1].x << "," << corners[1].y << " " << corners[2].x << ","
