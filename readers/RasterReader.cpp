@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "grid/GridReduction.h"
@@ -73,6 +74,17 @@ bool readsOnlyBeside(const GdalLibrary& gdal, void* dataset, const std::string& 
     return beside;
 }
 
+// The files GDAL reads for the dataset, the input among them.
+std::vector<std::string> filesOf(const GdalLibrary& gdal, void* dataset) {
+    std::vector<std::string> names;
+    char** files = gdal.GDALGetFileList(dataset);
+    for (char** f = files; f != nullptr && *f != nullptr; ++f) {
+        names.emplace_back(*f);
+    }
+    gdal.CSLDestroy(files);
+    return names;
+}
+
 // A path GDAL takes as a plain local file: it gives special meaning to names that start with
 // "/vsi" and to prefixes such as "NETCDF:"; "./" and "/." keep the same file without them.
 std::string localPath(const std::string& name) {
@@ -100,16 +112,29 @@ struct BandValues {
     double scale = 1;
     double offset = 0;
 
-    void toHeights(double* values, std::int64_t count) const {
+    // The first cell whose value the scale and offset turn to no finite height, or -1.
+    std::int64_t toHeights(double* values, std::int64_t count) const {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (std::int64_t j = 0; j < count; ++j) {
             double& v = values[j];
             if (hasNodata && v == nodata) {
                 v = nan;
             } else if (scaled) {
+                const double read = v;
                 v = v * scale + offset;
+                if (!std::isfinite(v) && std::isfinite(read)) {
+                    return j;
+                }
             }
         }
+        return -1;
+    }
+
+    Error overflow(const std::string& name, std::int64_t row, std::int64_t col) const {
+        std::ostringstream text;
+        text << name << ": the band's scale " << scale << " and offset " << offset
+             << " make the height of row " << row + 1 << ", column " << col + 1 << " overflow";
+        return Error(text.str());
     }
 };
 
@@ -132,9 +157,11 @@ using Dataset = std::unique_ptr<void, DatasetCloser>;
 Error openDataset(const GdalLibrary& gdal, const std::string& name, Dataset& dataset) {
     const auto& drivers = allowedDrivers(gdal);
     gdal.CPLErrorReset();
-    dataset = Dataset(gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                      const_cast<char**>(drivers.data()), nullptr, nullptr),
-                      DatasetCloser{&gdal});
+    // With verbose errors GDAL says why no driver took the file, too.
+    dataset = Dataset(
+        gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                        const_cast<char**>(drivers.data()), nullptr, nullptr),
+        DatasetCloser{&gdal});
     if (!dataset) {
         return Error(name + ": not a raster that GDAL reads (" + gdalReason(gdal) + ")");
     }
@@ -195,11 +222,15 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::strin
             if (width == cols) {
                 for (std::int64_t i = 0; i < n; ++i) {
                     double* row = strip.data() + i * cols;
-                    values.toHeights(row, cols);
+                    if (const std::int64_t col = values.toHeights(row, cols); col >= 0) {
+                        return values.overflow(name, y + i, col);
+                    }
                     averager.addRow(row);
                 }
             } else {
-                values.toHeights(strip.data(), width);
+                if (const std::int64_t col = values.toHeights(strip.data(), width); col >= 0) {
+                    return values.overflow(name, y, x + col);
+                }
                 averager.addRowPart(strip.data(), width);
             }
         }
@@ -231,6 +262,9 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     Dataset dataset;
     if (const Error error = openDataset(library, name, dataset)) {
         return error;
+    }
+    if (settings.companions != nullptr) {
+        *settings.companions = filesOf(library, dataset.get());
     }
     GDALRasterBandH band = nullptr;
     if (const Error error = chooseBand(library, dataset.get(), name, settings, band)) {
