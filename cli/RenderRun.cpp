@@ -339,9 +339,8 @@ Error drawAndWrite(const Options& options, Scene& scene, platform::Window& windo
 }
 
 // Read, build the model, draw, write: the picture first, the surface data file renamed after it.
-// A failure sets `status` to the exit status it gives: 1, or 2 for an output refused.
+// An output refused sets `status`, the exit status of a failure, to 2.
 Error render(const Options& options, std::ostream& err, int& status) {
-    status = 1;
     std::optional<FrameInAdvance> frame;
     startFrame(options, frame);
     const bool terminal = Progress::standardErrorIsTerminal();

@@ -79,20 +79,24 @@ TEST_F(RenderOutputGuard, AnOutputThatIsTheInputOrAnotherOutputIsRefusedBeforeAn
         return [&grid, name](const fs::path& folder) { writeFile(folder / name, grid); };
     };
     const Case cases[] = {
-        {"the input's own name", text("same.svg"), {"same.svg", "-o", "same.svg"},
+        {"the input's own name",
+         text("same.svg"),
+         {"same.svg", "-o", "same.svg"},
          "refused: -o 'same.svg' is the input 'same.svg'"},
         {"a link to the input",
          [&](const fs::path& folder) {
              writeFile(folder / "in.txt", grid);
              fs::create_symlink("in.txt", folder / "link.png");
          },
-         {"in.txt", "-o", "link.png"}, "refused: -o 'link.png' is the input 'in.txt'"},
+         {"in.txt", "-o", "link.png"},
+         "refused: -o 'link.png' is the input 'in.txt'"},
         {"a hard link to the input",
          [&](const fs::path& folder) {
              writeFile(folder / "in.txt", grid);
              fs::create_hard_link(folder / "in.txt", folder / "other.png");
          },
-         {"in.txt", "-o", "other.png"}, "refused: -o 'other.png' is the input 'in.txt'"},
+         {"in.txt", "-o", "other.png"},
+         "refused: -o 'other.png' is the input 'in.txt'"},
         {"the surface file is the input",
          [](const fs::path& folder) { writeFile(folder / "s.dat", "-0.8 1 0.5\n2 2\n1 2\n3 4\n"); },
          {"s.dat", "--write-dat", "s.dat", "--max-grid", "4x4"},
@@ -102,8 +106,11 @@ TEST_F(RenderOutputGuard, AnOutputThatIsTheInputOrAnotherOutputIsRefusedBeforeAn
              writeFile(folder / "in.txt", grid);
              fs::create_directory(folder / "sub");
          },
-         {"in.txt", "--write-dat", "./sub/../in.txt"}, "refused: --write-dat './sub/../in.txt' is the input 'in.txt'"},
-        {"two outputs name one new file", text("in.txt"), {"in.txt", "--write-dat", "b.png", "-o", "b.png"},
+         {"in.txt", "--write-dat", "./sub/../in.txt"},
+         "refused: --write-dat './sub/../in.txt' is the input 'in.txt'"},
+        {"two outputs name one new file",
+         text("in.txt"),
+         {"in.txt", "--write-dat", "b.png", "-o", "b.png"},
          "refused: -o 'b.png' and --write-dat 'b.png' are the same file"},
         {"two outputs, one through a link to a new file",
          [&](const fs::path& folder) {
@@ -126,14 +133,17 @@ TEST_F(RenderOutputGuard, AnOutputThatIsTheInputOrAnotherOutputIsRefusedBeforeAn
 }
 
 TEST_F(RenderOutputGuard, DistinctOutputsBesideTheInputAreWritten) {
-    // Not refused: an output in another folder of the same name, and a link to a new file beside.
+    // Not refused: two new files of one folder, files of the input's name in another folder.
     writeFile(folder / "in.txt", hills(5, 6));
     fs::create_directory(folder / "out");
-    const Outcome outcome = render({"in.txt", "-o", "out/in.png", "--write-dat", "in.dat"});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(fs::is_regular_file(folder / "out" / "in.png"));
-    EXPECT_EQ(readFile(folder / "in.dat").substr(0, 15), "-0.8 1 0.5\n5 6\n");
+    for (const std::vector<std::string>& outputs : {std::vector<std::string>{"in.png", "in.dat"},
+                                                    std::vector<std::string>{"out/in.png", "out/in.txt"}}) {
+        const Outcome outcome = render({"in.txt", "-o", outputs[0], "--write-dat", outputs[1]});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(fs::is_regular_file(folder / outputs[0]));
+        EXPECT_EQ(readFile(folder / outputs[1]).substr(0, 15), "-0.8 1 0.5\n5 6\n");
+    }
 }
 
 // An ESRI ASCII grid with its .prj beside it, which GDAL reads with it.
@@ -168,7 +178,8 @@ TEST_F(RenderOutputGuard, TheSurfaceFileAppearsOnlyWhenThePictureIsWritten) {
             const auto before = snapshot(folder);
             const Outcome outcome = render({"in.txt", "--write-dat", dat, "-o", picture});
             EXPECT_EQ(outcome.status, 1) << picture;
-            EXPECT_EQ(outcome.err.rfind(std::string("morvane-render: cannot write '") + picture + "': ", 0), 0u)
+            EXPECT_EQ(outcome.err.rfind(std::string("morvane-render: cannot write '") + picture + "': ", 0),
+                      0u)
                 << outcome.err;
             EXPECT_EQ(snapshot(folder), before) << picture << " " << dat;
         }
@@ -208,8 +219,8 @@ TEST_F(RenderOutputGuard, ASignalDuringALongWriteRemovesTheTemporariesAndLeavesT
         writeFile(folder / "old.dat", "earlier surface");
         // Hundreds of frames: the animation's temporary file lives for seconds; the surface file's
         // temporary waits beside it until the picture is done.
-        const pid_t pid = start(folder, {"in.txt", "--write-dat", "old.dat", "-o", "old.webp", "--size", "200",
-                                         "--animate", "--step", "RotateObserverAzimuth=1000"});
+        const pid_t pid = start(folder, {"in.txt", "--write-dat", "old.dat", "-o", "old.webp", "--size",
+                                         "200", "--animate", "--step", "RotateObserverAzimuth=1000"});
         ASSERT_GT(pid, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (temporariesIn(folder) < 2 && std::chrono::steady_clock::now() < deadline) {
