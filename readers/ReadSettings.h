@@ -15,7 +15,7 @@ struct ReadSettings {
     std::optional<int> band;                 // the raster band, counted from 1 (default 1)
     std::ostream* err = nullptr;             // where a progress line goes
     bool showProgress = false;               // standard error is a terminal
-    // When given, gets every file the reader opened besides the input (a raster's companions).
+    // When given, gets the files a raster is read from: the input and its companions (.prj, ...).
     std::vector<std::string>* companions = nullptr;
 };
 
