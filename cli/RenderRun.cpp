@@ -1,6 +1,8 @@
 #include "cli/RenderRun.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "cli/Arguments.h"
+#include "cli/OutputGuard.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
 #include "grid/HeightColours.h"
@@ -313,6 +316,12 @@ void startFrame(const Options& options, const Colouring& colouring, std::optiona
     }
 }
 
+// Whether every height of the grid is the same: a level plane, drawn, but said.
+bool isFlat(const HeightGrid& grid) {
+    const auto& heights = grid.heights;
+    return std::adjacent_find(heights.begin(), heights.end(), std::not_equal_to<>()) == heights.end();
+}
+
 // The grid of the input, reduced when it is too large (and said so), its void cells filled.
 Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid& grid, std::ostream& err) {
     if (const Error error = readInput(options.input, options.inputFormat, settings, grid)) {
@@ -325,6 +334,10 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
     }
     if (const Error error = fillVoidCells(grid)) {
         return Error(options.input + ": " + error.message());
+    }
+    if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
+        err << program << ": " << options.input << ": the surface is flat: every height is "
+            << grid.heights.front() << "\n";
     }
     return Error{};
 }
@@ -357,13 +370,37 @@ Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& er
     return *grid.light;
 }
 
-// --write-dat: the grid that is drawn and its light, as a surface data file.
-Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light) {
+// --write-dat: the grid that is drawn and its light, as a surface data file, flushed to a
+// temporary file; it takes its name only once the picture is written.
+Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light, AtomicFile& file) {
     const std::string text = surfaceFileText(grid, light);
-    if (const Error failure = writeFileAtomically(options.writeDat, text.data(), text.size())) {
+    Error failure = file.open(options.writeDat);
+    if (failure || (failure = file.write(text.data(), text.size())) || (failure = file.flush())) {
         return Error("cannot write '" + options.writeDat + "': " + failure.message());
     }
     return Error{};
+}
+
+Error commitSurfaceData(const Options& options, AtomicFile& file) {
+    if (options.writeDat.empty()) {
+        return Error{};
+    }
+    if (const Error failure = file.commit()) {
+        return Error("cannot write '" + options.writeDat + "': " + failure.message());
+    }
+    return Error{};
+}
+
+// The files the run writes, as the command line names them.
+std::vector<NamedOutput> outputsOf(const Options& options) {
+    std::vector<NamedOutput> outputs;
+    if (!options.output.empty()) {
+        outputs.push_back({"-o", options.output});
+    }
+    if (!options.writeDat.empty()) {
+        outputs.push_back({"--write-dat", options.writeDat});
+    }
+    return outputs;
 }
 
 // The Scene's model from the grid, at the frame's scale.
@@ -412,28 +449,35 @@ Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& sc
     return Error{};
 }
 
-// Read, build the model, draw, write.
-Error render(const Options& options, std::ostream& err) {
+// Read, build the model, draw, write: the picture first, the surface data file renamed after it.
+// An output refused sets `status`, the exit status of a failure, to 2.
+Error render(const Options& options, std::ostream& err, int& status) {
     Colouring colouring = colouringFor(options, err);
     std::optional<FrameInAdvance> frame;
     startFrame(options, colouring, frame);
     const bool terminal = Progress::standardErrorIsTerminal();
-    const ReadSettings settings{options.maxGrid, options.band, &err, terminal};
+    std::vector<std::string> companions;
+    const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions};
     HeightGrid grid;
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;
+    }
+    if (const Error refused = checkCompanions(options.input, companions, outputsOf(options))) {
+        status = 2;
+        return refused;
     }
     const grid::HeightRange asRead =
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
     shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);
+    AtomicFile surfaceFile;
     if (!options.writeDat.empty()) {
-        if (const Error error = writeSurfaceData(options, grid, light)) {
+        if (const Error error = writeSurfaceData(options, grid, light, surfaceFile)) {
             return error;
         }
     }
     if (options.output.empty()) {
-        return Error{};
+        return commitSurfaceData(options, surfaceFile);
     }
     std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
     Scene scene;
@@ -441,7 +485,10 @@ Error render(const Options& options, std::ostream& err) {
         return error;
     }
     scene.colourTriangles(std::move(colours));
-    return drawAndWrite(options, colouring, scene, frame->get(), err, terminal);
+    if (const Error error = drawAndWrite(options, colouring, scene, frame->get(), err, terminal)) {
+        return error;
+    }
+    return commitSurfaceData(options, surfaceFile);
 }
 
 }  // namespace
@@ -459,9 +506,16 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         case Parsed::Outcome::Run:
             break;
     }
-    if (const Error error = render(parsed.options, err)) {
+    // Before anything is read: an output never replaces the input or another output.
+    if (const Error refused = checkOutputs(parsed.options.input, outputsOf(parsed.options))) {
+        err << program << ": " << refused.message() << "\n";
+        return 2;
+    }
+    writers::removeTemporariesOnSignals();
+    int status = 1;
+    if (const Error error = render(parsed.options, err, status)) {
         err << program << ": " << error.message() << "\n";
-        return 1;
+        return status;
     }
     return 0;
 }

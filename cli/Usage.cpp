@@ -102,10 +102,13 @@ std::string usageFooter() {
         "\n"
         "A progress line appears on standard error, when it is a terminal, for a step that takes\n"
         "more than a second. Every output is written to a temporary file beside it and renamed over\n"
-        "it when complete.\n"
+        "it when complete, the --write-dat file after the picture; SIGTERM, SIGINT or SIGHUP remove\n"
+        "the temporary files and end the run with 128 + the signal, the outputs as they were.\n"
+        "An output that is FILE, one of the files a raster reads beside it, or the other output\n"
+        "(also through a link) is refused before anything is written.\n"
         "\n"
         "Exit status: 0 when the outputs were written, 1 when an input or output failed, 2 for a\n"
-        "wrong option.\n";
+        "wrong option or a refused output.\n";
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <vector>
 
 #include "grid/GridReduction.h"
@@ -77,6 +78,17 @@ bool readsOnlyBeside(const GdalLibrary& gdal, void* dataset, const std::string& 
     return beside;
 }
 
+// The files GDAL reads for the dataset, the input among them.
+std::vector<std::string> filesOf(const GdalLibrary& gdal, void* dataset) {
+    std::vector<std::string> names;
+    char** files = gdal.GDALGetFileList(dataset);
+    for (char** f = files; f != nullptr && *f != nullptr; ++f) {
+        names.emplace_back(*f);
+    }
+    gdal.CSLDestroy(files);
+    return names;
+}
+
 // A path GDAL takes as a plain local file: it gives special meaning to names that start with
 // "/vsi" and to prefixes such as "NETCDF:"; "./" and "/." keep the same file without them.
 std::string localPath(const std::string& name) {
@@ -104,16 +116,29 @@ struct BandValues {
     double scale = 1;
     double offset = 0;
 
-    void toHeights(double* values, std::int64_t count) const {
+    // The first cell whose value the scale and offset turn to no finite height, or -1.
+    std::int64_t toHeights(double* values, std::int64_t count) const {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (std::int64_t j = 0; j < count; ++j) {
             double& v = values[j];
             if (hasNodata && v == nodata) {
                 v = nan;
             } else if (scaled) {
+                const double read = v;
                 v = v * scale + offset;
+                if (!std::isfinite(v) && std::isfinite(read)) {
+                    return j;
+                }
             }
         }
+        return -1;
+    }
+
+    Error overflow(const std::string& name, std::int64_t row, std::int64_t col) const {
+        std::ostringstream text;
+        text << name << ": the band's scale " << scale << " and offset " << offset
+             << " make the height of row " << row + 1 << ", column " << col + 1 << " overflow";
+        return Error(text.str());
     }
 };
 
@@ -155,16 +180,20 @@ std::string otherFormat(const GdalLibrary& gdal, const std::string& name) {
 Error openDataset(const GdalLibrary& gdal, const std::string& name, Dataset& dataset) {
     const auto& drivers = allowedDrivers(gdal);
     gdal.CPLErrorReset();
-    dataset = Dataset(gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                      const_cast<char**>(drivers.data()), nullptr, nullptr),
-                      DatasetCloser{&gdal});
+    // With verbose errors GDAL says why no driver took the file, too.
+    dataset = Dataset(
+        gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                        const_cast<char**>(drivers.data()), nullptr, nullptr),
+        DatasetCloser{&gdal});
     if (!dataset) {
+        // Taken first: identifying the format clears GDAL's last message.
+        const std::string reason = gdalReason(gdal);
         const std::string other = otherFormat(gdal, name);
         if (!other.empty()) {
             return Error(name + ": " + other + " is not read, by design: an input is one file of an " +
                          "elevation format (make a GeoTIFF of it: gdal_translate " + name + " OUT.tif)");
         }
-        return Error(name + ": not a raster that GDAL reads (" + gdalReason(gdal) + ")");
+        return Error(name + ": not a raster that GDAL reads (" + reason + ")");
     }
     std::string other;
     if (!readsOnlyBeside(gdal, dataset.get(), name, other)) {
@@ -387,8 +416,11 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::strin
                 return failed();
             }
             for (std::int64_t i = 0; i < n; ++i) {
-                double* row = strip.data() + (orientation.reverseRows ? n - 1 - i : i) * cols;
-                values.toHeights(row, cols);
+                const std::int64_t fileRow = orientation.reverseRows ? n - 1 - i : i;
+                double* row = strip.data() + fileRow * cols;
+                if (const std::int64_t col = values.toHeights(row, cols); col >= 0) {
+                    return values.overflow(name, y + fileRow, col);
+                }
                 if (orientation.reverseCols) {
                     std::reverse(row, row + cols);
                 }
@@ -402,7 +434,9 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::strin
                 if (!reader.read(x, y, width, 1, strip.data(), maskBytes)) {
                     return failed();
                 }
-                values.toHeights(strip.data(), width);
+                if (const std::int64_t col = values.toHeights(strip.data(), width); col >= 0) {
+                    return values.overflow(name, y, x + col);
+                }
                 if (orientation.reverseCols) {
                     std::reverse(strip.data(), strip.data() + width);
                 }
@@ -439,6 +473,9 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     Dataset dataset;
     if (const Error error = openDataset(library, name, dataset)) {
         return error;
+    }
+    if (settings.companions != nullptr) {
+        *settings.companions = filesOf(library, dataset.get());
     }
     GDALRasterBandH band = nullptr;
     if (const Error error = chooseBand(library, dataset.get(), name, settings, band)) {

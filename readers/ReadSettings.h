@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "grid/GridReduction.h"
 
@@ -13,6 +15,8 @@ struct ReadSettings {
     std::optional<int> band;                 // the raster band, counted from 1 (default 1)
     std::ostream* err = nullptr;             // where a progress line goes
     bool showProgress = false;               // standard error is a terminal
+    // When given, gets the files a raster is read from: the input and its companions (.prj, ...).
+    std::vector<std::string>* companions = nullptr;
 };
 
 }  // namespace morvane::readers

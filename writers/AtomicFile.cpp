@@ -1,12 +1,18 @@
 #include "writers/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -19,6 +25,68 @@ constexpr int maxLinks = 40;  // as the kernel follows, before it says ELOOP
 
 Error systemError(int error) {
     return Error(std::strerror(error));
+}
+
+// The names of the temporary files that exist, for the signal handler: a fixed table, written
+// before a file is created and cleared after it is renamed or removed, so that the handler finds
+// every temporary file with no allocation and no lock.
+struct TemporaryName {
+    enum : int { Free, Claimed, Named };
+    std::atomic<int> state{Free};
+    char name[PATH_MAX] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table's states");
+
+constexpr int tableSize = 16;  // the tool has two outputs open at most
+TemporaryName temporaries[tableSize];
+
+// A free place of the table holding `name`, or -1 when the table is full or the name too long.
+int claimSlot(const std::string& name) {
+    if (name.size() >= sizeof(TemporaryName::name)) {
+        return -1;
+    }
+    for (int i = 0; i < tableSize; ++i) {
+        int expected = TemporaryName::Free;
+        if (temporaries[i].state.compare_exchange_strong(expected, TemporaryName::Claimed)) {
+            std::memcpy(temporaries[i].name, name.c_str(), name.size() + 1);
+            temporaries[i].state.store(TemporaryName::Named);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void releaseSlot(int& slot) {
+    if (slot >= 0) {
+        temporaries[slot].state.store(TemporaryName::Free);
+        slot = -1;
+    }
+}
+
+// Only async-signal-safe calls: unlink and _exit.
+extern "C" void removeTemporariesAndExit(int signal) {
+    for (TemporaryName& temporary : temporaries) {
+        if (temporary.state.load() == TemporaryName::Named) {
+            unlink(temporary.name);
+        }
+    }
+    _exit(128 + signal);
+}
+
+// A name for a temporary file in the folder, random enough that no other run picks it.
+std::string temporaryName(const std::filesystem::path& folder) {
+    unsigned char random[6] = {};
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const auto seed = static_cast<unsigned long>(getpid()) ^ static_cast<unsigned long>(time(nullptr));
+        std::memcpy(random, &seed, std::min(sizeof seed, sizeof random));
+    }
+    std::string name = ".morvane-render-";
+    constexpr const char* digits = "0123456789abcdef";
+    for (const unsigned char byte : random) {
+        name += digits[byte >> 4];
+        name += digits[byte & 15];
+    }
+    return (folder / name).string();
 }
 
 // The file an output name finally stands for: links followed, each relative one from its own
@@ -78,6 +146,8 @@ void AtomicFile::discard() {
         unlink(temporary_.c_str());
         temporary_.clear();
     }
+    releaseSlot(slot_);
+    flushed_ = false;
 }
 
 Error AtomicFile::fail(std::string reason) {
@@ -96,13 +166,28 @@ Error AtomicFile::open(const std::string& target) {
     if (folder.empty()) {
         folder = ".";
     }
-    std::string temporary = (folder / ".morvane-render-XXXXXX").string();
-    const int fd = mkstemp(temporary.data());
+    // The name is in the table before the file exists: a signal at any moment finds it.
+    int fd = -1;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && fd < 0 && error == EEXIST; ++attempt) {
+        const std::string temporary = temporaryName(folder);
+        slot_ = claimSlot(temporary);
+        if (slot_ < 0) {
+            return Error(temporary.size() >= PATH_MAX ? std::strerror(ENAMETOOLONG)
+                                                      : "too many output files open at once");
+        }
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        error = errno;
+        if (fd < 0) {
+            releaseSlot(slot_);
+        } else {
+            temporary_ = temporary;
+        }
+    }
     if (fd < 0) {
-        return systemError(errno);
+        return systemError(error);
     }
     fd_ = fd;
-    temporary_ = temporary;
     if (!exists) {
         // mkstemp makes the file private; a new picture gets the permissions of any new file.
         const mode_t mask = umask(0);
@@ -138,7 +223,7 @@ Error AtomicFile::write(const void* data, std::size_t size) {
     return Error{};
 }
 
-Error AtomicFile::commit() {
+Error AtomicFile::flush() {
     if (fd_ < 0) {
         return systemError(EBADF);
     }
@@ -150,11 +235,44 @@ Error AtomicFile::commit() {
     if (close(fd) != 0) {
         return fail(std::strerror(errno));
     }
+    flushed_ = true;
+    return Error{};
+}
+
+Error AtomicFile::commit() {
+    if (!flushed_) {
+        if (const Error error = flush()) {
+            return error;
+        }
+    }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         return fail(std::strerror(errno));
     }
     temporary_.clear();
+    releaseSlot(slot_);
+    flushed_ = false;
     return Error{};
+}
+
+Error resolveOutput(const std::string& output, std::string& resolved, bool& exists) {
+    mode_t mode = 0;
+    return resolveTarget(output, resolved, exists, mode);
+}
+
+void removeTemporariesOnSignals() {
+    constexpr int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndExit;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : signals) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : signals) {
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
 }
 
 Error writeFileAtomically(const std::string& target, const void* data, std::size_t size) {

@@ -13,7 +13,8 @@ namespace morvane::writers {
 // temporary file beside the target, which is renamed over the target only when all of them
 // reached the disk. An output that is a symbolic link is written through to the file it names;
 // a folder or any other file that is not a regular one is refused. Every failure gives the
-// system's reason, taken right after the call that failed.
+// system's reason, taken right after the call that failed. While a temporary file exists its name
+// is in a fixed table, which removeTemporariesOnSignals's handler walks.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -23,7 +24,10 @@ public:
 
     Error open(const std::string& target);
     Error write(const void* data, std::size_t size);
-    // Flushes to the disk and renames the temporary file over the target.
+    // Flushes to the disk and closes the temporary file; commit then only renames it. Files meant
+    // to appear together are all flushed, then all committed.
+    Error flush();
+    // Flushes (when not done yet) and renames the temporary file over the target.
     Error commit();
 
 private:
@@ -33,8 +37,20 @@ private:
 
     std::string target_;  // the file finally written, after following links
     std::string temporary_;
+    int slot_ = -1;  // the temporary's place in the table of names removed on a signal
     int fd_ = -1;
+    bool flushed_ = false;
 };
+
+// The file an output name finally stands for: links followed, each relative one from its own
+// folder. `exists` tells whether it is there already; a folder or a file that is not a regular one
+// is refused with the reason.
+Error resolveOutput(const std::string& output, std::string& resolved, bool& exists);
+
+// From here on, SIGTERM, SIGINT and SIGHUP remove every temporary file still open and end the
+// process with status 128 + the signal; the targets stay as they were. A signal the process was
+// started ignoring stays ignored.
+void removeTemporariesOnSignals();
 
 // Opens, writes and commits in one call.
 Error writeFileAtomically(const std::string& target, const void* data, std::size_t size);

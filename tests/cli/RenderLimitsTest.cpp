@@ -117,7 +117,7 @@ TEST_F(RenderLimits, RunningOutOfMemoryEndsWithStatusOneAndTheReason) {
     std::ostringstream text;
     text << "0 1 1\n800 800\n";
     for (int i = 0; i < 800 * 800; ++i) {
-        text << "1 ";
+        text << (i % 7 == 0 ? "2 " : "1 ");  // not flat: that would be said first
     }
     writeFile(folder / "big.dat", text.str());
     const Outcome outcome = runIn(folder, MORVANE_RENDER_OUT_OF_MEMORY, {"big.dat", "-o", "big.png"});

@@ -279,8 +279,11 @@ TEST_F(RenderRaster, MessagesPointTheRightWay) {
     GDALClose(two);
     Outcome outcome = render({"two.tif", "-o", "out.png"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "morvane-render: two.tif: 3 bands; band 1 is drawn (--band chooses another)\n");
-    EXPECT_EQ(render({"two.tif", "--band", "1", "-o", "out.png"}).err, "");
+    // (GDAL makes its bands of zeros, a flat surface, which is said too.)
+    const std::string flat = "morvane-render: two.tif: the surface is flat: every height is 0\n";
+    EXPECT_EQ(outcome.err,
+              "morvane-render: two.tif: 3 bands; band 1 is drawn (--band chooses another)\n" + flat);
+    EXPECT_EQ(render({"two.tif", "--band", "1", "-o", "out.png"}).err, flat);
 
     // An ESRI ASCII grid named .txt is matrix text by its name, and the error says how to read it.
     writeFile(folder / "grid.txt", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n");

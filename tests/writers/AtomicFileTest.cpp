@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,84 @@ TEST_F(AtomicFileTest, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode) {
         ASSERT_FALSE(error) << error.message();
         EXPECT_EQ(modeOf(target), c.expected);
         EXPECT_EQ(contentsOf(target), "new");
+    }
+}
+
+// Outputs meant to appear together: each flushed to the disk first, then each renamed.
+TEST_F(AtomicFileTest, FlushedFilesTakeTheirNamesOnlyWhenCommitted) {
+    const std::string picture = samples.write("out.png", "old picture");
+    const std::string surface = samples.path("out.dat");
+    {
+        AtomicFile first;
+        AtomicFile second;
+        ASSERT_FALSE(first.open(picture));
+        ASSERT_FALSE(second.open(surface));
+        ASSERT_FALSE(first.write("new picture", 11));
+        ASSERT_FALSE(second.write("surface", 7));
+        syncs = 0;
+        ASSERT_FALSE(second.flush());
+        EXPECT_EQ(syncs, 1);
+        EXPECT_EQ(second.write("more", 4).message(), "Bad file descriptor") << "a flushed file is closed";
+        ASSERT_FALSE(first.commit());
+        EXPECT_EQ(contentsOf(picture), "new picture");
+        EXPECT_FALSE(fs::exists(surface));
+        ASSERT_FALSE(second.commit());
+        EXPECT_EQ(syncs, 2) << "a flushed file is not synced again";
+        EXPECT_EQ(second.commit().message(), "Bad file descriptor") << "committed once";
+    }
+    EXPECT_EQ(contentsOf(surface), "surface");
+    {
+        AtomicFile dropped;
+        ASSERT_FALSE(dropped.open(surface));
+        ASSERT_FALSE(dropped.write("other", 5));
+        ASSERT_FALSE(dropped.flush());
+    }
+    EXPECT_EQ(contentsOf(surface), "surface");
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"out.dat", "out.png"}));
+}
+
+// The table of temporary names the signal handler walks has a fixed size: an output beyond it is
+// refused, never left out of it; a place is free again once its file is committed or dropped.
+TEST_F(AtomicFileTest, EveryTemporaryFileIsInTheTableOrNotMade) {
+    std::vector<std::unique_ptr<AtomicFile>> open;
+    Error error;
+    while (!error && open.size() < 100) {
+        open.push_back(std::make_unique<AtomicFile>());
+        error = open.back()->open(samples.path("out" + std::to_string(open.size()) + ".png"));
+    }
+    EXPECT_EQ(error.message(), "too many output files open at once");
+    EXPECT_EQ(open.size(), 17u);
+    EXPECT_EQ(namesIn(folder()).size(), 16u) << "the refused output made no file";
+    open.pop_back();
+    ASSERT_FALSE(open.back()->commit());
+    AtomicFile again;
+    EXPECT_FALSE(again.open(samples.path("again.png")));
+}
+
+// A signal ends the process with 128 + its number and removes every temporary file, flushed or
+// not; the targets keep their bytes.
+TEST_F(AtomicFileTest, ASignalRemovesTheTemporaryFilesAndLeavesTheTargets) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string target = samples.write("out.png", "old");
+        const pid_t child = fork();
+        if (child == 0) {
+            removeTemporariesOnSignals();
+            AtomicFile first;
+            AtomicFile second;
+            if (first.open(target) || first.write("new", 3) || second.open(samples.path("new.dat")) ||
+                second.write("x", 1) || second.flush()) {
+                _exit(1);
+            }
+            raise(signal);
+            _exit(2);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"out.png"});
+        EXPECT_EQ(contentsOf(target), "old");
     }
 }
 
