@@ -464,7 +464,7 @@ TEST_F(RenderInput, WrongInputOptionsExitTwo) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--input-format", "tiff"}, "unknown input format 'tiff': auto, dat, text, csv or raster"},
+        {{"--input-format", "tiff"}, "unknown input format 'tiff': auto, dat, text, csv, xyz or raster"},
         {{"--band", "0"}, "--band needs a band number from 1, got '0'"},
         {{"--band", "-1"}, "--band needs a band number from 1, got '-1'"},
         {{"--band", "99999999999"}, "--band needs a band number from 1, got '99999999999'"},

@@ -1,0 +1,253 @@
+#include "readers/TextLines.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace morvane::readers {
+
+namespace {
+
+bool isBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool parseHeight(std::string_view field, double& value) {
+    if (field.empty() || field == "NA") {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    if (*first == '+') {
+        ++first;  // from_chars takes no plus sign
+        if (first != last && (*first == '+' || *first == '-')) {
+            return false;
+        }
+    }
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (end != last) {
+        return false;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // Too large is no height; too small is the nearest double, as the surface file reads it.
+        const double v = std::strtod(std::string(first, last).c_str(), nullptr);
+        if (std::isinf(v)) {
+            return false;
+        }
+        value = v;
+        return true;
+    }
+    if (ec != std::errc()) {
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        value = std::numeric_limits<double>::quiet_NaN();
+    }
+    return true;
+}
+
+std::string quoted(std::string_view text, bool cut) {
+    if (text.size() > TextLine::quotedLength) {
+        text = text.substr(0, TextLine::quotedLength);
+        cut = true;
+    }
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return "'" + out + (cut ? "...'" : "'");
+}
+
+bool TextLine::decimalCommas(bool semicolonFile) const {
+    if (commas == 0) {
+        return false;
+    }
+    return semicolons > 0 || semicolonFile || (groups >= 2 && decimalGroups == groups);
+}
+
+bool TextLineScanner::next(TextLine& line) {
+    line.values.clear();
+    line.fields = 0;
+    line.bad = TextLine::none;
+    line.badField.clear();
+    line.numbers = 0;
+    line.tooLong = false;
+    line.text.clear();
+    line.cut = false;
+    line.commas = 0;
+    line.semicolons = 0;
+    line.firstEmpty = false;
+    line.columnNumbers = true;
+    line.groups = 0;
+    line.decimalGroups = 0;
+    int c = get();
+    if (c < 0) {
+        return false;
+    }
+    if (line_ == 0 && c == 0xEF && peekBom()) {
+        c = get();  // the byte order mark some programs put before UTF-8 text is no field
+    }
+    line.number = ++line_;
+    field_.clear();
+    groupCommas_ = 0;
+    groupDecimalCommas_ = 0;
+    inGroup_ = false;
+    bool inField = false;
+    bool afterComma = false;  // a comma or semicolon was the last separator, so a field is due
+    bool comment = false;
+    int previous = -1;  // the two characters before, in the line's content
+    int beforePrevious = -1;
+    for (; c >= 0 && c != '\n'; c = get()) {
+        if (comment) {
+            continue;
+        }
+        if (c == '#') {
+            comment = true;
+            continue;
+        }
+        if (line.text.size() < TextLine::quotedLength) {
+            if (c != '\r') {
+                line.text += static_cast<char>(c);
+            }
+        } else if (c != '\r') {
+            line.cut = true;
+        }
+        if (previous == ',' && isDigit(c) && isDigit(beforePrevious)) {
+            ++groupDecimalCommas_;
+        }
+        beforePrevious = previous;
+        previous = c;
+        if (c == ',' || c == ';') {
+            ++(c == ',' ? line.commas : line.semicolons);
+            if (inField || afterComma || line.fields == 0) {
+                endField(line);  // a field, or nothing between two commas or before the first
+                inField = false;
+            }
+            afterComma = true;
+            groupCommas_ += c == ',' ? 1 : 0;
+            inGroup_ = true;
+        } else if (isBlank(c)) {
+            endGroup(line);
+            if (inField) {
+                endField(line);
+                inField = false;
+                afterComma = false;
+            }
+        } else {
+            if (field_.size() < maxFieldLength) {
+                field_ += static_cast<char>(c);
+            } else {
+                line.tooLong = true;
+            }
+            inField = true;
+            inGroup_ = true;
+        }
+    }
+    endGroup(line);
+    if (inField || afterComma) {
+        endField(line);  // the last field; a comma that ends the line leaves an empty one
+    }
+    return true;
+}
+
+// The field read so far, as a height of the line, or as its first field that is no number.
+void TextLineScanner::endField(TextLine& line) {
+    double value = 0;
+    if (line.fields == 0 && field_.empty()) {
+        line.firstEmpty = true;
+    } else if (line.columnNumbers) {
+        // The column numbers 0, 1, 2, ... counted after an empty first field.
+        const std::size_t column = line.fields - (line.firstEmpty ? 1 : 0);
+        const std::string expected = std::to_string(column);
+        line.columnNumbers = field_ == expected;
+    }
+    if (!parseHeight(field_, value)) {
+        if (line.bad == TextLine::none) {
+            line.bad = line.fields;
+            line.badField = field_;
+        }
+        value = 0;
+    } else if (!field_.empty() && field_ != "NA") {
+        ++line.numbers;
+    }
+    if (line.keepValues) {
+        line.values.push_back(value);
+    }
+    ++line.fields;
+    field_.clear();
+}
+
+// The group of characters between blanks read so far, counted.
+void TextLineScanner::endGroup(TextLine& line) {
+    if (!inGroup_) {
+        return;
+    }
+    ++line.groups;
+    if (groupCommas_ == 1 && groupDecimalCommas_ == 1) {
+        ++line.decimalGroups;
+    }
+    groupCommas_ = 0;
+    groupDecimalCommas_ = 0;
+    inGroup_ = false;
+}
+
+// After a first byte 0xEF: whether the next two complete a UTF-8 byte order mark, which they
+// then skip.
+bool TextLineScanner::peekBom() {
+    if (end_ - pos_ >= 2 && static_cast<unsigned char>(buffer_[pos_]) == 0xBB &&
+        static_cast<unsigned char>(buffer_[pos_ + 1]) == 0xBF) {
+        pos_ += 2;
+        offset_ += 2;
+        return true;
+    }
+    return false;
+}
+
+int TextLineScanner::get() {
+    if (pos_ == end_) {
+        errno = 0;
+        end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        pos_ = 0;
+        if (end_ == 0) {
+            if (readError_ == 0 && std::ferror(file_) != 0) {
+                readError_ = errno != 0 ? errno : EIO;
+            }
+            return -1;
+        }
+    }
+    ++offset_;
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+std::string badLineMessage(const std::string& where, const TextLine& line, bool semicolonFile) {
+    if (line.tooLong) {
+        return where + "a value longer than " + std::to_string(maxFieldLength) + " characters";
+    }
+    if (line.decimalCommas(semicolonFile)) {
+        return where + line.quotedText() +
+               ": a decimal comma; write numbers with a decimal point (1.5, not 1,5)";
+    }
+    if (line.bad != TextLine::none) {
+        return where + quoted(line.badField) + " is not a number (value " + std::to_string(line.bad + 1) + ")";
+    }
+    return "";
+}
+
+}  // namespace morvane::readers
