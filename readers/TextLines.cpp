@@ -63,7 +63,7 @@ std::string quoted(std::string_view text, bool cut) {
     std::string out;
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u > 0x7E) {
+        if ((u < 0x20 && c != '\t') || u > 0x7E) {
             constexpr char hex[] = "0123456789ABCDEF";
             out += "\\x";
             out += hex[u >> 4];
@@ -245,7 +245,8 @@ std::string badLineMessage(const std::string& where, const TextLine& line, bool 
                ": a decimal comma; write numbers with a decimal point (1.5, not 1,5)";
     }
     if (line.bad != TextLine::none) {
-        return where + quoted(line.badField) + " is not a number (value " + std::to_string(line.bad + 1) + ")";
+        return where + quoted(line.badField) + " is not a number (value " + std::to_string(line.bad + 1) +
+               ")";
     }
     return "";
 }

@@ -194,9 +194,9 @@ Error sortPoints(const std::string& name, std::vector<Point>& points) {
         }
     }
     if (repeat != nullptr) {
-        return Error(name + ":" + std::to_string(repeat->line) + ": a second point at x " + numberText(repeat->x) +
-                     ", y " + numberText(repeat->y) + " (the first is on line " + std::to_string(first->line) +
-                     ")");
+        return Error(name + ":" + std::to_string(repeat->line) + ": a second point at x " +
+                     numberText(repeat->x) + ", y " + numberText(repeat->y) + " (the first is on line " +
+                     std::to_string(first->line) + ")");
     }
     return Error{};
 }

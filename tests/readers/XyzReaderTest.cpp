@@ -30,7 +30,8 @@ protected:
 
     // Reads a file of that name and text as its name and content choose; the error's message
     // (after the file's name), empty when it was read.
-    std::string read(const std::string& name, const std::string& text, std::optional<grid::GridLimit> limit = {}) {
+    std::string read(const std::string& name, const std::string& text,
+                     std::optional<grid::GridLimit> limit = {}) {
         const std::string path = (folder / name).string();
         std::ofstream(path, std::ios::binary) << text;
         const ReadSettings settings{limit, {}, &err, false};
@@ -160,7 +161,8 @@ TEST_F(Xyz, ReducedAsTheOtherReadersReduce) {
 TEST_F(Xyz, LiesAsTheSameNorthUpGeoTiff) {
     GDALAllRegister();
     const std::string tif = (folder / "same.tif").string();
-    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), 4, 3, 1, GDT_Float64, nullptr);
+    GDALDatasetH dataset =
+        GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), 4, 3, 1, GDT_Float64, nullptr);
     ASSERT_NE(dataset, nullptr);
     double transform[6] = {7.5, 5, 0, -0.75, 0, -0.5};  // cell centres at x 10..25, y -1..-2
     EXPECT_EQ(GDALSetGeoTransform(dataset, transform), CE_None);
@@ -189,12 +191,17 @@ TEST_F(Xyz, WhatIsWrongAndWhere) {
         {"nan.xyz", "X,Y,Z\n1,2,3\n2,2,2\nNAN,1,2\n", ":4: 'NAN,1,2': a point needs an x and a y"},
         {"irregular.xyz", "0 0 1\n1 0 1\n2 0 1\n3.5 0 1\n0 1 1\n1 1 1\n2 1 1\n3.5 1 1\n",
          ":4: x 3.5 is off the grid of the other points (x every 1 from 0)"},
-        {"rows.xyz", "0 0 1\n0 1 1\n0 2 1\n1 2.25 1\n1 1 1\n", ":4: y 2.25 is off the grid of the other points (y every 1 from 0)"},
-        {"twice.xyz", "0 0 1\n1 0 2\n0 1 3\n1 1 4\n1 0 5\n0 1 6\n", ":5: a second point at x 1, y 0 (the first is on line 2)"},
+        {"rows.xyz", "0 0 1\n0 1 1\n0 2 1\n1 2.25 1\n1 1 1\n",
+         ":4: y 2.25 is off the grid of the other points (y every 1 from 0)"},
+        {"twice.xyz", "0 0 1\n1 0 2\n0 1 3\n1 1 4\n1 0 5\n0 1 6\n",
+         ":5: a second point at x 1, y 0 (the first is on line 2)"},
         {"four.xyz", "0 0 1\n1 0 2 3\n", ":2: '1 0 2 3': 4 values, but a point of XYZ has 3 (x, y, z)"},
-        {"comma.xyz", "0;0;1,5\n", ":1: '0;0;1,5': a decimal comma; write numbers with a decimal point (1.5, not 1,5)"},
-        {"far.xyz", "0 0 1\n1 0 1\n1e9 0 1\n", ": 3 points on a grid of 1 x 1000000001 points: too few for a grid (x every 1, y every 0)"},
-        {"far-too.xyz", "0 0 1\n1 0 1\n1e300 0 1\n", ": 3 points on a grid of 1 x 1073741825 points: too few for a grid (x every 1, y every 0)"},
+        {"comma.xyz", "0;0;1,5\n",
+         ":1: '0;0;1,5': a decimal comma; write numbers with a decimal point (1.5, not 1,5)"},
+        {"far.xyz", "0 0 1\n1 0 1\n1e9 0 1\n",
+         ": 3 points on a grid of 1 x 1000000001 points: too few for a grid (x every 1, y every 0)"},
+        {"far-too.xyz", "0 0 1\n1 0 1\n1e300 0 1\n",
+         ": 3 points on a grid of 1 x 1073741825 points: too few for a grid (x every 1, y every 0)"},
         {"names.xyz", "x y z\n", ": no point (lines of x, y, z)"},
         {"long.xyz", "0 0 1\n1 0 " + std::string(70, '7') + "x\n",
          ":2: '" + std::string(70, '7').substr(0, 60) + "...' is not a number (value 3)"},
