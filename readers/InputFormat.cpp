@@ -294,13 +294,14 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
     const std::size_t got = std::fread(head.data(), 1, head.size(), input.get());
     std::rewind(input.get());
     const std::string_view text = withoutBom(std::string_view(head.data(), got));
-    if (isText(text) && isGriddedXyz(contentLines(text, got < head.size(), xyzLines))) {
+    const bool complete = got < head.size();
+    if (isText(text) && isGriddedXyz(contentLines(text, complete, xyzLines))) {
         return InputFormat::Xyz;  // whatever its name
     }
     if (named) {
         return *named;
     }
-    return formatByContent(text, got < head.size());
+    return formatByContent(text, complete);
 }
 
 }  // namespace morvane::readers
