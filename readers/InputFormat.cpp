@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "readers/FileName.h"
+#include "readers/GridAxis.h"
 
 namespace morvane::readers {
 
@@ -153,29 +154,13 @@ std::optional<InputFormat> formatByExtension(std::string_view name) {
 constexpr std::size_t xyzLines = 200;
 constexpr std::size_t xyzLinesNeeded = 4;
 
-// Whether coordinates lie on a regular grid: every one a whole number of steps from the smallest,
-// the step being the smallest distance between two; and whether one of them repeats.
-bool onRegularGrid(std::vector<double> values, bool& repeats) {
-    std::sort(values.begin(), values.end());
-    const double span = values.back() - values.front();
-    double step = 0;
-    for (std::size_t i = 1; i < values.size(); ++i) {
-        const double d = values[i] - values[i - 1];
-        repeats = repeats || d == 0;
-        if (d > span * 1e-9 && (step == 0 || d < step)) {
-            step = d;
-        }
-    }
-    if (step == 0) {
-        return true;
-    }
-    for (const double v : values) {
-        const double t = (v - values.front()) / step;
-        if (std::fabs(t - std::round(t)) > 1e-3) {
-            return false;
-        }
-    }
-    return true;
+// Whether coordinates lie on the regular grid they make, and whether one of them repeats.
+bool onRegularGrid(const std::vector<double>& values, bool& repeats) {
+    const GridAxis axis = gridAxisOf(values);
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    repeats = repeats || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    return std::all_of(values.begin(), values.end(), [&axis](double v) { return axis.index(v) >= 0; });
 }
 
 // Whether a head of lines is gridded XYZ: after an optional header of names, lines of three
@@ -219,7 +204,7 @@ bool isGriddedXyz(const std::vector<Line>& lines) {
         return false;
     }
     bool repeats = false;
-    return onRegularGrid(std::move(xs), repeats) && onRegularGrid(std::move(ys), repeats) && repeats;
+    return onRegularGrid(xs, repeats) && onRegularGrid(ys, repeats) && repeats;
 }
 
 // Whether a file's head is text: no control character but the line ends and blanks.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/Conversion.h"
 #include "grid/GridReduction.h"
+#include "readers/GridAxis.h"
 #include "readers/Progress.h"
 #include "readers/TextLines.h"
 
@@ -26,87 +26,13 @@ struct Point {
     std::int64_t cell = 0;
 };
 
-// How far from a whole number of steps a coordinate may lie and still be on the grid: coordinates
-// written in decimal are a step's multiple only to the digits written.
-constexpr double offGrid = 1e-3;
-
 // A grid with more cells than this many per point is mostly missing: no grid, or a far outlier.
 constexpr std::int64_t cellsPerPoint = 16;
-
-// Far more grid lines on one axis than any grid the model draws, well within an int.
-constexpr std::int32_t maxLines = std::int32_t{1} << 30;
 
 std::string numberText(double value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
-}
-
-// One axis of the grid: the smallest coordinate, the step, and the count of grid lines.
-struct Axis {
-    double first = 0;
-    double step = 0;  // 0 when every point has the same coordinate
-    std::int64_t count = 1;
-
-    // The grid line of a coordinate, or -1 when it is off the grid.
-    std::int64_t index(double v) const {
-        if (step == 0) {
-            return v == first ? 0 : -1;
-        }
-        const double t = (v - first) / step;
-        const double whole = std::round(t);
-        return std::fabs(t - whole) <= offGrid ? toInt(whole) : -1;
-    }
-};
-
-// The axis the coordinates make: its step is the commonest distance between two neighbouring
-// coordinates (the smallest of the commonest), made exact over the whole span; the other
-// distances must be whole multiples of it, which is checked point by point.
-Axis axisOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    Axis axis;
-    axis.first = values.front();
-    const double span = values.back() - values.front();
-    std::vector<double> distances;
-    for (std::size_t i = 1; i < values.size(); ++i) {
-        const double d = values[i] - values[i - 1];
-        // Closer than this is rounding, not a step.
-        const double rounding = std::max(std::fabs(values[i]), std::fabs(values[i - 1])) * 1e-10;
-        if (d > rounding) {
-            distances.push_back(d);
-        }
-    }
-    if (distances.empty()) {
-        return axis;  // one coordinate: a grid of one line
-    }
-    std::sort(distances.begin(), distances.end());
-    double commonest = distances.front();
-    std::size_t most = 0;
-    for (std::size_t i = 0; i < distances.size();) {
-        std::size_t j = i;
-        while (j < distances.size() && distances[j] - distances[i] <= distances[i] * offGrid) {
-            ++j;
-        }
-        if (j - i > most) {
-            most = j - i;
-            commonest = distances[i];
-        }
-        i = j;
-    }
-    // A span of whole steps makes the step exact over it; any other has a point off the grid.
-    const double steps = span / commonest;
-    const bool whole = std::fabs(steps - std::round(steps)) <= offGrid;
-    const double lines = whole ? std::round(steps) : std::floor(steps);
-    if (!(lines < maxLines)) {
-        // More grid lines than the model could ever hold: counted as one more than that, which the
-        // check on the grid's size refuses.
-        axis.step = commonest;
-        axis.count = std::int64_t{maxLines} + 1;
-        return axis;
-    }
-    axis.step = whole ? span / lines : commonest;
-    axis.count = toInt(lines) + 1;
-    return axis;
 }
 
 // Reads every point of the file, in order.
@@ -150,13 +76,13 @@ Error readPoints(InputFile& input, Progress& progress, std::vector<Point>& point
 
 // The grid the points lie on, each point given its cell (rows from the largest y); fails on the
 // first point off the grid, and on a grid mostly missing.
-Error placePoints(const std::string& name, std::vector<Point>& points, Axis& xAxis, Axis& yAxis) {
+Error placePoints(const std::string& name, std::vector<Point>& points, GridAxis& xAxis, GridAxis& yAxis) {
     std::vector<double> values(points.size());
     std::transform(points.begin(), points.end(), values.begin(), [](const Point& p) { return p.x; });
-    xAxis = axisOf(values);
+    xAxis = gridAxisOf(values);
     std::transform(points.begin(), points.end(), values.begin(), [](const Point& p) { return p.y; });
-    yAxis = axisOf(std::move(values));
-    const bool sparse = xAxis.count > maxLines || yAxis.count > maxLines;
+    yAxis = gridAxisOf(std::move(values));
+    const bool sparse = xAxis.count > GridAxis::maxLines || yAxis.count > GridAxis::maxLines;
     const double cells = static_cast<double>(xAxis.count) * static_cast<double>(yAxis.count);
     if (sparse || cells > static_cast<double>(cellsPerPoint) * static_cast<double>(points.size()) + 1024) {
         return Error(name + ": " + std::to_string(points.size()) + " points on a grid of " +
@@ -169,7 +95,7 @@ Error placePoints(const std::string& name, std::vector<Point>& points, Axis& xAx
         const std::int64_t fromSouth = yAxis.index(p.y);
         if (col < 0 || fromSouth < 0) {
             const bool x = col < 0;
-            const Axis& axis = x ? xAxis : yAxis;
+            const GridAxis& axis = x ? xAxis : yAxis;
             return Error(name + ":" + std::to_string(p.line) + ": " + (x ? "x " : "y ") +
                          numberText(x ? p.x : p.y) + " is off the grid of the other points (" +
                          (x ? "x" : "y") + " every " + numberText(axis.step) + " from " +
@@ -226,8 +152,8 @@ Error readXyz(InputFile& input, const ReadSettings& settings, grid::HeightGrid& 
     if (const Error error = readPoints(input, progress, points)) {
         return error;
     }
-    Axis xAxis;
-    Axis yAxis;
+    GridAxis xAxis;
+    GridAxis yAxis;
     if (const Error error = placePoints(input.name(), points, xAxis, yAxis)) {
         return error;
     }
