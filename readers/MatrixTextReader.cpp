@@ -46,7 +46,7 @@ Error scan(InputFile& input, bool csv, const std::function<void(const double*, s
         }
         const std::string where = input.name() + ":" + std::to_string(line.number) + ": ";
         if (line.tooLong) {
-            return Error(badLineMessage(where, line, semicolonFile));
+            return Error(scanner.badLineMessage(where, line, semicolonFile));
         }
         const bool header = headerDue && isHeader(line);
         headerDue = false;
@@ -55,7 +55,7 @@ Error scan(InputFile& input, bool csv, const std::function<void(const double*, s
             continue;  // names or column numbers, not heights
         }
         semicolonFile = semicolonFile || line.semicolons > 0;
-        if (std::string message = badLineMessage(where, line, semicolonFile); !message.empty()) {
+        if (std::string message = scanner.badLineMessage(where, line, semicolonFile); !message.empty()) {
             return Error(std::move(message));
         }
         const std::size_t fields = line.fields - std::min(skipped, line.fields);

@@ -89,12 +89,10 @@ bool TextLineScanner::next(TextLine& line) {
     line.badField.clear();
     line.numbers = 0;
     line.tooLong = false;
-    line.text.clear();
-    line.cut = false;
     line.commas = 0;
     line.semicolons = 0;
     line.firstEmpty = false;
-    line.columnNumbers = true;
+    line.columnNumbers = firstLine_;
     line.groups = 0;
     line.decimalGroups = 0;
     int c = get();
@@ -105,37 +103,24 @@ bool TextLineScanner::next(TextLine& line) {
         c = get();  // the byte order mark some programs put before UTF-8 text is no field
     }
     line.number = ++line_;
+    line.start = offset_ - 1;
     field_.clear();
     groupCommas_ = 0;
     groupDecimalCommas_ = 0;
     inGroup_ = false;
+    commaAfterDigit_ = false;
     bool inField = false;
     bool afterComma = false;  // a comma or semicolon was the last separator, so a field is due
-    bool comment = false;
-    int previous = -1;  // the two characters before, in the line's content
-    int beforePrevious = -1;
     for (; c >= 0 && c != '\n'; c = get()) {
-        if (comment) {
-            continue;
-        }
         if (c == '#') {
-            comment = true;
-            continue;
-        }
-        if (line.text.size() < TextLine::quotedLength) {
-            if (c != '\r') {
-                line.text += static_cast<char>(c);
+            while (c >= 0 && c != '\n') {
+                c = get();  // a comment, to the line's end
             }
-        } else if (c != '\r') {
-            line.cut = true;
+            break;
         }
-        if (previous == ',' && isDigit(c) && isDigit(beforePrevious)) {
-            ++groupDecimalCommas_;
-        }
-        beforePrevious = previous;
-        previous = c;
         if (c == ',' || c == ';') {
             ++(c == ',' ? line.commas : line.semicolons);
+            const bool afterDigit = c == ',' && inField && isDigit(static_cast<unsigned char>(field_.back()));
             if (inField || afterComma || line.fields == 0) {
                 endField(line);  // a field, or nothing between two commas or before the first
                 inField = false;
@@ -143,28 +128,58 @@ bool TextLineScanner::next(TextLine& line) {
             afterComma = true;
             groupCommas_ += c == ',' ? 1 : 0;
             inGroup_ = true;
+            commaAfterDigit_ = afterDigit;
         } else if (isBlank(c)) {
             endGroup(line);
+            commaAfterDigit_ = false;
             if (inField) {
                 endField(line);
                 inField = false;
                 afterComma = false;
             }
         } else {
+            if (!inField) {
+                // A field starts: after a comma that followed a digit, a digit makes 1,5.
+                groupDecimalCommas_ += commaAfterDigit_ && isDigit(c) ? 1 : 0;
+                commaAfterDigit_ = false;
+                inField = true;
+                inGroup_ = true;
+            }
             if (field_.size() < maxFieldLength) {
                 field_ += static_cast<char>(c);
             } else {
                 line.tooLong = true;
             }
-            inField = true;
-            inGroup_ = true;
         }
     }
     endGroup(line);
     if (inField || afterComma) {
         endField(line);  // the last field; a comma that ends the line leaves an empty one
     }
+    firstLine_ = firstLine_ && line.fields == 0;
     return true;
+}
+
+std::string TextLineScanner::quotedLine(const TextLine& line) {
+    std::string text(TextLine::quotedLength + 1, '\0');
+    std::size_t got = 0;
+    if (std::fseek(file_, static_cast<long>(line.start), SEEK_SET) == 0) {
+        got = std::fread(text.data(), 1, text.size(), file_);
+    }
+    pos_ = end_ = 0;  // the buffer no longer follows the file
+    text.resize(got);
+    bool cut = true;
+    for (const char end : {'\n', '#'}) {
+        if (const std::size_t at = text.find(end); at != std::string::npos) {
+            text.resize(at);
+            cut = false;
+        }
+    }
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    cut = cut && text.size() > TextLine::quotedLength;
+    return quoted(text.substr(0, TextLine::quotedLength), cut);
 }
 
 // The field read so far, as a height of the line, or as its first field that is no number.
@@ -220,28 +235,27 @@ bool TextLineScanner::peekBom() {
     return false;
 }
 
-int TextLineScanner::get() {
-    if (pos_ == end_) {
-        errno = 0;
-        end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-        pos_ = 0;
-        if (end_ == 0) {
-            if (readError_ == 0 && std::ferror(file_) != 0) {
-                readError_ = errno != 0 ? errno : EIO;
-            }
-            return -1;
+int TextLineScanner::refill() {
+    errno = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    pos_ = 0;
+    if (end_ == 0) {
+        if (readError_ == 0 && std::ferror(file_) != 0) {
+            readError_ = errno != 0 ? errno : EIO;
         }
+        return -1;
     }
     ++offset_;
     return static_cast<unsigned char>(buffer_[pos_++]);
 }
 
-std::string badLineMessage(const std::string& where, const TextLine& line, bool semicolonFile) {
+std::string TextLineScanner::badLineMessage(const std::string& where, const TextLine& line,
+                                            bool semicolonFile) {
     if (line.tooLong) {
         return where + "a value longer than " + std::to_string(maxFieldLength) + " characters";
     }
     if (line.decimalCommas(semicolonFile)) {
-        return where + line.quotedText() +
+        return where + quotedLine(line) +
                ": a decimal comma; write numbers with a decimal point (1.5, not 1,5)";
     }
     if (line.bad != TextLine::none) {

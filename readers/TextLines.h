@@ -35,9 +35,7 @@ struct TextLine {
     bool tooLong = false;     // a field was cut short
     std::int64_t number = 0;  // the line's number, from 1
     bool keepValues = true;   // false when only the fields are counted
-    // The line's first characters, for a message; `cut` when there were more.
-    std::string text;
-    bool cut = false;
+    std::int64_t start = 0;   // where the line starts in the file, to quote it in a message
     // What the line's layout says: its separators, whether its first field is empty, whether its
     // fields count the columns 0, 1, 2, ... (after an empty first one), as a pandas header does.
     std::size_t commas = 0;
@@ -51,8 +49,6 @@ struct TextLine {
     // Whether the line's commas can only be decimal commas: in a line or a file of semicolons, or
     // in a line of blank-separated fields that each hold one comma between digits.
     bool decimalCommas(bool semicolonFile) const;
-    // The line, quoted, for a message.
-    std::string quotedText() const { return quoted(text, cut); }
 };
 
 // Reads a text file line by line and splits each line into fields: separators are blanks, tabs,
@@ -67,6 +63,11 @@ public:
     bool next(TextLine& line);
 
     std::int64_t offset() const { return offset_; }
+    // The line, quoted, for a message: read again from the file, so reading stops there.
+    std::string quotedLine(const TextLine& line);
+    // The message for a line that holds a field that is no number, or a decimal comma; empty when
+    // the line is fine. `where` is "NAME:LINE: ".
+    std::string badLineMessage(const std::string& where, const TextLine& line, bool semicolonFile);
     // errno of a failed read, 0 when the file was read to its end.
     int readError() const { return readError_; }
 
@@ -74,7 +75,15 @@ private:
     void endField(TextLine& line);
     void endGroup(TextLine& line);
     bool peekBom();
-    int get();
+    // The next byte, or -1 at the end (or a failed read). In the class: every byte goes through it.
+    int get() {
+        if (pos_ == end_) {
+            return refill();
+        }
+        ++offset_;
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    int refill();
 
     std::FILE* file_;
     std::array<char, 1 << 16> buffer_{};
@@ -88,10 +97,8 @@ private:
     std::size_t groupCommas_ = 0;
     std::size_t groupDecimalCommas_ = 0;
     bool inGroup_ = false;
+    bool commaAfterDigit_ = false;  // the last character was a comma after a digit
+    bool firstLine_ = true;         // no line with fields yet: a header may come
 };
-
-// The message for a line that holds a field that is no number, or a decimal comma; empty when the
-// line is fine. `where` is "NAME:LINE: ".
-std::string badLineMessage(const std::string& where, const TextLine& line, bool semicolonFile);
 
 }  // namespace morvane::readers

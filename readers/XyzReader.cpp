@@ -53,15 +53,15 @@ Error readPoints(InputFile& input, Progress& progress, std::vector<Point>& point
             continue;  // names of the columns
         }
         semicolonFile = semicolonFile || line.semicolons > 0;
-        if (std::string message = badLineMessage(where, line, semicolonFile); !message.empty()) {
+        if (std::string message = scanner.badLineMessage(where, line, semicolonFile); !message.empty()) {
             return Error(std::move(message));
         }
         if (line.fields != 3) {
-            return Error(where + line.quotedText() + ": " + std::to_string(line.fields) +
+            return Error(where + scanner.quotedLine(line) + ": " + std::to_string(line.fields) +
                          " values, but a point of XYZ has 3 (x, y, z)");
         }
         if (!std::isfinite(line.values[0]) || !std::isfinite(line.values[1])) {
-            return Error(where + line.quotedText() + ": a point needs an x and a y");
+            return Error(where + scanner.quotedLine(line) + ": a point needs an x and a y");
         }
         points.push_back(Point{line.values[0], line.values[1], line.values[2], line.number, 0});
     }
