@@ -1,5 +1,6 @@
 #include "readers/TextLines.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,16 +11,25 @@ namespace morvane::readers {
 
 namespace {
 
-bool isBlank(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
-}  // namespace
+// What each byte is to the line scanner: one look-up for the bytes of a number.
+enum class Kind : unsigned char { Other, Blank, Comma, Semicolon, Comment };
+constexpr std::array<Kind, 256> kinds = [] {
+    std::array<Kind, 256> table{};
+    for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
+        table[static_cast<unsigned char>(c)] = Kind::Blank;
+    }
+    table[','] = Kind::Comma;
+    table[';'] = Kind::Semicolon;
+    table['#'] = Kind::Comment;
+    return table;
+}();
 
+// A field as a height: empty, nan, NA (R's mark of a missing value) and the infinities are void
+// (NaN); false when it is no number.
 bool parseHeight(std::string_view field, double& value) {
     if (field.empty() || field == "NA") {
         value = std::numeric_limits<double>::quiet_NaN();
@@ -54,6 +64,8 @@ bool parseHeight(std::string_view field, double& value) {
     }
     return true;
 }
+
+}  // namespace
 
 std::string quoted(std::string_view text, bool cut) {
     if (text.size() > TextLine::quotedLength) {
@@ -105,54 +117,70 @@ bool TextLineScanner::next(TextLine& line) {
     line.number = ++line_;
     line.start = offset_ - 1;
     field_.clear();
-    groupCommas_ = 0;
-    groupDecimalCommas_ = 0;
-    inGroup_ = false;
-    commaAfterDigit_ = false;
+    // The group of characters between blanks being read (locals, kept in registers while the
+    // field's characters are stored): its commas, those between digits.
+    std::size_t groupCommas = 0;
+    std::size_t groupDecimalCommas = 0;
+    bool inGroup = false;
+    bool commaAfterDigit = false;  // the last character was a comma after a digit
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    const auto endGroup = [&] {
+        if (inGroup) {
+            ++line.groups;
+            line.decimalGroups += groupCommas == 1 && groupDecimalCommas == 1 ? 1 : 0;
+            groupCommas = 0;
+            groupDecimalCommas = 0;
+            inGroup = false;
+        }
+    };
     bool inField = false;
     bool afterComma = false;  // a comma or semicolon was the last separator, so a field is due
     for (; c >= 0 && c != '\n'; c = get()) {
-        if (c == '#') {
-            while (c >= 0 && c != '\n') {
-                c = get();  // a comment, to the line's end
-            }
-            break;
-        }
-        if (c == ',' || c == ';') {
-            ++(c == ',' ? line.commas : line.semicolons);
-            const bool afterDigit = c == ',' && inField && isDigit(static_cast<unsigned char>(field_.back()));
-            if (inField || afterComma || line.fields == 0) {
-                endField(line);  // a field, or nothing between two commas or before the first
-                inField = false;
-            }
-            afterComma = true;
-            groupCommas_ += c == ',' ? 1 : 0;
-            inGroup_ = true;
-            commaAfterDigit_ = afterDigit;
-        } else if (isBlank(c)) {
-            endGroup(line);
-            commaAfterDigit_ = false;
-            if (inField) {
-                endField(line);
-                inField = false;
-                afterComma = false;
-            }
-        } else {
+        const Kind kind = kinds[static_cast<std::size_t>(c)];
+        if (kind == Kind::Other) {
             if (!inField) {
                 // A field starts: after a comma that followed a digit, a digit makes 1,5.
-                groupDecimalCommas_ += commaAfterDigit_ && isDigit(c) ? 1 : 0;
-                commaAfterDigit_ = false;
+                groupDecimalCommas += commaAfterDigit && isDigit(c) ? 1 : 0;
+                commaAfterDigit = false;
                 inField = true;
-                inGroup_ = true;
+                inGroup = true;
             }
             if (field_.size() < maxFieldLength) {
                 field_ += static_cast<char>(c);
             } else {
                 line.tooLong = true;
             }
+        } else if (kind == Kind::Blank) {
+            endGroup();
+            commaAfterDigit = false;
+            if (inField) {
+                endField(line);
+                inField = false;
+                afterComma = false;
+            }
+        } else if (kind == Kind::Comment) {
+            while (c >= 0 && c != '\n') {
+                c = get();  // to the line's end
+            }
+            break;
+        } else {
+            const bool comma = kind == Kind::Comma;
+            ++(comma ? commas : semicolons);
+            const bool afterDigit = comma && inField && isDigit(static_cast<unsigned char>(field_.back()));
+            if (inField || afterComma || line.fields == 0) {
+                endField(line);  // a field, or nothing between two commas or before the first
+                inField = false;
+            }
+            afterComma = true;
+            groupCommas += comma ? 1 : 0;
+            inGroup = true;
+            commaAfterDigit = afterDigit;
         }
     }
-    endGroup(line);
+    endGroup();
+    line.commas = commas;
+    line.semicolons = semicolons;
     if (inField || afterComma) {
         endField(line);  // the last field; a comma that ends the line leaves an empty one
     }
@@ -207,20 +235,6 @@ void TextLineScanner::endField(TextLine& line) {
     }
     ++line.fields;
     field_.clear();
-}
-
-// The group of characters between blanks read so far, counted.
-void TextLineScanner::endGroup(TextLine& line) {
-    if (!inGroup_) {
-        return;
-    }
-    ++line.groups;
-    if (groupCommas_ == 1 && groupDecimalCommas_ == 1) {
-        ++line.decimalGroups;
-    }
-    groupCommas_ = 0;
-    groupDecimalCommas_ = 0;
-    inGroup_ = false;
 }
 
 // After a first byte 0xEF: whether the next two complete a UTF-8 byte order mark, which they

@@ -13,10 +13,6 @@ namespace morvane::readers {
 
 constexpr std::size_t maxFieldLength = 1000;  // far beyond any number a program writes
 
-// A field as a height: empty, nan, NA (R's mark of a missing value) and the infinities are void
-// (NaN); false when it is no number.
-bool parseHeight(std::string_view field, double& value);
-
 // A piece of a line as a message quotes it: at most 60 characters, then "...", with the bytes
 // that are no printable ASCII written as \xHH.
 std::string quoted(std::string_view text, bool cut = false);
@@ -73,7 +69,6 @@ public:
 
 private:
     void endField(TextLine& line);
-    void endGroup(TextLine& line);
     bool peekBom();
     // The next byte, or -1 at the end (or a failed read). In the class: every byte goes through it.
     int get() {
@@ -93,12 +88,7 @@ private:
     std::int64_t line_ = 0;
     std::int64_t offset_ = 0;
     int readError_ = 0;
-    // The group of characters between blanks being read: its commas, those between digits.
-    std::size_t groupCommas_ = 0;
-    std::size_t groupDecimalCommas_ = 0;
-    bool inGroup_ = false;
-    bool commaAfterDigit_ = false;  // the last character was a comma after a digit
-    bool firstLine_ = true;         // no line with fields yet: a header may come
+    bool firstLine_ = true;  // no line with fields yet: a header may come
 };
 
 }  // namespace morvane::readers
