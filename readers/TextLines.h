@@ -33,7 +33,8 @@ struct TextLine {
     bool keepValues = true;   // false when only the fields are counted
     std::int64_t start = 0;   // where the line starts in the file, to quote it in a message
     // What the line's layout says: its separators, whether its first field is empty, whether its
-    // fields count the columns 0, 1, 2, ... (after an empty first one), as a pandas header does.
+    // fields count the columns 0, 1, 2, ... (after an empty first one), as a pandas header does
+    // (looked at on the first line with fields only: a header is never further down).
     std::size_t commas = 0;
     std::size_t semicolons = 0;
     bool firstEmpty = false;
