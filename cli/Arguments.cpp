@@ -241,12 +241,12 @@ void defineInputOptions(CLI::App& app, Options& options) {
     app.add_option_function<std::string>(
            "--input-format",
            [&options](const std::string& name) { options.inputFormat = *inputFormatNamed(name); },
-           "how to read FILE: auto (the default), dat, text, csv or raster (see below)")
+           "how to read FILE: auto (the default), dat, text, csv, xyz or raster (see below)")
         ->type_name("FORMAT")
         ->check(refusing([](const std::string& name) {
             return inputFormatNamed(name)
                        ? ""
-                       : "unknown input format '" + name + "': auto, dat, text, csv or raster";
+                       : "unknown input format '" + name + "': auto, dat, text, csv, xyz or raster";
         }));
     app.add_option_function<int>(
            "--band", [&options](int band) { options.band = band; },

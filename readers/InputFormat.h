@@ -8,13 +8,14 @@
 namespace morvane::readers {
 
 // The kinds of input the tool reads; Automatic chooses by the file's content and extension.
-enum class InputFormat { Automatic, SurfaceFile, MatrixText, Csv, Raster };
+enum class InputFormat { Automatic, SurfaceFile, MatrixText, Csv, Xyz, Raster };
 
-// The format of an input: the one asked for, else by the file's extension (.dat a surface data
-// file, .csv CSV, .txt matrix text), else by its content: three numbers and then two whole numbers
-// on the next line make a surface data file, lines of numbers make matrix text (CSV when the
-// first line holds a header and commas), and anything else goes to GDAL. Leaves the file at its
-// start.
+// The format of an input: the one asked for, else a surface data file by the extension .dat,
+// gridded XYZ by .xyz or by its content whatever its name (lines of three numbers whose x and y
+// lie on a regular grid, one of them repeating), else by the extension (.csv CSV, .txt matrix
+// text), else by its content: three numbers and then two whole numbers on the next line make a
+// surface data file, lines of numbers make matrix text (CSV when the first line holds a header
+// and commas or semicolons), and anything else goes to GDAL. Leaves the file at its start.
 InputFormat chooseInputFormat(InputFormat asked, InputFile& input);
 
 // Whether the file begins as an ESRI ASCII grid does, with a header word such as "ncols" (which

@@ -9,6 +9,7 @@
 #include "readers/MatrixTextReader.h"
 #include "readers/RasterReader.h"
 #include "readers/SurfaceFileReader.h"
+#include "readers/XyzReader.h"
 
 namespace morvane::readers {
 
@@ -67,6 +68,8 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
             return Error{};
         case InputFormat::Csv:
             return readMatrixText(input, true, settings, grid);
+        case InputFormat::Xyz:
+            return readXyz(input, settings, grid);
         case InputFormat::Raster:
         case InputFormat::Automatic:
             break;

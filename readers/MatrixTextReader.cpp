@@ -1,213 +1,43 @@
 #include "readers/MatrixTextReader.h"
 
-#include <array>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 #include "grid/GridReduction.h"
 #include "readers/Progress.h"
+#include "readers/TextLines.h"
 
 namespace morvane::readers {
 
 namespace {
 
-constexpr std::size_t maxFieldLength = 1000;  // far beyond any number a program writes
-
-bool isBlank(int c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+// Whether a CSV's first line of fields is a header: names without any number, or the column
+// numbers 0, 1, 2, ... that pandas writes for a grid without names (after an empty field over its
+// index column).
+bool isHeader(const TextLine& line) {
+    const bool names = line.bad != TextLine::none && line.numbers == 0;
+    const std::size_t columns = line.fields - (line.firstEmpty ? 1 : 0);
+    const bool columnNumbers = line.columnNumbers && columns >= 2 && line.bad == TextLine::none;
+    return names || columnNumbers;
 }
-
-// A field as a height: empty, nan and the infinities are void (NaN); false when it is no number.
-bool parseField(std::string_view field, double& value) {
-    if (field.empty()) {
-        value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    const char* first = field.data();
-    const char* last = field.data() + field.size();
-    if (*first == '+') {
-        ++first;  // from_chars takes no plus sign
-        if (first != last && (*first == '+' || *first == '-')) {
-            return false;
-        }
-    }
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (end != last) {
-        return false;
-    }
-    if (ec == std::errc::result_out_of_range) {
-        // Too large is no height; too small is the nearest double, as the surface file reads it.
-        const double v = std::strtod(std::string(first, last).c_str(), nullptr);
-        if (std::isinf(v)) {
-            return false;
-        }
-        value = v;
-        return true;
-    }
-    if (ec != std::errc()) {
-        return false;
-    }
-    if (!std::isfinite(value)) {
-        value = std::numeric_limits<double>::quiet_NaN();
-    }
-    return true;
-}
-
-// One line's fields, each read as a height as soon as it ends: only the numbers are kept, and the
-// text of the first field that is none, for the message.
-struct Line {
-    std::vector<double> values;
-    std::size_t fields = 0;
-    static constexpr std::size_t none = std::string::npos;
-    std::size_t bad = none;  // the first field that is no number
-    std::string badField;
-    std::size_t numbers = 0;  // fields that hold a number (not empty)
-    bool tooLong = false;     // a field was cut short
-    std::int64_t number = 0;  // the line's number, from 1
-    bool keepValues = true;   // false when only the fields are counted
-};
-
-// Reads a text file line by line and splits each line into fields.
-class LineScanner {
-public:
-    explicit LineScanner(std::FILE* file) : file_(file) {}
-
-    // The next line (no field for a blank or comment line; an empty one for nothing between two
-    // commas); false at the end of the file.
-    bool next(Line& line) {
-        line.values.clear();
-        line.fields = 0;
-        line.bad = Line::none;
-        line.badField.clear();
-        line.numbers = 0;
-        line.tooLong = false;
-        int c = get();
-        if (c < 0) {
-            return false;
-        }
-        if (line_ == 0 && c == 0xEF && peekBom()) {
-            c = get();  // the byte order mark some programs put before UTF-8 text is no field
-        }
-        line.number = ++line_;
-        field_.clear();
-        bool inField = false;
-        bool afterComma = false;  // a comma was the last separator, so a field is due
-        bool comment = false;
-        for (; c >= 0 && c != '\n'; c = get()) {
-            if (comment) {
-                continue;
-            }
-            if (c == '#') {
-                comment = true;
-            } else if (c == ',') {
-                if (inField || afterComma || line.fields == 0) {
-                    endField(line);  // a field, or nothing between two commas or before the first
-                    inField = false;
-                }
-                afterComma = true;
-            } else if (isBlank(c)) {
-                if (inField) {
-                    endField(line);
-                    inField = false;
-                    afterComma = false;
-                }
-            } else {
-                if (field_.size() < maxFieldLength) {
-                    field_ += static_cast<char>(c);
-                } else {
-                    line.tooLong = true;
-                }
-                inField = true;
-            }
-        }
-        if (inField || afterComma) {
-            endField(line);  // the last field; a comma that ends the line leaves an empty one
-        }
-        return true;
-    }
-
-    std::int64_t offset() const { return offset_; }
-    // errno of a failed read, 0 when the file was read to its end.
-    int readError() const { return readError_; }
-
-private:
-    // The field read so far, as a height of the line, or as its first field that is no number.
-    void endField(Line& line) {
-        double value = 0;
-        if (!parseField(field_, value)) {
-            if (line.bad == Line::none) {
-                line.bad = line.fields;
-                line.badField = field_;
-            }
-            value = 0;
-        } else if (!field_.empty()) {
-            ++line.numbers;
-        }
-        if (line.keepValues) {
-            line.values.push_back(value);
-        }
-        ++line.fields;
-        field_.clear();
-    }
-
-    // After a first byte 0xEF: whether the next two complete a UTF-8 byte order mark, which they
-    // then skip.
-    bool peekBom() {
-        if (end_ - pos_ >= 2 && static_cast<unsigned char>(buffer_[pos_]) == 0xBB &&
-            static_cast<unsigned char>(buffer_[pos_ + 1]) == 0xBF) {
-            pos_ += 2;
-            offset_ += 2;
-            return true;
-        }
-        return false;
-    }
-
-    int get() {
-        if (pos_ == end_) {
-            errno = 0;
-            end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-            pos_ = 0;
-            if (end_ == 0) {
-                if (readError_ == 0 && std::ferror(file_) != 0) {
-                    readError_ = errno != 0 ? errno : EIO;
-                }
-                return -1;
-            }
-        }
-        ++offset_;
-        return static_cast<unsigned char>(buffer_[pos_++]);
-    }
-
-    std::FILE* file_;
-    std::array<char, 1 << 16> buffer_{};
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    std::string field_;
-    std::int64_t line_ = 0;
-    std::int64_t offset_ = 0;
-    int readError_ = 0;
-};
 
 // One pass over the file: every row of heights, in order, goes to `row`.
 // `expectedCols`, when known, is room kept for a row from the start.
-Error scan(InputFile& input, bool csv, const std::function<void(const std::vector<double>&)>& row,
+Error scan(InputFile& input, bool csv, const std::function<void(const double*, std::size_t)>& row,
            const std::function<void(std::int64_t)>& progress, std::int64_t expectedCols, std::int64_t& cols) {
-    LineScanner scanner(input.get());
-    Line line;
+    TextLineScanner scanner(input.get());
+    TextLine line;
     // The first pass only counts; the second keeps the numbers, with room for a row at once.
     line.keepValues = expectedCols > 0;
-    line.values.reserve(static_cast<std::size_t>(expectedCols));
+    line.values.reserve(static_cast<std::size_t>(expectedCols + 1));
     std::int64_t rows = 0;
-    std::int64_t rowsLine = 0;  // the line of the first row, for the message on ragged rows
-    bool headerDue = csv;       // a CSV's first line of fields may be a header
+    std::int64_t rowsLine = 0;   // the line of the first row, for the message on ragged rows
+    bool headerDue = csv;        // a CSV's first line of fields may be a header
+    std::size_t skipped = 0;     // 1 when the first column is an index (an empty header field over it)
+    bool semicolonFile = false;  // a row had semicolons: commas are then decimal commas
     cols = 0;
     while (scanner.next(line)) {
         progress(scanner.offset());
@@ -216,26 +46,32 @@ Error scan(InputFile& input, bool csv, const std::function<void(const std::vecto
         }
         const std::string where = input.name() + ":" + std::to_string(line.number) + ": ";
         if (line.tooLong) {
-            return Error(where + "a value longer than " + std::to_string(maxFieldLength) + " characters");
+            return Error(scanner.badLineMessage(where, line, semicolonFile));
         }
-        const bool header = headerDue && line.bad != Line::none && line.numbers == 0;
+        const bool header = headerDue && isHeader(line);
         headerDue = false;
         if (header) {
-            continue;  // names, not heights: only a first line without any number is taken so
+            skipped = line.firstEmpty ? 1 : 0;
+            continue;  // names or column numbers, not heights
         }
-        if (line.bad != Line::none) {
-            return Error(where + "'" + line.badField + "' is not a number (value " +
-                         std::to_string(line.bad + 1) + ")");
+        semicolonFile = semicolonFile || line.semicolons > 0;
+        if (std::string message = scanner.badLineMessage(where, line, semicolonFile); !message.empty()) {
+            return Error(std::move(message));
         }
+        const std::size_t fields = line.fields - std::min(skipped, line.fields);
         if (rows == 0) {
-            cols = static_cast<std::int64_t>(line.fields);
+            cols = static_cast<std::int64_t>(fields);
             rowsLine = line.number;
-        } else if (static_cast<std::int64_t>(line.fields) != cols) {
-            return Error(where + "a row of " + std::to_string(line.fields) + " values, but the row on line " +
+        } else if (static_cast<std::int64_t>(fields) != cols) {
+            return Error(where + "a row of " + std::to_string(fields) + " values, but the row on line " +
                          std::to_string(rowsLine) + " has " + std::to_string(cols) +
                          " (every row must have as many)");
         }
-        row(line.values);
+        if (fields == 0) {
+            return Error(where + "no value beside the index column");
+        }
+        row(line.values.data() + std::min(skipped, line.values.size()),
+            line.values.size() - std::min(skipped, line.values.size()));
         ++rows;
     }
     if (scanner.readError() != 0) {
@@ -251,7 +87,7 @@ Error scan(InputFile& input, bool csv, const std::function<void(const std::vecto
 Error countRows(InputFile& input, bool csv, Progress& progress, std::int64_t& rows, std::int64_t& cols) {
     rows = 0;
     return scan(
-        input, csv, [&rows](const std::vector<double>&) { ++rows; },
+        input, csv, [&rows](const double*, std::size_t) { ++rows; },
         [&progress](std::int64_t offset) { progress.update(static_cast<double>(offset)); }, 0, cols);
 }
 
@@ -265,9 +101,9 @@ Error takeRows(InputFile& input, bool csv, Progress& progress, std::int64_t rows
     const double half = static_cast<double>(input.size());
     const Error error = scan(
         input, csv,
-        [&](const std::vector<double>& values) {
-            if (taken < rows && static_cast<std::int64_t>(values.size()) == cols) {
-                averager.addRow(values.data());
+        [&](const double* values, std::size_t count) {
+            if (taken < rows && static_cast<std::int64_t>(count) == cols) {
+                averager.addRow(values);
             }
             ++taken;
         },

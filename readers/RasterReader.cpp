@@ -19,10 +19,9 @@ namespace {
 
 // The drivers of single-file elevation formats: none of them reads another file or a server
 // named inside the input. Drivers that do (VRT, MRF, ENVI, PDS, web services, ...) are never
-// offered, whatever the input says.
+// offered, whatever the input says. Gridded XYZ has its own reader.
 constexpr const char* allowed[] = {
-    "GTiff", "AAIGrid", "GRASSASCIIGrid", "HFA", "USGSDEM", "SRTMHGT",
-    "GSAG",  "GSBG",    "GS7BG",          "XYZ", "BT",      "ISG",
+    "GTiff", "AAIGrid", "GRASSASCIIGrid", "HFA", "USGSDEM", "SRTMHGT", "GSAG", "GSBG", "GS7BG", "BT", "ISG",
 };
 
 // Bytes of one strip of rows read at a time.

@@ -91,7 +91,7 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
          "--delay must be a whole number of milliseconds from 1 to 60000, got '60001'"},
         // The reading options.
         {{"a.dat", "-o", "a.png", "--input-format", "DAT"},
-         "unknown input format 'DAT': auto, dat, text, csv or raster"},
+         "unknown input format 'DAT': auto, dat, text, csv, xyz or raster"},
         {{"a.dat", "-o", "a.png", "--band", "0"}, "--band needs a band number from 1, got '0'"},
         {{"a.dat", "-o", "a.png", "--band", "2147483648"},
          "--band needs a band number from 1, got '2147483648'"},

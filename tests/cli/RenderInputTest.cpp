@@ -324,6 +324,8 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
     writeFile(folder / "mixed.csv", "1,x,3\n4,5,6\n7,8,9\n");  // a number in it: no header
     writeFile(folder / "nan.csv", "nan,nan\n,\n");
     writeFile(folder / "comments.txt", "# nothing but comments\n\n");
+    writeFile(folder / "hostile.xyz",
+              "X,Y,Z\n\xff,2,3\n2,2,2\nNAN,1,2\n");  // 25 bytes, read by our own reader
     std::string bytes(600, '\0');
     for (std::size_t k = 0; k < bytes.size(); ++k) {
         bytes[k] = static_cast<char>(k * 7 % 256);
@@ -375,6 +377,7 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
          "many)\n"},
         {{"words.txt"}, "morvane-render: words.txt:2: 'five' is not a number (value 2)\n"},
         {{"comments.txt"}, "morvane-render: comments.txt: no row of numbers\n"},
+        {{"hostile.xyz"}, "morvane-render: hostile.xyz:2: '\\xFF' is not a number (value 1)\n"},
         {{"mixed.csv"}, "morvane-render: mixed.csv:1: 'x' is not a number (value 2)\n"},
         // A header is allowed in CSV only.
         {{"ragged.csv", "--input-format", "text"},
@@ -473,7 +476,7 @@ TEST_F(RenderInput, WrongInputOptionsExitTwo) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--input-format", "tiff"}, "unknown input format 'tiff': auto, dat, text, csv or raster"},
+        {{"--input-format", "tiff"}, "unknown input format 'tiff': auto, dat, text, csv, xyz or raster"},
         {{"--band", "0"}, "--band needs a band number from 1, got '0'"},
         {{"--band", "-1"}, "--band needs a band number from 1, got '-1'"},
         {{"--band", "99999999999"}, "--band needs a band number from 1, got '99999999999'"},

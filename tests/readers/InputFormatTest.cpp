@@ -47,6 +47,12 @@ TEST_F(ChooseInputFormat, ByExtensionInAnyCaseBeforeContent) {
     EXPECT_EQ(chosen("a.Txt", "0 1 0\n2 2\n1 2\n3 4\n"), InputFormat::MatrixText);
     EXPECT_EQ(chosen("a.txt", std::string("\0\1\2", 3)), InputFormat::MatrixText);
     EXPECT_EQ(chosen("a.dat.tif", matrix), InputFormat::MatrixText);  // by content: the last extension
+    EXPECT_EQ(chosen("a.XYZ", matrix), InputFormat::Xyz);
+    // Gridded XYZ is known by its content whatever the name, but for a surface data file's.
+    const std::string xyz = "0 0 1\n1 0 2\n2 0 3\n0 1 4\n";
+    EXPECT_EQ(chosen("a.txt", xyz), InputFormat::Xyz);
+    EXPECT_EQ(chosen("a.csv", xyz), InputFormat::Xyz);
+    EXPECT_EQ(chosen("a.dat", xyz), InputFormat::SurfaceFile);
 }
 
 TEST_F(ChooseInputFormat, AskedForWinsOverExtensionAndContent) {
@@ -80,6 +86,23 @@ TEST_F(ChooseInputFormat, ByContent) {
         // A header of names with commas, then numbers: CSV.
         {"x,y\n1,2\n", InputFormat::Csv},
         {"x,y\n# note\n1,2\n", InputFormat::Csv},
+        // pandas' headers: the column numbers, over an index column or alone; semicolons; NA.
+        {",0,1\n0,1.5,2.5\n", InputFormat::Csv},
+        {",a,b\n0,1.5,2.5\n", InputFormat::Csv},
+        {"0,1,2\n1.5,2,3\n", InputFormat::Csv},
+        {"a;b\n1;2\n", InputFormat::Csv},
+        {"x,y\n1,NA\n", InputFormat::Csv},
+        {"1 NA\n", InputFormat::MatrixText},
+        // Gridded XYZ: three numbers a line, x and y on a grid, one of them repeating.
+        {"0 0 1\n1 0 2\n2 0 3\n0 1 4\n", InputFormat::Xyz},
+        {"x,y,z\n10,5,1\n10,7.5,1\n12,5,1\n12,7.5,1\n", InputFormat::Xyz},
+        {"X;Y;Z\n0;0;1\n1;0;2\n2;0;3\n3;0;4", InputFormat::Xyz},
+        // ... and not: no repeat, a point twice, too few lines, a fourth column, off the grid.
+        {"1 2 3\n4 5 6\n7 8 9\n10 11 12\n", InputFormat::MatrixText},
+        {"0 0 1\n0 0 2\n1 0 3\n1 1 4\n", InputFormat::MatrixText},
+        {"0 0 1\n1 0 2\n2 0 3\n", InputFormat::MatrixText},
+        {"0 0 1 1\n1 0 2 1\n2 0 3 1\n0 1 4 1\n", InputFormat::MatrixText},
+        {"0 0 1\n1 0 2\n2.5 0 3\n0 1 4\n", InputFormat::MatrixText},
         // Anything else: a raster for GDAL.
         {"x y\n1 2\n", InputFormat::Raster},  // a header without commas
         {"x,y\nz,w\n", InputFormat::Raster},
@@ -109,12 +132,14 @@ TEST_F(ChooseInputFormat, OnlyTheHeadIsRead) {
 }
 
 TEST(InputFormatName, NamesAndBack) {
-    for (const InputFormat format : {InputFormat::Automatic, InputFormat::SurfaceFile,
-                                     InputFormat::MatrixText, InputFormat::Csv, InputFormat::Raster}) {
+    for (const InputFormat format :
+         {InputFormat::Automatic, InputFormat::SurfaceFile, InputFormat::MatrixText, InputFormat::Csv,
+          InputFormat::Xyz, InputFormat::Raster}) {
         EXPECT_EQ(inputFormatNamed(inputFormatName(format)), format);
     }
     EXPECT_STREQ(inputFormatName(InputFormat::SurfaceFile), "dat");
     EXPECT_STREQ(inputFormatName(InputFormat::MatrixText), "text");
+    EXPECT_STREQ(inputFormatName(InputFormat::Xyz), "xyz");
     EXPECT_FALSE(inputFormatNamed("Dat"));
     EXPECT_FALSE(inputFormatNamed(""));
     EXPECT_FALSE(inputFormatNamed("tiff"));

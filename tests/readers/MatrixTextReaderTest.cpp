@@ -119,6 +119,58 @@ TEST_F(MatrixText, WhatIsWrongAndWhere) {
     EXPECT_EQ(heights(), "1x2: 1 1");
 }
 
+TEST_F(MatrixText, WhatPandasAndRWrite) {
+    struct Case {
+        std::string text;
+        bool csv;
+        std::string heights;
+    };
+    const Case cases[] = {
+        // to_csv(): the column numbers over an index column, which is no height.
+        {",0,1,2\n0,1.5,2.5,3.5\n1,4.5,5.5,6.5\n", true, "2x3: 1.5 2.5 3.5 4.5 5.5 6.5"},
+        {",a,b\n7,1,2\n9,3,4\n", true, "2x2: 1 2 3 4"},
+        // to_csv(index=False): the column numbers alone.
+        {"0,1,2\n1.5,2.5,3.5\n", true, "1x3: 1.5 2.5 3.5"},
+        // Not a header: a row that only starts like one, matrix text, one column.
+        {"0,1,3\n1,2,3\n", true, "2x3: 0 1 3 1 2 3"},
+        {"0 1 2\n1 2 3\n", false, "2x3: 0 1 2 1 2 3"},
+        {"0\n5\n", true, "2x1: 0 5"},
+        // Semicolons separate too; NA is void.
+        {"a;b\n1;2\n3;NA\n", true, "2x2: 1 2 3 void"},
+        {"1;2.5;3\n", false, "1x3: 1 2.5 3"},
+        {"NA 1\n2 NA\n", false, "2x2: void 1 2 void"},
+        // Commas with blanks around or in a row of other fields are separators still.
+        {"1, 2, 3\n4,5  6\n", false, "2x3: 1 2 3 4 5 6"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.text, c.csv), "") << c.text;
+        EXPECT_EQ(heights(), c.heights) << c.text;
+    }
+}
+
+TEST_F(MatrixText, DecimalCommasAreRefusedNeverSplit) {
+    const std::string decimal = ": a decimal comma; write numbers with a decimal point (1.5, not 1,5)";
+    struct Case {
+        std::string text;
+        bool csv;
+        std::string message;  // after the file's name
+    };
+    const Case cases[] = {
+        {"a;b\n1,5;2,25\n", true, ":2: '1,5;2,25'" + decimal},
+        {"1;2\n3;4\n5,5\n", true, ":3: '5,5'" + decimal},  // commas in a file of semicolons
+        {"1 2\n1,5 2,25\n", false, ":2: '1,5 2,25'" + decimal},
+        {"1,5\t2,25\t3,125\n", true, ":1: '1,5\t2,25\t3,125'" + decimal},
+        // A long line is quoted in its first 60 characters.
+        {"1 2\n" + std::string(80, '3') + ",5 4,5\n", false,
+         ":2: '" + std::string(60, '3') + "...'" + decimal},
+        {"1 2\n3 " + std::string(100, 'x') + "\n", false,
+         ":2: '" + std::string(60, 'x') + "...' is not a number (value 2)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.text, c.csv), path + c.message) << c.text;
+    }
+}
+
 TEST_F(MatrixText, ReducedWhileRead) {
     EXPECT_EQ(read("1 2 3\n4 5 6\n7 8 9\n", false, grid::GridLimit{2, 2}), "");
     EXPECT_EQ(heights(), "2x2: 3 4.5 7.5 9");

@@ -1,0 +1,282 @@
+#include "readers/TextLines.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace morvane::readers {
+
+namespace {
+
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+// What each byte is to the line scanner: one look-up for the bytes of a number.
+enum class Kind : unsigned char { Other, Blank, Comma, Semicolon, Comment };
+constexpr std::array<Kind, 256> kinds = [] {
+    std::array<Kind, 256> table{};
+    for (const char c : {' ', '\t', '\r', '\v', '\f'}) {
+        table[static_cast<unsigned char>(c)] = Kind::Blank;
+    }
+    table[','] = Kind::Comma;
+    table[';'] = Kind::Semicolon;
+    table['#'] = Kind::Comment;
+    return table;
+}();
+
+// A field as a height: empty, nan, NA (R's mark of a missing value) and the infinities are void
+// (NaN); false when it is no number.
+bool parseHeight(std::string_view field, double& value) {
+    if (field.empty() || field == "NA") {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    if (*first == '+') {
+        ++first;  // from_chars takes no plus sign
+        if (first != last && (*first == '+' || *first == '-')) {
+            return false;
+        }
+    }
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (end != last) {
+        return false;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // Too large is no height; too small is the nearest double, as the surface file reads it.
+        const double v = std::strtod(std::string(first, last).c_str(), nullptr);
+        if (std::isinf(v)) {
+            return false;
+        }
+        value = v;
+        return true;
+    }
+    if (ec != std::errc()) {
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        value = std::numeric_limits<double>::quiet_NaN();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text, bool cut) {
+    if (text.size() > TextLine::quotedLength) {
+        text = text.substr(0, TextLine::quotedLength);
+        cut = true;
+    }
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u > 0x7E) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return "'" + out + (cut ? "...'" : "'");
+}
+
+bool TextLine::decimalCommas(bool semicolonFile) const {
+    if (commas == 0) {
+        return false;
+    }
+    return semicolons > 0 || semicolonFile || (groups >= 2 && decimalGroups == groups);
+}
+
+bool TextLineScanner::next(TextLine& line) {
+    line.values.clear();
+    line.fields = 0;
+    line.bad = TextLine::none;
+    line.badField.clear();
+    line.numbers = 0;
+    line.tooLong = false;
+    line.commas = 0;
+    line.semicolons = 0;
+    line.firstEmpty = false;
+    line.columnNumbers = firstLine_;
+    line.groups = 0;
+    line.decimalGroups = 0;
+    int c = get();
+    if (c < 0) {
+        return false;
+    }
+    if (line_ == 0 && c == 0xEF && peekBom()) {
+        c = get();  // the byte order mark some programs put before UTF-8 text is no field
+    }
+    line.number = ++line_;
+    line.start = offset_ - 1;
+    field_.clear();
+    // The group of characters between blanks being read (locals, kept in registers while the
+    // field's characters are stored): its commas, those between digits.
+    std::size_t groupCommas = 0;
+    std::size_t groupDecimalCommas = 0;
+    bool inGroup = false;
+    bool commaAfterDigit = false;  // the last character was a comma after a digit
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    const auto endGroup = [&] {
+        if (inGroup) {
+            ++line.groups;
+            line.decimalGroups += groupCommas == 1 && groupDecimalCommas == 1 ? 1 : 0;
+            groupCommas = 0;
+            groupDecimalCommas = 0;
+            inGroup = false;
+        }
+    };
+    bool inField = false;
+    bool afterComma = false;  // a comma or semicolon was the last separator, so a field is due
+    for (; c >= 0 && c != '\n'; c = get()) {
+        const Kind kind = kinds[static_cast<std::size_t>(c)];
+        if (kind == Kind::Other) {
+            if (!inField) {
+                // A field starts: after a comma that followed a digit, a digit makes 1,5.
+                groupDecimalCommas += commaAfterDigit && isDigit(c) ? 1 : 0;
+                commaAfterDigit = false;
+                inField = true;
+                inGroup = true;
+            }
+            if (field_.size() < maxFieldLength) {
+                field_ += static_cast<char>(c);
+            } else {
+                line.tooLong = true;
+            }
+        } else if (kind == Kind::Blank) {
+            endGroup();
+            commaAfterDigit = false;
+            if (inField) {
+                endField(line);
+                inField = false;
+                afterComma = false;
+            }
+        } else if (kind == Kind::Comment) {
+            while (c >= 0 && c != '\n') {
+                c = get();  // to the line's end
+            }
+            break;
+        } else {
+            const bool comma = kind == Kind::Comma;
+            ++(comma ? commas : semicolons);
+            const bool afterDigit = comma && inField && isDigit(static_cast<unsigned char>(field_.back()));
+            if (inField || afterComma || line.fields == 0) {
+                endField(line);  // a field, or nothing between two commas or before the first
+                inField = false;
+            }
+            afterComma = true;
+            groupCommas += comma ? 1 : 0;
+            inGroup = true;
+            commaAfterDigit = afterDigit;
+        }
+    }
+    endGroup();
+    line.commas = commas;
+    line.semicolons = semicolons;
+    if (inField || afterComma) {
+        endField(line);  // the last field; a comma that ends the line leaves an empty one
+    }
+    firstLine_ = firstLine_ && line.fields == 0;
+    return true;
+}
+
+std::string TextLineScanner::quotedLine(const TextLine& line) {
+    std::string text(TextLine::quotedLength + 1, '\0');
+    std::size_t got = 0;
+    if (std::fseek(file_, static_cast<long>(line.start), SEEK_SET) == 0) {
+        got = std::fread(text.data(), 1, text.size(), file_);
+    }
+    pos_ = end_ = 0;  // the buffer no longer follows the file
+    text.resize(got);
+    bool cut = true;
+    for (const char end : {'\n', '#'}) {
+        if (const std::size_t at = text.find(end); at != std::string::npos) {
+            text.resize(at);
+            cut = false;
+        }
+    }
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    cut = cut && text.size() > TextLine::quotedLength;
+    return quoted(text.substr(0, TextLine::quotedLength), cut);
+}
+
+// The field read so far, as a height of the line, or as its first field that is no number.
+void TextLineScanner::endField(TextLine& line) {
+    double value = 0;
+    if (line.fields == 0 && field_.empty()) {
+        line.firstEmpty = true;
+    } else if (line.columnNumbers) {
+        // The column numbers 0, 1, 2, ... counted after an empty first field.
+        const std::size_t column = line.fields - (line.firstEmpty ? 1 : 0);
+        const std::string expected = std::to_string(column);
+        line.columnNumbers = field_ == expected;
+    }
+    if (!parseHeight(field_, value)) {
+        if (line.bad == TextLine::none) {
+            line.bad = line.fields;
+            line.badField = field_;
+        }
+        value = 0;
+    } else if (!field_.empty() && field_ != "NA") {
+        ++line.numbers;
+    }
+    if (line.keepValues) {
+        line.values.push_back(value);
+    }
+    ++line.fields;
+    field_.clear();
+}
+
+// After a first byte 0xEF: whether the next two complete a UTF-8 byte order mark, which they
+// then skip.
+bool TextLineScanner::peekBom() {
+    if (end_ - pos_ >= 2 && static_cast<unsigned char>(buffer_[pos_]) == 0xBB &&
+        static_cast<unsigned char>(buffer_[pos_ + 1]) == 0xBF) {
+        pos_ += 2;
+        offset_ += 2;
+        return true;
+    }
+    return false;
+}
+
+int TextLineScanner::refill() {
+    errno = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    pos_ = 0;
+    if (end_ == 0) {
+        if (readError_ == 0 && std::ferror(file_) != 0) {
+            readError_ = errno != 0 ? errno : EIO;
+        }
+        return -1;
+    }
+    ++offset_;
+    return static_cast<unsigned char>(buffer_[pos_++]);
+}
+
+std::string TextLineScanner::badLineMessage(const std::string& where, const TextLine& line,
+                                            bool semicolonFile) {
+    if (line.tooLong) {
+        return where + "a value longer than " + std::to_string(maxFieldLength) + " characters";
+    }
+    if (line.decimalCommas(semicolonFile)) {
+        return where + quotedLine(line) +
+               ": a decimal comma; write numbers with a decimal point (1.5, not 1,5)";
+    }
+    if (line.bad != TextLine::none) {
+        return where + quoted(line.badField) + " is not a number (value " + std::to_string(line.bad + 1) +
+               ")";
+    }
+    return "";
+}
+
+}  // namespace morvane::readers
