@@ -99,8 +99,9 @@ std::string usageFooter() {
         "it whole. The heights are mapped so that the relief spans " +
         std::to_string(toInt(grid::defaultReliefFraction * 100)) +
         "% of the grid's\n"
-        "longer side (--relief fit), or is as tall as on the ground where a raster gives\n"
-        "metres for both (--relief true; degrees at the mean latitude), times\n"
+        "longer side (--relief fit), or is as tall as on the ground where a raster's\n"
+        "ground is metres or degrees (taken at the mean latitude) and its heights metres,\n"
+        "as they are taken when no unit is given (--relief true), times\n"
         "--exaggeration; the lowest height lies below the eye, so flat ground is lit.\n"
         "--relief as-read keeps the grid as read, drawn by the viewer's own rule.\n"
         "An observer turn turns 5 degrees a click and stops at 45 degrees either way.\n"

@@ -19,8 +19,8 @@ struct GroundCells {
     Units units = Units::Unknown;
     // The grid's mean latitude in degrees, when the units are degrees.
     double meanLatitude = 0;
-    // Whether the heights are metres too (a vertical unit the coordinate system gives, or none
-    // given beside metres on the ground).
+    // Whether the heights are metres too (a vertical unit the coordinate system or the band
+    // gives, or none given beside metres or degrees on the ground).
     bool heightsInMetres = false;
 };
 

@@ -303,8 +303,12 @@ grid::GroundCells groundOf(const GdalLibrary& gdal, void* dataset, GDALRasterBan
         verticalGiven = true;
         verticalMetres = isMetres(bandUnit);
     }
-    ground.heightsInMetres =
-        verticalGiven ? verticalMetres : ground.units == grid::GroundCells::Units::Metres;
+    // Without a vertical unit, heights are taken in the ground's metres, and in metres beside
+    // degrees too: a geographic coordinate system has no linear unit to go by, and the elevation
+    // models published in degrees (SRTM, GMTED, Copernicus) give metres.
+    ground.heightsInMetres = verticalGiven ? verticalMetres
+                                           : ground.units == grid::GroundCells::Units::Metres ||
+                                                 ground.units == grid::GroundCells::Units::Degrees;
     return ground;
 }
 

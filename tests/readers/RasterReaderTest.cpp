@@ -212,10 +212,20 @@ TEST_F(Raster, GroundSaysTheCellsSizeAndUnits) {
          true},
         {"EPSG:32633", {500000, -30, 0, 4500000, 0, 20}, "ft", std::nullopt, 30, 20, Units::Metres, 0, false},
         // Geographic: degrees, at the latitude of the grid's middle row; heights without a unit
-        // are not known to be metres unless the band says so.
+        // are taken as metres, as the elevation models in degrees give them, unless the band
+        // says otherwise.
         {"EPSG:4326",
          {7, 0.001, 0, 50.003, 0, -0.0005},
          "",
+         std::nullopt,
+         0.001,
+         0.0005,
+         Units::Degrees,
+         50.003 - 0.0005 * 6 / 2,
+         true},
+        {"EPSG:4326",
+         {7, 0.001, 0, 50.003, 0, -0.0005},
+         "ft",
          std::nullopt,
          0.001,
          0.0005,
