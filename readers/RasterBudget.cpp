@@ -15,8 +15,8 @@ Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster) {
     // no product here overflows.
     const std::int64_t blockBytes = raster.blockCols * raster.blockRows * raster.cellBytes;
     if (blockBytes > maxBlockBytes) {
-        return Error(name + ": refused: one block of the raster is " + std::to_string(raster.blockCols) + " x " +
-                     std::to_string(raster.blockRows) + " cells, " + megabytes(blockBytes) +
+        return Error(name + ": refused: one block of the raster is " + std::to_string(raster.blockCols) +
+                     " x " + std::to_string(raster.blockRows) + " cells, " + megabytes(blockBytes) +
                      " decoded, more than the " + megabytes(maxBlockBytes) + " a block may take");
     }
     const std::int64_t declaredBytes = raster.rows * raster.cols * raster.cellBytes;
@@ -24,7 +24,8 @@ Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster) {
         return Error(name + ": refused: the raster declares " + std::to_string(raster.rows) + " x " +
                      std::to_string(raster.cols) + " cells, " + megabytes(declaredBytes) + ", in " +
                      std::to_string(raster.fileBytes) + " bytes of file: more than " +
-                     std::to_string(maxCompressionRatio) + " times its size, which no elevation data compresses to");
+                     std::to_string(maxCompressionRatio) +
+                     " times its size, which no elevation data compresses to");
     }
     return Error{};
 }

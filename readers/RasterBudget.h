@@ -11,10 +11,10 @@ namespace morvane::readers {
 struct DeclaredRaster {
     std::int64_t rows = 0;
     std::int64_t cols = 0;
-    std::int64_t cellBytes = 0;   // of the band's data type
-    std::int64_t blockCols = 0;   // of the band's natural block
+    std::int64_t cellBytes = 0;  // of the band's data type
+    std::int64_t blockCols = 0;  // of the band's natural block
     std::int64_t blockRows = 0;
-    std::int64_t fileBytes = 0;   // every file GDAL reads for it, together
+    std::int64_t fileBytes = 0;  // every file GDAL reads for it, together
 };
 
 // One block is decoded whole before any of its cells is read: a larger block than this is refused,

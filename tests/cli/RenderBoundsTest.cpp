@@ -54,7 +54,8 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
     // One deflated 16384 x 16384 tile of doubles, 2 GB decoded, in a few hundred bytes.
     makeSparse("block.tif", 16384, GDT_Float64, {"COMPRESS=DEFLATE", "BLOCKXSIZE=16384", "BLOCKYSIZE=16384"});
     // An ESRI ASCII grid's header of 90000 x 90000 cells, and three of them.
-    writeFile(folder / "header.asc", "ncols 90000\nnrows 90000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
+    writeFile(folder / "header.asc",
+              "ncols 90000\nnrows 90000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
     const std::string sparseBytes = std::to_string(fs::file_size(folder / "sparse.tif"));
     struct Case {
         std::vector<std::string> arguments;
@@ -63,12 +64,15 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
     const Case cases[] = {
         {{"sparse.tif", "-o", "out.png"},
          "morvane-render: sparse.tif: refused: the raster declares 92000 x 92000 cells, 8072 MB, in " +
-             sparseBytes + " bytes of file: more than 1000 times its size, which no elevation data compresses to\n"},
+             sparseBytes +
+             " bytes of file: more than 1000 times its size, which no elevation data compresses to\n"},
         {{"sparse.tif", "--max-grid", "2x2", "-o", "out.png", "--write-dat", "out.dat"},
          "morvane-render: sparse.tif: refused: the raster declares 92000 x 92000 cells, 8072 MB, in "},
-        {{"header.asc", "-o", "out.png"}, "morvane-render: header.asc: refused: the raster declares 90000 x 90000 cells, "},
+        {{"header.asc", "-o", "out.png"},
+         "morvane-render: header.asc: refused: the raster declares 90000 x 90000 cells, "},
         {{"block.tif", "-o", "out.png"},
-         "morvane-render: block.tif: refused: one block of the raster is 16384 x 16384 cells, 2048 MB decoded, "
+         "morvane-render: block.tif: refused: one block of the raster is 16384 x 16384 cells, 2048 MB "
+         "decoded, "
          "more than the 256 MB a block may take\n"},
     };
     for (const Case& c : cases) {
@@ -81,6 +85,26 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
     }
 }
 
+TEST_F(RenderBounds, TheFilesTogetherHoldTheCellsAgainstTheBound) {
+    // 12000 x 12000 bytes, 137 MB declared, in a file of over 137 KB: three tiles written, the
+    // rest sparse. Its .aux.xml beside it is a file GDAL reads too, the last of them.
+    makeSparse("near.tif", 12000, GDT_Byte, {});
+    GDALDatasetH near = GDALOpen((folder / "near.tif").c_str(), GA_Update);
+    ASSERT_NE(near, nullptr);
+    std::vector<GByte> values(768 * 256, 7);
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(near, 1), GF_Write, 0, 0, 768, 256, values.data(), 768, 256,
+                           GDT_Byte, 0, 0),
+              CE_None);
+    GDALClose(near);
+    ASSERT_GT(fs::file_size(folder / "near.tif"), 12000u * 12000u / 1000u);
+    writeFile(folder / "near.tif.aux.xml",
+              "<PAMDataset><PAMRasterBand "
+              "band=\"1\"><NoDataValue>255</NoDataValue></PAMRasterBand></PAMDataset>\n");
+    const Outcome outcome = render({"near.tif", "--max-grid", "4x4", "-o", "near.png"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(fs::exists(folder / "near.png"));
+}
+
 TEST_F(RenderBounds, CompressedContainersAreNotOpened) {
     // Known by their first bytes whatever their names, and by their names whatever their bytes.
     writeFile(folder / "blank.xyz.gz", std::string("\x1f\x8b\x08\x00", 4) + std::string(60, '\0'));
@@ -91,12 +115,16 @@ TEST_F(RenderBounds, CompressedContainersAreNotOpened) {
         std::vector<std::string> arguments;
         std::string message;
     };
-    const std::string why = " is not opened: its contents may unpack to any size; unpack it first and read what it holds\n";
+    const std::string why =
+        " is not opened: its contents may unpack to any size; unpack it first and read what it holds\n";
     const Case cases[] = {
         {{"blank.xyz.gz", "-o", "out.png"}, "morvane-render: blank.xyz.gz: a gzip file" + why},
-        {{"tile.hgt.zip", "-o", "out.png", "--write-dat", "out.dat"}, "morvane-render: tile.hgt.zip: a zip archive" + why},
-        {{"packed.tif", "--input-format", "raster", "-o", "out.png"}, "morvane-render: packed.tif: a gzip file" + why},
-        {{"grid.txt.gz", "--input-format", "text", "-o", "out.png"}, "morvane-render: grid.txt.gz: a gzip file" + why},
+        {{"tile.hgt.zip", "-o", "out.png", "--write-dat", "out.dat"},
+         "morvane-render: tile.hgt.zip: a zip archive" + why},
+        {{"packed.tif", "--input-format", "raster", "-o", "out.png"},
+         "morvane-render: packed.tif: a gzip file" + why},
+        {{"grid.txt.gz", "--input-format", "text", "-o", "out.png"},
+         "morvane-render: grid.txt.gz: a gzip file" + why},
     };
     for (const Case& c : cases) {
         const Outcome outcome = render(c.arguments);
