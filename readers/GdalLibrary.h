@@ -21,6 +21,8 @@ namespace morvane::readers {
     FUNCTION(CSLDestroy)                 \
     FUNCTION(GDALAllRegister)            \
     FUNCTION(GDALClose)                  \
+    FUNCTION(GDALGetBlockSize)           \
+    FUNCTION(GDALGetDataTypeSizeBytes)   \
     FUNCTION(GDALGetDriverByName)        \
     FUNCTION(GDALGetDriverLongName)      \
     FUNCTION(GDALGetDriverShortName)     \
@@ -32,6 +34,7 @@ namespace morvane::readers {
     FUNCTION(GDALGetRasterBandXSize)     \
     FUNCTION(GDALGetRasterBandYSize)     \
     FUNCTION(GDALGetRasterCount)         \
+    FUNCTION(GDALGetRasterDataType)      \
     FUNCTION(GDALGetRasterNoDataValue)   \
     FUNCTION(GDALGetRasterOffset)        \
     FUNCTION(GDALGetRasterScale)         \

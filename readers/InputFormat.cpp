@@ -289,6 +289,25 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input) {
     return formatByContent(text, complete);
 }
 
+std::string_view compressedContainer(InputFile& input) {
+    std::array<unsigned char, 4> head{};
+    std::size_t got = 0;
+    if (input.get() != nullptr) {
+        std::rewind(input.get());
+        got = std::fread(head.data(), 1, head.size(), input.get());
+        std::rewind(input.get());
+    }
+    const std::string_view name = input.name();
+    if ((got >= 2 && head[0] == 0x1f && head[1] == 0x8b) || endsWithNoCase(name, ".gz")) {
+        return "a gzip file";
+    }
+    if ((got >= 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4) ||
+        endsWithNoCase(name, ".zip")) {
+        return "a zip archive";
+    }
+    return "";
+}
+
 bool looksLikeAsciiGrid(InputFile& input) {
     if (input.get() == nullptr) {
         return false;

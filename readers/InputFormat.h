@@ -22,6 +22,11 @@ InputFormat chooseInputFormat(InputFormat asked, InputFile& input);
 // matrix text cannot read). Leaves the file at its start.
 bool looksLikeAsciiGrid(InputFile& input);
 
+// The kind of compressed container the file is, by its first bytes or its name ("a gzip file",
+// "a zip archive"); empty for any other file. GDAL would unpack one whole on the way to its
+// contents, whatever size they unpack to. Leaves the file at its start.
+std::string_view compressedContainer(InputFile& input);
+
 // The name of a format in --input-format and in messages.
 const char* inputFormatName(InputFormat format);
 

@@ -54,6 +54,10 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
     if (const Error error = input.open(name)) {
         return error;
     }
+    if (const std::string_view container = compressedContainer(input); !container.empty()) {
+        return Error(name + ": " + std::string(container) + " is not opened: its contents may unpack to " +
+                     "any size; unpack it first and read what it holds");
+    }
     const InputFormat format = chooseInputFormat(asked, input);
     if (settings.band && format != InputFormat::Raster && format != InputFormat::Automatic && settings.err) {
         *settings.err << "morvane-render: --band is not used: " << name << " is not read as a raster\n";

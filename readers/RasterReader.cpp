@@ -12,6 +12,7 @@
 #include "grid/GridReduction.h"
 #include "readers/GdalLibrary.h"
 #include "readers/Progress.h"
+#include "readers/RasterBudget.h"
 
 namespace morvane::readers {
 
@@ -226,6 +227,27 @@ Error chooseBand(const GdalLibrary& gdal, void* dataset, const std::string& name
                      std::to_string(cols) + " cells, at most " + std::to_string(maxRasterCells));
     }
     return Error{};
+}
+
+// What the band declares, against the size of every file GDAL reads for it.
+DeclaredRaster declaredOf(const GdalLibrary& gdal, void* dataset, GDALRasterBandH band) {
+    DeclaredRaster raster;
+    raster.rows = gdal.GDALGetRasterBandYSize(band);
+    raster.cols = gdal.GDALGetRasterBandXSize(band);
+    raster.cellBytes = gdal.GDALGetDataTypeSizeBytes(gdal.GDALGetRasterDataType(band));
+    int blockCols = 0;
+    int blockRows = 0;
+    gdal.GDALGetBlockSize(band, &blockCols, &blockRows);
+    raster.blockCols = blockCols;
+    raster.blockRows = blockRows;
+    for (const std::string& file : filesOf(gdal, dataset)) {
+        std::error_code unknown;
+        const std::uintmax_t bytes = std::filesystem::file_size(file, unknown);
+        if (!unknown) {
+            raster.fileBytes += static_cast<std::int64_t>(bytes);
+        }
+    }
+    return raster;
 }
 
 // The order the rows and columns are handed over in: the one that draws the terrain as it lies.
@@ -482,6 +504,9 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     }
     GDALRasterBandH band = nullptr;
     if (const Error error = chooseBand(library, dataset.get(), name, settings, band)) {
+        return error;
+    }
+    if (const Error error = checkRasterBudget(name, declaredOf(library, dataset.get(), band))) {
         return error;
     }
     const std::int64_t rows = library.GDALGetRasterBandYSize(band);

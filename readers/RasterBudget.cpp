@@ -1,0 +1,33 @@
+#include "readers/RasterBudget.h"
+
+namespace morvane::readers {
+
+namespace {
+
+std::string megabytes(std::int64_t bytes) {
+    return std::to_string((bytes + (std::int64_t{1} << 20) - 1) >> 20) + " MB";
+}
+
+}  // namespace
+
+Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster) {
+    // Each factor is at most 2^31 (GDAL's sizes are ints) and the cells at most 2^33 beforehand, so
+    // no product here overflows.
+    const std::int64_t blockBytes = raster.blockCols * raster.blockRows * raster.cellBytes;
+    if (blockBytes > maxBlockBytes) {
+        return Error(name + ": refused: one block of the raster is " + std::to_string(raster.blockCols) +
+                     " x " + std::to_string(raster.blockRows) + " cells, " + megabytes(blockBytes) +
+                     " decoded, more than the " + megabytes(maxBlockBytes) + " a block may take");
+    }
+    const std::int64_t declaredBytes = raster.rows * raster.cols * raster.cellBytes;
+    if (declaredBytes > ratioFreeBytes && declaredBytes / maxCompressionRatio > raster.fileBytes) {
+        return Error(name + ": refused: the raster declares " + std::to_string(raster.rows) + " x " +
+                     std::to_string(raster.cols) + " cells, " + megabytes(declaredBytes) + ", in " +
+                     std::to_string(raster.fileBytes) + " bytes of file: more than " +
+                     std::to_string(maxCompressionRatio) +
+                     " times its size, which no elevation data compresses to");
+    }
+    return Error{};
+}
+
+}  // namespace morvane::readers

@@ -1,0 +1,139 @@
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/ToolProcess.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tool = MORVANE_RENDER;
+
+// Rasters whose headers promise far more than their files hold, made by GDAL: never written,
+// their tiles are absent and read as zeros.
+class RenderBounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTemporaryFolder("morvane-render-bounds");
+        ASSERT_FALSE(folder.empty());
+        GDALAllRegister();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    Outcome render(const std::vector<std::string>& arguments) {
+        return runIn(folder, tool, arguments, [] {
+            alarm(60);  // a read that runs on is killed, and the test fails instead of waiting
+        });
+    }
+
+    void makeSparse(const std::string& name, int size, GDALDataType type, std::vector<const char*> options) {
+        options.push_back("TILED=YES");
+        options.push_back("SPARSE_OK=TRUE");
+        options.push_back(nullptr);
+        GDALDatasetH made = GDALCreate(GDALGetDriverByName("GTiff"), (folder / name).c_str(), size, size, 1,
+                                       type, const_cast<char**>(options.data()));
+        ASSERT_NE(made, nullptr);
+        GDALClose(made);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecoding) {
+    makeSparse("small.tif", 2, GDT_Float64, {});
+    const Outcome small = render({"small.tif", "-o", "small.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    // 92000 x 92000 bytes in a file of about a megabyte (its tile index).
+    makeSparse("sparse.tif", 92000, GDT_Byte, {});
+    // One deflated 16384 x 16384 tile of doubles, 2 GB decoded, in a few hundred bytes.
+    makeSparse("block.tif", 16384, GDT_Float64, {"COMPRESS=DEFLATE", "BLOCKXSIZE=16384", "BLOCKYSIZE=16384"});
+    // An ESRI ASCII grid's header of 90000 x 90000 cells, and three of them.
+    writeFile(folder / "header.asc",
+              "ncols 90000\nnrows 90000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
+    const std::string sparseBytes = std::to_string(fs::file_size(folder / "sparse.tif"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"sparse.tif", "-o", "out.png"},
+         "morvane-render: sparse.tif: refused: the raster declares 92000 x 92000 cells, 8072 MB, in " +
+             sparseBytes +
+             " bytes of file: more than 1000 times its size, which no elevation data compresses to\n"},
+        {{"sparse.tif", "--max-grid", "2x2", "-o", "out.png", "--write-dat", "out.dat"},
+         "morvane-render: sparse.tif: refused: the raster declares 92000 x 92000 cells, 8072 MB, in "},
+        {{"header.asc", "-o", "out.png"},
+         "morvane-render: header.asc: refused: the raster declares 90000 x 90000 cells, "},
+        {{"block.tif", "-o", "out.png"},
+         "morvane-render: block.tif: refused: one block of the raster is 16384 x 16384 cells, 2048 MB "
+         "decoded, "
+         "more than the 256 MB a block may take\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
+        EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
+        EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 20 * 1024) << c.arguments[0];
+        EXPECT_FALSE(fs::exists(folder / "out.png"));
+        EXPECT_FALSE(fs::exists(folder / "out.dat"));
+    }
+}
+
+TEST_F(RenderBounds, TheFilesTogetherHoldTheCellsAgainstTheBound) {
+    // 12000 x 12000 bytes, 137 MB declared, in a file of over 137 KB: three tiles written, the
+    // rest sparse. Its .aux.xml beside it is a file GDAL reads too, the last of them.
+    makeSparse("near.tif", 12000, GDT_Byte, {});
+    GDALDatasetH near = GDALOpen((folder / "near.tif").c_str(), GA_Update);
+    ASSERT_NE(near, nullptr);
+    std::vector<GByte> values(768 * 256, 7);
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(near, 1), GF_Write, 0, 0, 768, 256, values.data(), 768, 256,
+                           GDT_Byte, 0, 0),
+              CE_None);
+    GDALClose(near);
+    ASSERT_GT(fs::file_size(folder / "near.tif"), 12000u * 12000u / 1000u);
+    writeFile(folder / "near.tif.aux.xml",
+              "<PAMDataset><PAMRasterBand "
+              "band=\"1\"><NoDataValue>255</NoDataValue></PAMRasterBand></PAMDataset>\n");
+    const Outcome outcome = render({"near.tif", "--max-grid", "4x4", "-o", "near.png"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(fs::exists(folder / "near.png"));
+}
+
+TEST_F(RenderBounds, CompressedContainersAreNotOpened) {
+    // Known by their first bytes whatever their names, and by their names whatever their bytes.
+    writeFile(folder / "blank.xyz.gz", std::string("\x1f\x8b\x08\x00", 4) + std::string(60, '\0'));
+    writeFile(folder / "tile.hgt.zip", std::string("PK\x03\x04", 4) + std::string(60, '\0'));
+    writeFile(folder / "packed.tif", std::string("\x1f\x8b\x08\x00", 4) + std::string(60, '\0'));
+    writeFile(folder / "grid.txt.gz", "1 2\n3 4\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::string why =
+        " is not opened: its contents may unpack to any size; unpack it first and read what it holds\n";
+    const Case cases[] = {
+        {{"blank.xyz.gz", "-o", "out.png"}, "morvane-render: blank.xyz.gz: a gzip file" + why},
+        {{"tile.hgt.zip", "-o", "out.png", "--write-dat", "out.dat"},
+         "morvane-render: tile.hgt.zip: a zip archive" + why},
+        {{"packed.tif", "--input-format", "raster", "-o", "out.png"},
+         "morvane-render: packed.tif: a gzip file" + why},
+        {{"grid.txt.gz", "--input-format", "text", "-o", "out.png"},
+         "morvane-render: grid.txt.gz: a gzip file" + why},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
+        EXPECT_EQ(outcome.err, c.message);
+        EXPECT_FALSE(fs::exists(folder / "out.png"));
+        EXPECT_FALSE(fs::exists(folder / "out.dat"));
+    }
+}
+
+}  // namespace
+}  // namespace morvane
