@@ -54,18 +54,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return files;
 }
 
-class RenderOutputGuard : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-guard");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    Outcome render(const std::vector<std::string>& arguments) { return runIn(folder, tool, arguments); }
-
-    fs::path folder;
-};
+using RenderOutputGuard = ToolRun;
 
 TEST_F(RenderOutputGuard, AnOutputThatIsTheInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
     struct Case {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -93,5 +94,21 @@ inline std::filesystem::path makeTemporaryFolder(const std::string& prefix) {
     }
     return pattern;
 }
+
+// A test that runs the render tool in a new empty folder of its own, removed after the test.
+class ToolRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTemporaryFolder("morvane-render-test");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    Outcome render(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
+        return runIn(folder, MORVANE_RENDER, arguments, inChild);
+    }
+
+    std::filesystem::path folder;
+};
 
 }  // namespace morvane
