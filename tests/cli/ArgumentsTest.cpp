@@ -19,6 +19,10 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
     const std::string light =
         "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and not 0, "
         "got '";
+    const std::string exaggeration = "--exaggeration needs a number above 0 and at most 1000, got '";
+    const std::string size = "--size must be a whole number of pixels from 1 to 16384, got '";
+    const std::string delay = "--delay must be a whole number of milliseconds from 1 to 60000, got '";
+    const std::string maxGrid = "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '";
     struct Case {
         Arguments arguments;
         std::string message;
@@ -37,27 +41,17 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
         // The relief: a named scale, a factor above 0 and at most 1000.
         {{"a.txt", "-o", "a.png", "--relief", "metres"}, "unknown relief 'metres': fit, true or as-read"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "0"},
-         "--exaggeration needs a number above 0 and at most 1000, got '0'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "-2"},
-         "--exaggeration needs a number above 0 and at most 1000, got '-2'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "1000.5"},
-         "--exaggeration needs a number above 0 and at most 1000, got '1000.5'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "nan"},
-         "--exaggeration needs a number above 0 and at most 1000, got 'nan'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "2x"},
-         "--exaggeration needs a number above 0 and at most 1000, got '2x'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "0"}, exaggeration + "0'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "-2"}, exaggeration + "-2'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "1000.5"}, exaggeration + "1000.5'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "nan"}, exaggeration + "nan'"},
+        {{"a.txt", "-o", "a.png", "--exaggeration", "2x"}, exaggeration + "2x'"},
         // The frame's size: 1 to 16384, digits only.
-        {{"a.dat", "-o", "a.png", "--size", "0"},
-         "--size must be a whole number of pixels from 1 to 16384, got '0'"},
-        {{"a.dat", "-o", "a.png", "--size", "16385"},
-         "--size must be a whole number of pixels from 1 to 16384, got '16385'"},
-        {{"a.dat", "-o", "a.png", "--size", "0x10"},
-         "--size must be a whole number of pixels from 1 to 16384, got '0x10'"},
-        {{"a.dat", "-o", "a.png", "--size", " 75"},
-         "--size must be a whole number of pixels from 1 to 16384, got ' 75'"},
-        {{"a.dat", "-o", "a.png", "--size", "+75"},
-         "--size must be a whole number of pixels from 1 to 16384, got '+75'"},
+        {{"a.dat", "-o", "a.png", "--size", "0"}, size + "0'"},
+        {{"a.dat", "-o", "a.png", "--size", "16385"}, size + "16385'"},
+        {{"a.dat", "-o", "a.png", "--size", "0x10"}, size + "0x10'"},
+        {{"a.dat", "-o", "a.png", "--size", " 75"}, size + " 75'"},
+        {{"a.dat", "-o", "a.png", "--size", "+75"}, size + "+75'"},
         {{"a.dat", "-o", "a.png", "--size", "1", "--size", "2"}, "--size: At Most 1 required but received 2"},
         // Colour by height.
         {{"a.dat", "-o", "a.png", "--colour", "jet"},
@@ -85,10 +79,8 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.webp", "--demo", "--size", "16384"},
          "a WebP frame is at most 16383 pixels wide and high: choose a smaller --size, or OUT.gif"},
         {{"a.dat", "-o", "a.gif", "--demo", "--delay", "5"}, "--delay sets the frame time of --animate"},
-        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "0"},
-         "--delay must be a whole number of milliseconds from 1 to 60000, got '0'"},
-        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "60001"},
-         "--delay must be a whole number of milliseconds from 1 to 60000, got '60001'"},
+        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "0"}, delay + "0'"},
+        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "60001"}, delay + "60001'"},
         // The reading options.
         {{"a.dat", "-o", "a.png", "--input-format", "DAT"},
          "unknown input format 'DAT': auto, dat, text, csv or raster"},
@@ -99,12 +91,9 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--light", "1,2,inf"}, light + "1,2,inf'"},
         {{"a.dat", "-o", "a.png", "--light", "0,-0,0"}, light + "0,-0,0'"},
         {{"a.dat", "-o", "a.png", "--light", "1, 2,3"}, light + "1, 2,3'"},
-        {{"a.dat", "-o", "a.png", "--max-grid", "10X10"},
-         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '10X10'"},
-        {{"a.dat", "-o", "a.png", "--max-grid", "4194305x1"},
-         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '4194305x1'"},
-        {{"a.dat", "-o", "a.png", "--max-grid", "1x0"},
-         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '1x0'"},
+        {{"a.dat", "-o", "a.png", "--max-grid", "10X10"}, maxGrid + "10X10'"},
+        {{"a.dat", "-o", "a.png", "--max-grid", "4194305x1"}, maxGrid + "4194305x1'"},
+        {{"a.dat", "-o", "a.png", "--max-grid", "1x0"}, maxGrid + "1x0'"},
         // Steps: an operation by its menu text, 1 to 1000 clicks either way, 10000 in all.
         {{"a.dat", "-o", "a.png", "--step", "Zoom"}, "--step needs OPERATION=N, got 'Zoom'"},
         {{"a.dat", "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom'"},
