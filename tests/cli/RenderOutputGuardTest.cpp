@@ -183,13 +183,7 @@ pid_t start(const fs::path& folder, const std::vector<std::string>& arguments) {
         if (chdir(folder.c_str()) != 0 || std::freopen("/dev/null", "w", stderr) == nullptr) {
             _exit(127);
         }
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
+        execute(tool, arguments);
     }
     return pid;
 }

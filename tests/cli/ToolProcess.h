@@ -36,6 +36,18 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// In a child process: becomes the program with the arguments, or exits with 127.
+[[noreturn]] inline void execute(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 // Runs a program in the folder, with its standard output and error caught in files beside it.
 // `inChild` runs in the child just before the program starts (limits, signal settings).
 inline Outcome runIn(const std::filesystem::path& folder, const std::string& program,
@@ -52,14 +64,7 @@ inline Outcome runIn(const std::filesystem::path& folder, const std::string& pro
         if (inChild) {
             inChild();
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execute(program, arguments);
     }
     Outcome outcome;
     int status = 0;
