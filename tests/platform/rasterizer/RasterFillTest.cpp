@@ -55,6 +55,17 @@ struct SmallCase {
     const char* picture;
 };
 
+// The picture of a triangle that fills no pixel.
+constexpr const char* nothingFilled =
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n";
+
 // A pixel is filled when its integer point (x, y) lies strictly inside, or on a left or a top
 // edge; points on a right or a bottom edge go to the neighbour. These pictures are what GDI's
 // Polygon with a null pen fills under Wine.
@@ -155,30 +166,8 @@ const SmallCase smallCases[] = {
      ".#......\n"
      "........\n"
      "........\n"},
-    {"collinear corners fill nothing",
-     {0, 0},
-     {3, 3},
-     {6, 6},
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"},
-    {"coincident corners fill nothing",
-     {3, 3},
-     {3, 3},
-     {3, 3},
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"},
+    {"collinear corners fill nothing", {0, 0}, {3, 3}, {6, 6}, nothingFilled},
+    {"coincident corners fill nothing", {3, 3}, {3, 3}, {3, 3}, nothingFilled},
 };
 
 TEST(RasterFill, SmallTrianglesInEveryCornerOrder) {
