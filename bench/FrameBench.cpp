@@ -186,37 +186,18 @@ void rasterFill(benchmark::State& state) {
     countTriangles(state, n);
 }
 
+// Wall time in milliseconds, as the work runs on the workers' threads too.
+void inMilliseconds(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // Arguments: grid size, threads (1, or 0 for one per core).
-BENCHMARK(frameAfterClick)
-    ->ArgsProduct({{40, 500, 1000}, {1, 0}})
-    ->ArgNames({"n", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(click)
-    ->ArgsProduct({{1000}, {1, 0}})
-    ->ArgNames({"n", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(projection)
-    ->ArgsProduct({{1000}, {1, 0}})
-    ->ArgNames({"n", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(load)
-    ->ArgsProduct({{1000}, {1, 0}})
-    ->ArgNames({"n", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(loadOneRow)
-    ->ArgsProduct({{0}, {1, 0}})
-    ->ArgNames({"", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(rasterFill)
-    ->ArgsProduct({{40, 1000}, {1, 0}})
-    ->ArgNames({"n", "threads"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(frameAfterClick)->ArgsProduct({{40, 500, 1000}, {1, 0}})->Apply(inMilliseconds);
+BENCHMARK(click)->ArgsProduct({{1000}, {1, 0}})->Apply(inMilliseconds);
+BENCHMARK(projection)->ArgsProduct({{1000}, {1, 0}})->Apply(inMilliseconds);
+BENCHMARK(load)->ArgsProduct({{1000}, {1, 0}})->Apply(inMilliseconds);
+BENCHMARK(loadOneRow)->ArgsProduct({{0}, {1, 0}})->Apply(inMilliseconds)->ArgNames({"", "threads"});
+BENCHMARK(rasterFill)->ArgsProduct({{40, 1000}, {1, 0}})->Apply(inMilliseconds);
 
 }  // namespace
 

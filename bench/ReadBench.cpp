@@ -48,18 +48,15 @@ std::string writeGrid(int n, bool csv) {
     return path.string();
 }
 
-// Reading an n x n CSV: both passes, the check and the take.
-void readCsv(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const std::string path = writeGrid(n, true);
-    std::ostringstream err;
-    const ReadSettings settings{{}, 1, &err, false};
+// Reads the n x n grid file `path` with `read` on every pass, then removes the file.
+template <class Read>
+void timeReading(benchmark::State& state, int n, const std::string& path, Read read) {
     for (auto _ : state) {
         InputFile input;
         HeightGrid grid;
         Error error = input.open(path);
         if (!error) {
-            error = readMatrixText(input, true, settings, grid);
+            error = read(input, grid);
         }
         if (error) {
             state.SkipWithError(error.message().c_str());
@@ -70,27 +67,23 @@ void readCsv(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n * n);
     std::filesystem::remove(path);
 }
+
+// Reading an n x n CSV: both passes, the check and the take.
+void readCsv(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::ostringstream err;
+    const ReadSettings settings{{}, 1, &err, false};
+    timeReading(state, n, writeGrid(n, true), [&settings](InputFile& input, HeightGrid& grid) {
+        return readMatrixText(input, true, settings, grid);
+    });
+}
 BENCHMARK(readCsv)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // Reading an n x n surface data file.
 void readSurfaceData(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const std::string path = writeGrid(n, false);
-    for (auto _ : state) {
-        InputFile input;
-        HeightGrid grid;
-        if (const Error opened = input.open(path)) {
-            state.SkipWithError(opened.message().c_str());
-            break;
-        }
-        if (const Error error = readSurfaceFile(input, grid)) {
-            state.SkipWithError(error.message().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(grid.heights.data());
-    }
-    state.SetItemsProcessed(state.iterations() * n * n);
-    std::filesystem::remove(path);
+    timeReading(state, n, writeGrid(n, false),
+                [](InputFile& input, HeightGrid& grid) { return readSurfaceFile(input, grid); });
 }
 BENCHMARK(readSurfaceData)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 

@@ -43,7 +43,8 @@ Reduction reductionFor(std::int64_t rows, std::int64_t cols, const std::optional
 }
 
 BlockAverager::BlockAverager(std::int64_t rows, std::int64_t cols, Reduction reduction)
-    : cols_(cols),
+    : rows_(rows),
+      cols_(cols),
       reduction_(reduction),
       outRows_(ceilDiv(rows, reduction.rowFactor)),
       outCols_(ceilDiv(cols, reduction.colFactor)) {
@@ -172,6 +173,12 @@ void BlockAverager::finish(HeightGrid& grid) {
     }
     grid.heights = std::move(sums_);
     sums_ = {};
+}
+
+void BlockAverager::finishWithSource(HeightGrid& grid) {
+    finish(grid);
+    grid.sourceRows = rows_;
+    grid.sourceCols = cols_;
 }
 
 }  // namespace morvane::grid

@@ -42,8 +42,12 @@ public:
     void addRowPart(const double* part, std::int64_t count);
     // The reduced grid's counts and heights (void cells are NaN); its light is left as it was.
     void finish(HeightGrid& grid);
+    // As finish, and the source's counts given when made as the grid's: for a reader, whose file the
+    // rows came from (a second reduction keeps the counts of the file).
+    void finishWithSource(HeightGrid& grid);
 
 private:
+    std::int64_t rows_;
     std::int64_t cols_;
     Reduction reduction_;
     std::int64_t outRows_;

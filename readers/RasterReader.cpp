@@ -521,9 +521,7 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     if (const Error error = readStrips(library, band, name, settings, orientation, averager)) {
         return error;
     }
-    averager.finish(grid);
-    grid.sourceRows = rows;
-    grid.sourceCols = cols;
+    averager.finishWithSource(grid);
     if (georeference.present) {
         grid.ground = groundOf(library, dataset.get(), band, georeference, rows, grid);
     }

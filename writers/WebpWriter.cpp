@@ -14,21 +14,17 @@ namespace {
 // library's default, 6, for a somewhat larger file (bench/AnimationBench).
 constexpr int losslessLevel = 1;
 
-struct Picture {
-    WebPPicture picture;
-    Picture() { WebPPictureInit(&picture); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    ~Picture() { WebPPictureFree(&picture); }
+// One of the library's structures, set up when made and its memory given back when it goes.
+template <class T, auto init, auto clear>
+struct Owned {
+    T value;
+    Owned() { init(&value); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned() { clear(&value); }
 };
-
-struct Data {
-    WebPData data;
-    Data() { WebPDataInit(&data); }
-    Data(const Data&) = delete;
-    Data& operator=(const Data&) = delete;
-    ~Data() { WebPDataClear(&data); }
-};
+using Picture = Owned<WebPPicture, WebPPictureInit, WebPPictureFree>;
+using Data = Owned<WebPData, WebPDataInit, WebPDataClear>;
 
 Error noEncoder(std::int32_t width, std::int32_t height) {
     if (width > webpMaxSide || height > webpMaxSide) {
@@ -75,17 +71,17 @@ Error WebpWriter::add(const std::vector<platform::Colour>& pixels, std::uint32_t
         return Error("the WebP encoder's settings were refused");
     }
     Picture frame;
-    frame.picture.use_argb = 1;
-    frame.picture.width = width;
-    frame.picture.height = height;
-    if (WebPPictureAlloc(&frame.picture) == 0) {
+    frame.value.use_argb = 1;
+    frame.value.width = width;
+    frame.value.height = height;
+    if (WebPPictureAlloc(&frame.value) == 0) {
         return Error("out of memory for a WebP frame");
     }
     // Opaque 0xAARRGGBB.
     for (std::int32_t y = 0; y < height; ++y) {
         const platform::Colour* from =
             pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        std::uint32_t* to = frame.picture.argb + static_cast<std::ptrdiff_t>(y) * frame.picture.argb_stride;
+        std::uint32_t* to = frame.value.argb + static_cast<std::ptrdiff_t>(y) * frame.value.argb_stride;
         for (std::int32_t x = 0; x < width; ++x) {
             const platform::Colour c = from[x];
             to[x] = 0xFF000000u | platform::rgbOrderOf(c);
@@ -94,7 +90,7 @@ Error WebpWriter::add(const std::vector<platform::Colour>& pixels, std::uint32_t
     if (timestamp > std::numeric_limits<int>::max()) {
         return Error("the animation is too long for WebP");
     }
-    if (WebPAnimEncoderAdd(encoder, &frame.picture, static_cast<int>(timestamp), &config) == 0) {
+    if (WebPAnimEncoderAdd(encoder, &frame.value, static_cast<int>(timestamp), &config) == 0) {
         return encoderError(encoder, "the WebP encoder failed on a frame");
     }
     timestamp += milliseconds;
@@ -115,10 +111,10 @@ Error WebpWriter::finish() {
     // The end time gives the last frame its delay.
     Data assembled;
     if (WebPAnimEncoderAdd(encoder, nullptr, static_cast<int>(timestamp), nullptr) == 0 ||
-        WebPAnimEncoderAssemble(encoder, &assembled.data) == 0) {
+        WebPAnimEncoderAssemble(encoder, &assembled.value) == 0) {
         return encoderError(encoder, "the WebP animation could not be assembled");
     }
-    return sink(assembled.data.bytes, assembled.data.size);
+    return sink(assembled.value.bytes, assembled.value.size);
 }
 
 }  // namespace morvane::writers

@@ -11,29 +11,21 @@ namespace morvane::platform {
 
 namespace {
 
-struct Library {
-    FT_Library handle = nullptr;
-    Library() = default;
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    ~Library() {
+// A FreeType handle, given back when it goes if it was made.
+template <class Handle, auto done>
+struct Owned {
+    Handle handle = nullptr;
+    Owned() = default;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned() {
         if (handle != nullptr) {
-            FT_Done_FreeType(handle);
+            done(handle);
         }
     }
 };
-
-struct Face {
-    FT_Face handle = nullptr;
-    Face() = default;
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
-    ~Face() {
-        if (handle != nullptr) {
-            FT_Done_Face(handle);
-        }
-    }
-};
+using Library = Owned<FT_Library, FT_Done_FreeType>;
+using Face = Owned<FT_Face, FT_Done_Face>;
 
 void fillBox(Window& window, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
              Colour colour) {

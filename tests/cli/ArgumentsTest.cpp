@@ -19,11 +19,15 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
     const std::string light =
         "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and not 0, "
         "got '";
+    const std::string exaggeration = "--exaggeration needs a number above 0 and at most 1000, got '";
+    const std::string size = "--size must be a whole number of pixels from 1 to 16384, got '";
+    const std::string delay = "--delay must be a whole number of milliseconds from 1 to 60000, got '";
+    const std::string maxGrid = "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '";
     struct Case {
         Arguments arguments;
         std::string message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases{
         // The input and the outputs.
         {{}, "no surface file given"},
         {{"-o", "a.png"}, "no surface file given"},
@@ -35,29 +39,9 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif or .webp"},
         {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif or .webp"},
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
-        // The relief: a named scale, a factor above 0 and at most 1000.
+        // The relief: a named scale (its factor below).
         {{"a.txt", "-o", "a.png", "--relief", "metres"}, "unknown relief 'metres': fit, true or as-read"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "0"},
-         "--exaggeration needs a number above 0 and at most 1000, got '0'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "-2"},
-         "--exaggeration needs a number above 0 and at most 1000, got '-2'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "1000.5"},
-         "--exaggeration needs a number above 0 and at most 1000, got '1000.5'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "nan"},
-         "--exaggeration needs a number above 0 and at most 1000, got 'nan'"},
-        {{"a.txt", "-o", "a.png", "--exaggeration", "2x"},
-         "--exaggeration needs a number above 0 and at most 1000, got '2x'"},
-        // The frame's size: 1 to 16384, digits only.
-        {{"a.dat", "-o", "a.png", "--size", "0"},
-         "--size must be a whole number of pixels from 1 to 16384, got '0'"},
-        {{"a.dat", "-o", "a.png", "--size", "16385"},
-         "--size must be a whole number of pixels from 1 to 16384, got '16385'"},
-        {{"a.dat", "-o", "a.png", "--size", "0x10"},
-         "--size must be a whole number of pixels from 1 to 16384, got '0x10'"},
-        {{"a.dat", "-o", "a.png", "--size", " 75"},
-         "--size must be a whole number of pixels from 1 to 16384, got ' 75'"},
-        {{"a.dat", "-o", "a.png", "--size", "+75"},
-         "--size must be a whole number of pixels from 1 to 16384, got '+75'"},
+        // The frame's size: given once (its values below).
         {{"a.dat", "-o", "a.png", "--size", "1", "--size", "2"}, "--size: At Most 1 required but received 2"},
         // Colour by height.
         {{"a.dat", "-o", "a.png", "--colour", "jet"},
@@ -85,26 +69,12 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.webp", "--demo", "--size", "16384"},
          "a WebP frame is at most 16383 pixels wide and high: choose a smaller --size, or OUT.gif"},
         {{"a.dat", "-o", "a.gif", "--demo", "--delay", "5"}, "--delay sets the frame time of --animate"},
-        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "0"},
-         "--delay must be a whole number of milliseconds from 1 to 60000, got '0'"},
-        {{"a.dat", "-o", "a.gif", "--animate", "--delay", "60001"},
-         "--delay must be a whole number of milliseconds from 1 to 60000, got '60001'"},
         // The reading options.
         {{"a.dat", "-o", "a.png", "--input-format", "DAT"},
          "unknown input format 'DAT': auto, dat, text, csv, xyz or raster"},
         {{"a.dat", "-o", "a.png", "--band", "0"}, "--band needs a band number from 1, got '0'"},
         {{"a.dat", "-o", "a.png", "--band", "2147483648"},
          "--band needs a band number from 1, got '2147483648'"},
-        {{"a.dat", "-o", "a.png", "--light", "1,2"}, light + "1,2'"},
-        {{"a.dat", "-o", "a.png", "--light", "1,2,inf"}, light + "1,2,inf'"},
-        {{"a.dat", "-o", "a.png", "--light", "0,-0,0"}, light + "0,-0,0'"},
-        {{"a.dat", "-o", "a.png", "--light", "1, 2,3"}, light + "1, 2,3'"},
-        {{"a.dat", "-o", "a.png", "--max-grid", "10X10"},
-         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '10X10'"},
-        {{"a.dat", "-o", "a.png", "--max-grid", "4194305x1"},
-         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '4194305x1'"},
-        {{"a.dat", "-o", "a.png", "--max-grid", "1x0"},
-         "--max-grid needs ROWSxCOLS, each from 1 to 4194304, got '1x0'"},
         // Steps: an operation by its menu text, 1 to 1000 clicks either way, 10000 in all.
         {{"a.dat", "-o", "a.png", "--step", "Zoom"}, "--step needs OPERATION=N, got 'Zoom'"},
         {{"a.dat", "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom'"},
@@ -114,6 +84,22 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--step", "Zoom=+-1"}, "the number of clicks in 'Zoom=+-1'" + clicks},
         {{"a.dat", "-o", "a.png", "--step"}, "--step: 1 required OPERATION=N missing"},
     };
+    // An option's value that is refused, with the message that names it.
+    const auto refused = [&cases](const Arguments& start, const std::string& option,
+                                  const std::string& message, const std::vector<std::string>& values) {
+        for (const std::string& value : values) {
+            Arguments arguments = start;
+            arguments.insert(arguments.end(), {option, value});
+            cases.push_back({arguments, message + value + "'"});
+        }
+    };
+    // The relief's factor above 0 and at most 1000; the frame's size 1 to 16384, digits only; the
+    // delay 1 to 60000; the light a finite vector of a length not 0; the largest grid's sides.
+    refused({"a.txt", "-o", "a.png"}, "--exaggeration", exaggeration, {"0", "-2", "1000.5", "nan", "2x"});
+    refused({"a.dat", "-o", "a.png"}, "--size", size, {"0", "16385", "0x10", " 75", "+75"});
+    refused({"a.dat", "-o", "a.gif", "--animate"}, "--delay", delay, {"0", "60001"});
+    refused({"a.dat", "-o", "a.png"}, "--light", light, {"1,2", "1,2,inf", "0,-0,0", "1, 2,3"});
+    refused({"a.dat", "-o", "a.png"}, "--max-grid", maxGrid, {"10X10", "4194305x1", "1x0"});
     for (const Case& c : cases) {
         const Parsed parsed = parseArguments(c.arguments);
         EXPECT_EQ(parsed.outcome, Parsed::Outcome::WrongUsage) << c.message;

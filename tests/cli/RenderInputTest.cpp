@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -66,18 +65,7 @@ std::string csvOf(int cols, const std::vector<double>& values, const char* separ
     return text.str();
 }
 
-class RenderInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-input");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    Outcome render(const std::vector<std::string>& arguments) { return runIn(folder, tool, arguments); }
-
-    fs::path folder;
-};
+using RenderInput = ToolRun;
 
 TEST_F(RenderInput, EveryKindOfInputRendersAndGivesItsGrid) {
     const double nodata = -9999;

@@ -16,27 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
 const std::string sample = std::string(MORVANE_DATA) + "/surf40.dat";
 
-class RenderLimits : public ::testing::Test {
+class RenderLimits : public ToolRun {
 protected:
-    void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-limits");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     Outcome render(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
-        return runIn(folder, tool, arguments, [&inChild] {
+        return ToolRun::render(arguments, [&inChild] {
             alarm(60);  // a tool that blocks is killed, and the test fails instead of hanging
             if (inChild) {
                 inChild();
             }
         });
     }
-
-    fs::path folder;
 };
 
 TEST_F(RenderLimits, ShortSurfaceFileIsRejectedBeforeAnyGridIsBuilt) {

@@ -54,18 +54,7 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return files;
 }
 
-class RenderOutputGuard : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-guard");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    Outcome render(const std::vector<std::string>& arguments) { return runIn(folder, tool, arguments); }
-
-    fs::path folder;
-};
+using RenderOutputGuard = ToolRun;
 
 TEST_F(RenderOutputGuard, AnOutputThatIsTheInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
     struct Case {
@@ -194,13 +183,7 @@ pid_t start(const fs::path& folder, const std::vector<std::string>& arguments) {
         if (chdir(folder.c_str()) != 0 || std::freopen("/dev/null", "w", stderr) == nullptr) {
             _exit(127);
         }
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
+        execute(tool, arguments);
     }
     return pid;
 }

@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
-
 // A GeoTIFF of rows x cols heights, written by GDAL in the file order given, with the geotransform
 // given (none when null), in UTM zone 33 north. Options are GDAL's creation options.
 void writeRaster(const fs::path& path, int rows, int cols, const std::vector<double>& values,
@@ -138,18 +136,7 @@ Centre centreOfChange(const Picture& a, const Picture& b) {
     return c;
 }
 
-class RenderRaster : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-raster");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    Outcome render(const std::vector<std::string>& arguments) { return runIn(folder, tool, arguments); }
-
-    fs::path folder;
-};
+using RenderRaster = ToolRun;
 
 // The default observer stands east of the terrain, level with it; raised, it sees the ground from
 // above, with the east nearest and the north on the right, as a photograph taken from the east

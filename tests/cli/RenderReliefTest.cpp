@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
 constexpr int frame = 750;
 
 struct Rgb {
@@ -57,23 +56,14 @@ double hill(double i, double j, double ci, double cj, double width) {
     return std::exp(-((i - ci) * (i - ci) + (j - cj) * (j - cj)) / width);
 }
 
-class RenderRelief : public ::testing::Test {
+class RenderRelief : public ToolRun {
 protected:
-    void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-relief");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    Outcome render(const std::vector<std::string>& arguments) { return runIn(folder, tool, arguments); }
     std::vector<Rgb> picture(std::vector<std::string> arguments) {
         arguments.insert(arguments.end(), {"-o", "picture.png"});
         const Outcome outcome = render(arguments);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         return readPng(folder / "picture.png");
     }
-
-    fs::path folder;
 };
 
 // The sea at height 0 and a hill, lit from above so that no slope faces away from the light: as

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -35,6 +36,18 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// In a child process: becomes the program with the arguments, or exits with 127.
+[[noreturn]] inline void execute(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 // Runs a program in the folder, with its standard output and error caught in files beside it.
 // `inChild` runs in the child just before the program starts (limits, signal settings).
 inline Outcome runIn(const std::filesystem::path& folder, const std::string& program,
@@ -51,14 +64,7 @@ inline Outcome runIn(const std::filesystem::path& folder, const std::string& pro
         if (inChild) {
             inChild();
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : arguments) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execute(program, arguments);
     }
     Outcome outcome;
     int status = 0;
@@ -93,5 +99,21 @@ inline std::filesystem::path makeTemporaryFolder(const std::string& prefix) {
     }
     return pattern;
 }
+
+// A test that runs the render tool in a new empty folder of its own, removed after the test.
+class ToolRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTemporaryFolder("morvane-render-test");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    Outcome render(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
+        return runIn(folder, MORVANE_RENDER, arguments, inChild);
+    }
+
+    std::filesystem::path folder;
+};
 
 }  // namespace morvane

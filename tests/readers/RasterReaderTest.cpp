@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "readers/InputFile.h"
+#include "tests/support/HeightGridText.h"
+#include "tests/support/SampleFolder.h"
 
 namespace morvane::readers {
 namespace {
@@ -30,13 +32,6 @@ struct BandSetting {
 
 class Raster : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("morvane-raster-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        path = (folder / "grid.tif").string();
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // A GeoTIFF of rows x cols cells, one band for each setting, written by GDAL itself, with the
     // fixture's geotransform and coordinate system when it has them.
     void write(int rows, int cols, const std::vector<BandSetting>& bands) {
@@ -84,21 +79,10 @@ protected:
         return readRaster(input, ReadSettings{limit, band, &err, false}, grid).message();
     }
 
-    std::string heights() const {
-        std::ostringstream text;
-        text << grid.rows << "x" << grid.cols << ":";
-        for (const double h : grid.heights) {
-            if (std::isnan(h)) {
-                text << " void";
-            } else {
-                text << " " << h;
-            }
-        }
-        return text.str();
-    }
+    std::string heights() const { return test::heightsOf(grid); }
 
-    fs::path folder;
-    std::string path;
+    test::SampleFolder folder;
+    std::string path = folder.path("grid.tif");
     grid::HeightGrid grid;
     std::optional<std::array<double, 6>> transform;
     std::string crs;         // as OSRSetFromUserInput takes it ("EPSG:32633"); none when empty

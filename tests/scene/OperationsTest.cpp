@@ -193,12 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StepLimits, TheObserverStopsAtFortyFiveDegreesOnEachAxisIndependently) {
     test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
-    platform::Window& window = opened.window;
 
-    scene.command(cmd::RotateObserverAzimuth, window);
-    for (int i = 0; i < 9; ++i) {
-        scene.step(StepUp);
-    }
+    opened.click(cmd::RotateObserverAzimuth, StepUp, 9);
     EXPECT_EQ(scene.azimuthTotal, quarterPi);
     const Point3 atLimit = scene.observer;
     EXPECT_NEAR(atLimit.x, 4200 * std::sin(quarterPi), 1e-9);
@@ -212,10 +208,7 @@ TEST(StepLimits, TheObserverStopsAtFortyFiveDegreesOnEachAxisIndependently) {
     EXPECT_EQ(scene.elevationTotal, 0.0);
 
     const double azimuth = scene.azimuthTotal;
-    scene.command(cmd::RotateObserverElevation, window);
-    for (int i = 0; i < 6; ++i) {
-        scene.step(DemoStepDown);
-    }
+    opened.click(cmd::RotateObserverElevation, DemoStepDown, 6);
     EXPECT_EQ(scene.elevationTotal, -quarterPi);
     EXPECT_EQ(scene.azimuthTotal, azimuth);
 }
@@ -227,10 +220,7 @@ TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
         test::OpenedScene opened(test::bumpyGrid(4, 5));
         Scene& scene = opened.scene;
         platform::Window& window = opened.window;
-        scene.command(operation, window);
-        for (int i = 0; i < 5; ++i) {
-            scene.step(DemoStepUp);
-        }
+        opened.click(operation, DemoStepUp, 5);
         scene.paint(window);
         const auto atLimit = window.frames();
         const Point3 observer = scene.observer;
@@ -256,21 +246,14 @@ TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
 TEST(StepLimits, LightRotationsAreNotLimitedAndLeaveTheTotalsAlone) {
     test::OpenedScene opened(test::exampleText);
     Scene& scene = opened.scene;
-    platform::Window& window = opened.window;
 
-    scene.command(cmd::RotateLightAzimuth, window);
-    for (int i = 0; i < 20; ++i) {
-        scene.step(StepUp);  // 100 degrees in all
-    }
+    opened.click(cmd::RotateLightAzimuth, StepUp, 20);  // 100 degrees in all
     const Point3 afterAzimuth = scene.surface->light;
     const double degree100 = 100 * std::atan(1.0) / 45;
     EXPECT_NEAR(afterAzimuth.x, std::sin(degree100), 1e-12);
     EXPECT_NEAR(afterAzimuth.y, 1, 1e-12);
     EXPECT_NEAR(afterAzimuth.z, std::cos(degree100), 1e-12);
-    scene.command(cmd::RotateLightElevation, window);
-    for (int i = 0; i < 7; ++i) {
-        scene.step(DemoStepDown);  // -70 degrees
-    }
+    opened.click(cmd::RotateLightElevation, DemoStepDown, 7);  // -70 degrees
     const Point3 light = scene.surface->light;
     EXPECT_NEAR(light.x, afterAzimuth.x, 1e-12);
     // The elevation turn moves (y, z) round by -70 degrees.

@@ -178,45 +178,32 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
         void (*between)(test::OpenedScene&);
     } cases[] = {
         {"nothing", [](test::OpenedScene&) {}},
-        {"a zoom click",
-         [](test::OpenedScene& o) {
-             o.scene.command(cmd::Zoom, o.window);
-             o.scene.step(StepUp);
-         }},
+        {"a zoom click", [](test::OpenedScene& o) { o.click(cmd::Zoom, StepUp); }},
         {"translation clicks on all three axes",
          [](test::OpenedScene& o) {
              for (std::int32_t axis : {cmd::TranslationX, cmd::TranslationY, cmd::TranslationZ}) {
-                 o.scene.command(axis, o.window);
-                 o.scene.step(StepDown);
+                 o.click(axis, StepDown);
              }
          }},
         {"observer turns up to and beyond the limit",
          [](test::OpenedScene& o) {
              for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
-                 o.scene.command(turn, o.window);
-                 for (int k = 0; k < 12; ++k) {
-                     o.scene.step(DemoStepUp);
-                 }
+                 o.click(turn, DemoStepUp, 12);
              }
          }},
         {"a light turn after a zoom click",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::Zoom, o.window);
-             o.scene.step(StepDown);
-             o.scene.command(cmd::RotateLightElevation, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::Zoom, StepDown);
+             o.click(cmd::RotateLightElevation, StepUp);
          }},
         {"a zoom click after a light turn",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::RotateLightAzimuth, o.window);
-             o.scene.step(DemoStepUp);
-             o.scene.command(cmd::Zoom, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::RotateLightAzimuth, DemoStepUp);
+             o.click(cmd::Zoom, StepUp);
          }},
         {"the light set by hand after a click",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::Zoom, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::Zoom, StepUp);
              o.scene.surface->light = {-0.3, 0.2, 0.9};
          }},
         {"the Surface zoomed and turned by hand",
@@ -231,20 +218,17 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
          }},
         {"the Surface rebuilt by hand after a click",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::TranslationY, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::TranslationY, StepUp);
              o.scene.surface->rebuild();
          }},
         {"getTriangle after a click",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::TranslationX, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::TranslationX, StepUp);
              o.scene.surface->getTriangle(2, 1);
          }},
         {"Reset after clicks",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::Zoom, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::Zoom, StepUp);
              o.scene.command(cmd::Reset, o.window);
          }},
         {"a light of zero set by hand: every cosine NaN",
@@ -258,14 +242,12 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
          }},
         {"a frame scale set by hand after a click",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::RotateObserverElevation, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::RotateObserverElevation, StepUp);
              o.scene.frameScale = 1000 / 750.0;
          }},
         {"another surface of the same size opened",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::Zoom, o.window);
-             o.scene.step(StepUp);
+             o.click(cmd::Zoom, StepUp);
              o.scene.openSurface(o.folder.write("other.dat", test::bumpyGrid(6, 7) + " ").c_str());
              o.scene.surface->light = {0.5, -1, 0.25};
          }},

@@ -39,36 +39,24 @@ TEST(Projection, EveryVertexLandsOnThePixelOfItsProjectedPoint) {
         {"turned to both limits",
          [](test::OpenedScene& o) {
              for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
-                 o.scene.command(turn, o.window);
-                 for (int k = 0; k < 6; ++k) {
-                     o.scene.step(DemoStepUp);
-                 }
+                 o.click(turn, DemoStepUp, 6);
              }
          }},
         {"zoomed in and moved through the observer, so some vertices lie behind it",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::Zoom, o.window);
-             for (int k = 0; k < 6; ++k) {
-                 o.scene.step(DemoStepUp);
-             }
-             o.scene.command(cmd::TranslationZ, o.window);
-             for (int k = 0; k < 8; ++k) {
-                 o.scene.step(DemoStepUp);
-             }
+             o.click(cmd::Zoom, DemoStepUp, 6);
+             o.click(cmd::TranslationZ, DemoStepUp, 8);
          }},
         {"translated sideways and down",
          [](test::OpenedScene& o) {
-             o.scene.command(cmd::TranslationX, o.window);
-             o.scene.step(DemoStepDown);
-             o.scene.command(cmd::TranslationY, o.window);
-             o.scene.step(StepDown);
+             o.click(cmd::TranslationX, DemoStepDown);
+             o.click(cmd::TranslationY, StepDown);
          }},
         {"a frame of 1500 pixels", [](test::OpenedScene& o) { o.scene.frameScale = 1500 / 750.0; }},
         {"a frame of 1000 pixels, turned",
          [](test::OpenedScene& o) {
              o.scene.frameScale = 1000 / 750.0;
-             o.scene.command(cmd::RotateObserverAzimuth, o.window);
-             o.scene.step(StepDown);
+             o.click(cmd::RotateObserverAzimuth, StepDown);
          }},
         {"a frame of 375 pixels", [](test::OpenedScene& o) { o.scene.frameScale = 375 / 750.0; }},
         {"a scale no position fits in 64 bits at", [](test::OpenedScene& o) { o.scene.frameScale = 1e300; }},

@@ -24,6 +24,14 @@ struct OpenedScene {
     explicit OpenedScene(const std::string& text) : file(folder.write("sample.dat", text)) {
         scene.openSurface(file.c_str());
     }
+
+    // Chooses the operation, as the menu does, and steps it `times` times.
+    void click(std::int32_t operation, StepKind kind, int times = 1) {
+        scene.command(operation, window);
+        for (int k = 0; k < times; ++k) {
+            scene.step(kind);
+        }
+    }
 };
 
 // The view a new Scene has, and every reset gives back.

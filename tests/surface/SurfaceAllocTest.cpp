@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "surface/Surface.h"
@@ -12,6 +13,16 @@ namespace morvane {
 namespace {
 
 using Status = ReadReport::Status;
+
+// The Surface loaded from the file while array allocation `n` (from 0) fails, and whether the load
+// reached it.
+std::unique_ptr<Surface> loadFailing(const std::string& path, int n, bool& failed) {
+    test::failArrayNewAfter(n);
+    auto s = std::make_unique<Surface>(path.c_str());
+    failed = test::arrayNewCount() > n;
+    test::disarm();
+    return s;
+}
 
 void expectEmpty(const Surface& s) {
     EXPECT_EQ(s.rowCount(), 0);
@@ -30,10 +41,8 @@ TEST(OutOfMemory, AnyGridAllocationLeavesAnEmptySurface) {
     const std::string path = files.write("example.dat", test::exampleText);
     int failures = 0;
     for (int n = 0;; ++n) {
-        test::failArrayNewAfter(n);
-        auto s = std::make_unique<Surface>(path.c_str());
-        const bool failed = test::arrayNewCount() > n;
-        test::disarm();
+        bool failed = false;
+        const auto s = loadFailing(path, n, failed);
         if (!failed) {
             EXPECT_EQ(s->readReport.status, Status::Complete);
             break;
@@ -93,10 +102,8 @@ TEST(OutOfMemory, LongRowsLeaveAnEmptySurfaceOrTheFormulas) {
     const std::string path = files.write("long.dat", test::gridText(3, cols, {0, 1, 1}, test::bumpyHeight));
     int emptied = 0;
     for (int n = 0;; ++n) {
-        test::failArrayNewAfter(n);
-        auto s = std::make_unique<Surface>(path.c_str());
-        const bool failed = test::arrayNewCount() > n;
-        test::disarm();
+        bool failed = false;
+        const auto s = loadFailing(path, n, failed);
         SCOPED_TRACE("allocation " + std::to_string(n));
         if (s->readReport.status == Status::TooLarge) {
             expectEmpty(*s);

@@ -55,6 +55,17 @@ struct SmallCase {
     const char* picture;
 };
 
+// The picture of a triangle that fills no pixel.
+constexpr const char* nothingFilled =
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n"
+    "........\n";
+
 // A pixel is filled when its integer point (x, y) lies strictly inside, or on a left or a top
 // edge; points on a right or a bottom edge go to the neighbour. These pictures are what GDI's
 // Polygon with a null pen fills under Wine.
@@ -155,30 +166,8 @@ const SmallCase smallCases[] = {
      ".#......\n"
      "........\n"
      "........\n"},
-    {"collinear corners fill nothing",
-     {0, 0},
-     {3, 3},
-     {6, 6},
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"},
-    {"coincident corners fill nothing",
-     {3, 3},
-     {3, 3},
-     {3, 3},
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"
-     "........\n"},
+    {"collinear corners fill nothing", {0, 0}, {3, 3}, {6, 6}, nothingFilled},
+    {"coincident corners fill nothing", {3, 3}, {3, 3}, {3, 3}, nothingFilled},
 };
 
 TEST(RasterFill, SmallTrianglesInEveryCornerOrder) {
@@ -303,6 +292,22 @@ TEST(RasterFill, JitteredMeshCoversItsSquareExactlyOnce) {
     EXPECT_EQ(wrong, 0);
 }
 
+using Draw = std::uniform_int_distribution<int>;
+
+// Draws the random triangle of case n: every third one's corners drawn from `far`, the others' from
+// `near`; every fifth (n % 5 == 4) long and thin, its third corner a step or two off the first edge.
+void randomCorners(std::mt19937& random, int n, Draw& near, Draw& far, Draw& sliver, Corners& corners) {
+    auto pick = [&] {
+        return n % 3 == 0 ? WindowPoint{far(random), far(random)} : WindowPoint{near(random), near(random)};
+    };
+    for (WindowPoint& corner : corners) {
+        corner = pick();
+    }
+    if (n % 5 == 4) {
+        corners[2] = {corners[1].x + sliver(random), corners[1].y + 1 + sliver(random)};
+    }
+}
+
 // Random triangles of every size, corners well off the frame included: the rows followed from one
 // to the next without a division must land on the rule pixel by pixel, the long edges too.
 TEST(RasterFill, LargeTrianglesMatchThePixelByPixelRule) {
@@ -312,15 +317,8 @@ TEST(RasterFill, LargeTrianglesMatchThePixelByPixelRule) {
     std::uniform_int_distribution<int> sliver(0, 3);
     int wrong = 0;
     for (int n = 0; n < 60; ++n) {
-        auto pick = [&] {
-            return n % 3 == 0 ? WindowPoint{far(random), far(random)}
-                              : WindowPoint{near(random), near(random)};
-        };
-        Corners corners = {pick(), pick(), pick()};
-        if (n % 5 == 4) {
-            // Long and thin: the third corner a step or two off the first edge.
-            corners[2] = {corners[1].x + sliver(random), corners[1].y + 1 + sliver(random)};
-        }
+        Corners corners;
+        randomCorners(random, n, near, far, sliver, corners);
         auto frame = blankFrame();
         rasterizeTriangle(frame, frameSize, frameSize, corners, green);
         int bad = 0;
@@ -375,14 +373,9 @@ TEST(RasterFill, SteppedRowsFillWhatTheDefinitionFills) {
     std::uniform_int_distribution<int> sliver(0, 3);
     std::uniform_int_distribution<int> wide(-limit + 100, limit - 100);
     for (int n = 0; n < 400; ++n) {
-        auto pick = [&] {
-            return n % 3 == 0 ? WindowPoint{far(random), far(random)}
-                              : WindowPoint{near(random), near(random)};
-        };
-        Corners corners = {pick(), pick(), pick()};
-        if (n % 5 == 4) {
-            corners[2] = {corners[1].x + sliver(random), corners[1].y + 1 + sliver(random)};
-        } else if (n % 5 == 3) {
+        Corners corners;
+        randomCorners(random, n, near, far, sliver, corners);
+        if (n % 5 == 3) {
             // An edge between two points near the narrow limit, mirrored about a point of the frame.
             const WindowPoint m{near(random), near(random)};
             corners[0] = {wide(random), wide(random)};
