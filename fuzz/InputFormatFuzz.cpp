@@ -38,21 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     morvane::readers::ReadSettings settings;
     settings.err = &quiet;
     switch (format) {
-    case InputFormat::SurfaceFile:
-        if (morvane::fuzz::declaredPoints(data, size) > maxPoints) {
-            return -1;
-        }
-        error = morvane::readers::readSurfaceFile(input, grid);
-        break;
-    case InputFormat::MatrixText:
-    case InputFormat::Csv:
-        error = morvane::readers::readMatrixText(input, format == InputFormat::Csv, settings, grid);
-        break;
-    case InputFormat::Automatic:
-        std::fprintf(stderr, "no format chosen\n");
-        std::abort();
-    case InputFormat::Raster:
-        return 0;
+        case InputFormat::SurfaceFile:
+            if (morvane::fuzz::declaredPoints(data, size) > maxPoints) {
+                return -1;
+            }
+            error = morvane::readers::readSurfaceFile(input, grid);
+            break;
+        case InputFormat::MatrixText:
+        case InputFormat::Csv:
+            error = morvane::readers::readMatrixText(input, format == InputFormat::Csv, settings, grid);
+            break;
+        case InputFormat::Automatic:
+            std::fprintf(stderr, "no format chosen\n");
+            std::abort();
+        case InputFormat::Raster:
+            return 0;
     }
     if (!error) {
         morvane::fuzz::checkRoundTrip(std::move(grid));

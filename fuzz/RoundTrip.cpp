@@ -20,7 +20,9 @@ namespace {
     std::abort();
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 }  // namespace
 
@@ -50,9 +52,9 @@ void checkRoundTrip(grid::HeightGrid grid) {
     }
     const bool points = grid.rows > 0 && grid.cols > 0;
     if (points ? back.rows != grid.rows || back.cols != grid.cols : !back.empty()) {
-        fault("the counts changed on the way: ", std::to_string(grid.rows) + " x " + std::to_string(grid.cols) +
-                                                     " read back as " + std::to_string(back.rows) + " x " +
-                                                     std::to_string(back.cols));
+        fault("the counts changed on the way: ",
+              std::to_string(grid.rows) + " x " + std::to_string(grid.cols) + " read back as " +
+                  std::to_string(back.rows) + " x " + std::to_string(back.cols));
     }
     for (std::int64_t i = 0; points && i < grid.rows; ++i) {
         for (std::int64_t j = 0; j < grid.cols; ++j) {

@@ -181,10 +181,6 @@ void BlockAverager::finishWithSource(HeightGrid& grid) {
     grid.sourceCols = cols_;
 }
 
-}  // namespace morvane::grid
-
-namespace morvane::grid {
-
 void reduceGrid(HeightGrid& grid, const std::optional<GridLimit>& limit) {
     if (grid.empty()) {
         return;

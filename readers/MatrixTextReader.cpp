@@ -129,9 +129,7 @@ Error readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, g
     if (const Error error = takeRows(input, csv, progress, rows, cols, averager)) {
         return error;
     }
-    averager.finish(grid);
-    grid.sourceRows = rows;
-    grid.sourceCols = cols;
+    averager.finishWithSource(grid);
     return Error{};
 }
 

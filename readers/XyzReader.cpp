@@ -165,9 +165,7 @@ Error readXyz(InputFile& input, const ReadSettings& settings, grid::HeightGrid& 
     const grid::Reduction reduction = grid::reductionFor(rows, cols, settings.maxGrid);
     grid::BlockAverager averager(rows, cols, reduction);
     takeRows(points, rows, cols, averager);
-    averager.finish(grid);
-    grid.sourceRows = rows;
-    grid.sourceCols = cols;
+    averager.finishWithSource(grid);
     // A grid of one row or column has one step: its cells are taken square.
     const double width = xAxis.step > 0 ? xAxis.step : yAxis.step > 0 ? yAxis.step : 1;
     const double height = yAxis.step > 0 ? yAxis.step : width;

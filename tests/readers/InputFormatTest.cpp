@@ -9,6 +9,7 @@
 #include <string>
 
 #include "readers/InputFile.h"
+#include "tests/support/SampleFolder.h"
 
 namespace morvane::readers {
 namespace {
@@ -17,26 +18,19 @@ namespace fs = std::filesystem;
 
 class ChooseInputFormat : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("morvane-input-format-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // The format chosen for a file of that name and text, and that the file is left at its start.
     InputFormat chosen(const std::string& name, const std::string& text,
                        InputFormat asked = InputFormat::Automatic) {
-        const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << text;
+        const std::string path = folder.write(name, text);
         InputFile input;
-        const Error error = input.open(path.string());
+        const Error error = input.open(path);
         EXPECT_FALSE(error) << error.message();
         const InputFormat format = chooseInputFormat(asked, input);
         EXPECT_EQ(std::ftell(input.get()), 0) << name;
         return format;
     }
 
-    fs::path folder;
+    test::SampleFolder folder;
 };
 
 TEST_F(ChooseInputFormat, ByExtensionInAnyCaseBeforeContent) {

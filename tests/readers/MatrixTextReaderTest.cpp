@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "readers/InputFile.h"
+#include "tests/support/HeightGridText.h"
+#include "tests/support/SampleFolder.h"
 
 namespace morvane::readers {
 namespace {
@@ -19,13 +21,6 @@ namespace fs = std::filesystem;
 
 class MatrixText : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("morvane-matrix-text-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        path = (folder / "grid").string();
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // Reads the text as matrix text or CSV; the error's message, empty when it was read.
     std::string read(const std::string& text, bool csv, std::optional<grid::GridLimit> limit = {}) {
         std::ofstream(path, std::ios::binary) << text;
@@ -39,21 +34,10 @@ protected:
     }
 
     // The heights read, void cells as "void".
-    std::string heights() const {
-        std::ostringstream text;
-        text << grid.rows << "x" << grid.cols << ":";
-        for (const double h : grid.heights) {
-            if (std::isnan(h)) {
-                text << " void";
-            } else {
-                text << " " << h;
-            }
-        }
-        return text.str();
-    }
+    std::string heights() const { return test::heightsOf(grid); }
 
-    fs::path folder;
-    std::string path;
+    test::SampleFolder folder;
+    std::string path = folder.path("grid");
     std::ostringstream err;
     grid::HeightGrid grid;
 };

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "readers/InputReader.h"
+#include "tests/support/HeightGridText.h"
+#include "tests/support/SampleFolder.h"
 
 namespace morvane::readers {
 namespace {
@@ -22,17 +24,11 @@ namespace fs = std::filesystem;
 
 class Xyz : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("morvane-xyz-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // Reads a file of that name and text as its name and content choose; the error's message
     // (after the file's name), empty when it was read.
     std::string read(const std::string& name, const std::string& text,
                      std::optional<grid::GridLimit> limit = {}) {
-        const std::string path = (folder / name).string();
+        const std::string path = folder.path(name);
         std::ofstream(path, std::ios::binary) << text;
         const ReadSettings settings{limit, {}, &err, false};
         grid = grid::HeightGrid{};
@@ -41,20 +37,9 @@ protected:
     }
 
     // The heights read, void cells as "void".
-    std::string heights() const {
-        std::ostringstream text;
-        text << grid.rows << "x" << grid.cols << ":";
-        for (const double h : grid.heights) {
-            if (std::isnan(h)) {
-                text << " void";
-            } else {
-                text << " " << h;
-            }
-        }
-        return text.str();
-    }
+    std::string heights() const { return test::heightsOf(grid); }
 
-    fs::path folder;
+    test::SampleFolder folder;
     std::ostringstream err;
     grid::HeightGrid grid;
 };
@@ -163,7 +148,7 @@ TEST_F(Xyz, ReducedAsTheOtherReadersReduce) {
 // Read as a north-up GeoTIFF of the same heights is: the two kinds of raster lie the same way.
 TEST_F(Xyz, LiesAsTheSameNorthUpGeoTiff) {
     GDALAllRegister();
-    const std::string tif = (folder / "same.tif").string();
+    const std::string tif = folder.path("same.tif");
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), 4, 3, 1, GDT_Float64, nullptr);
     ASSERT_NE(dataset, nullptr);
