@@ -12,6 +12,7 @@
 #include "grid/GridReduction.h"
 #include "readers/GdalLibrary.h"
 #include "readers/Progress.h"
+#include "readers/RasterCompanions.h"
 
 namespace morvane::readers {
 
@@ -470,8 +471,15 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     }
     const GdalLibrary& library = gdal();
     const std::string name = input.name();
+    if (const Error error = checkRasterCompanions(name)) {
+        return error;
+    }
     Dataset dataset;
     if (const Error error = openDataset(library, name, dataset)) {
+        return error;
+    }
+    // GDAL opens the file by its name: it must still be the file checked and opened as the input.
+    if (const Error error = input.get() != nullptr ? checkSameFile(name, fileno(input.get())) : Error{}) {
         return error;
     }
     if (settings.companions != nullptr) {
