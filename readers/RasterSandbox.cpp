@@ -13,7 +13,6 @@
 #include <new>
 #include <ostream>
 #include <sstream>
-#include <string_view>
 #include <type_traits>
 
 namespace morvane::readers {
@@ -39,6 +38,7 @@ public:
         put(static_cast<std::uint64_t>(text.size()));
         bytes_.append(text);
     }
+    void putBytes(const void* data, std::size_t size) { bytes_.append(static_cast<const char*>(data), size); }
     const std::string& bytes() const { return bytes_; }
 
 private:
@@ -76,7 +76,7 @@ private:
     std::size_t at_ = 0;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -92,32 +92,31 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 std::string readAll(int fd) {
-    // Read straight into the string, which grows by doubling.
-    std::string bytes(std::size_t{1} << 16, '\0');
-    std::size_t size = 0;
+    std::string bytes;
+    char buffer[1 << 16];
     for (;;) {
-        if (size == bytes.size()) {
-            bytes.resize(2 * bytes.size());
-        }
-        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            bytes.resize(size);
             return bytes;
         }
-        size += static_cast<std::size_t>(n);
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
 }
 
 void limitChild() {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers reserve far more address space than is ever used.
-    const struct rlimit memory { memoryLimit, memoryLimit };
+    const struct rlimit memory {
+        memoryLimit, memoryLimit
+    };
     setrlimit(RLIMIT_AS, &memory);
 #endif
-    const struct rlimit cpu { cpuLimit, cpuLimit + 5 };
+    const struct rlimit cpu {
+        cpuLimit, cpuLimit + 5
+    };
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
@@ -164,14 +163,12 @@ void limitChild() {
             message.put(grid.ground.has_value());
             message.put(grid.ground.value_or(grid::GroundCells{}));
             message.put(static_cast<std::uint64_t>(grid.heights.size()));
+            message.putBytes(grid.heights.data(), grid.heights.size() * sizeof(double));
         }
     } catch (const std::bad_alloc&) {
         _exit(3);
     }
-    // The heights follow the rest straight from the grid, without a copy.
-    const std::string_view heights(reinterpret_cast<const char*>(grid.heights.data()),
-                                   grid.heights.size() * sizeof(double));
-    _exit(writeAll(fd, message.bytes()) && writeAll(fd, heights) ? 0 : 4);
+    _exit(writeAll(fd, message.bytes()) ? 0 : 4);
 }
 
 Error takeResult(const std::string& bytes, const std::string& name, const ReadSettings& settings,
@@ -208,10 +205,9 @@ Error takeResult(const std::string& bytes, const std::string& name, const ReadSe
     Point3 light;
     grid::GroundCells ground;
     std::uint64_t size = 0;
-    if (!in.take(grid.rows) || !in.take(grid.cols) || !in.take(grid.sourceRows) ||
-        !in.take(grid.sourceCols) || !in.take(grid.rowFactor) || !in.take(grid.colFactor) ||
-        !in.take(hasLight) || !in.take(light) || !in.take(hasGround) || !in.take(ground) || !in.take(size) ||
-        size > bytes.size() / sizeof(double)) {
+    if (!in.take(grid.rows) || !in.take(grid.cols) || !in.take(grid.sourceRows) || !in.take(grid.sourceCols) ||
+        !in.take(grid.rowFactor) || !in.take(grid.colFactor) || !in.take(hasLight) || !in.take(light) ||
+        !in.take(hasGround) || !in.take(ground) || !in.take(size) || size > bytes.size() / sizeof(double)) {
         return broken;
     }
     grid.heights.resize(static_cast<std::size_t>(size));

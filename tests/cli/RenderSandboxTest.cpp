@@ -37,8 +37,7 @@ protected:
 TEST_F(RenderSandbox, AChildEndedByASignalIsNamedAndNothingIsWritten) {
     const Outcome outcome = render("abort");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err,
-              "morvane-render: a.asc: the raster reader was ended by signal SIGABRT; nothing is drawn\n");
+    EXPECT_EQ(outcome.err, "morvane-render: a.asc: the raster reader was ended by signal SIGABRT; nothing is drawn\n");
     EXPECT_FALSE(fs::exists(folder / "out.png"));
     EXPECT_FALSE(fs::exists(folder / "out.dat"));
 }
@@ -49,8 +48,7 @@ TEST_F(RenderSandbox, TheChildsMemoryIsLimited) {
 #endif
     const Outcome outcome = render("allocate");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err,
-              "morvane-render: a.asc: the raster reader was ended by the memory limit; nothing is drawn\n");
+    EXPECT_EQ(outcome.err, "morvane-render: a.asc: the raster reader was ended by the memory limit; nothing is drawn\n");
     EXPECT_FALSE(fs::exists(folder / "out.png"));
 }
 
