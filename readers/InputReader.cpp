@@ -8,7 +8,6 @@
 #include "readers/InputFormat.h"
 #include "readers/MatrixTextReader.h"
 #include "readers/RasterReader.h"
-#include "readers/RasterSandbox.h"
 #include "readers/SurfaceFileReader.h"
 
 namespace morvane::readers {
@@ -72,13 +71,10 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
         case InputFormat::Automatic:
             break;
     }
-    // GDAL is loaded and run only in the child: a fault or a runaway read in it ends the child alone.
-    return readInChild(name, settings, grid, [&](const ReadSettings& own, grid::HeightGrid& read) {
-        if (Error error = readRaster(input, own, read)) {
-            return rasterFailure(std::move(error), name, asked);
-        }
-        return Error{};
-    });
+    if (Error error = readRaster(input, settings, grid)) {
+        return rasterFailure(std::move(error), name, asked);
+    }
+    return Error{};
 }
 
 }  // namespace morvane::readers
