@@ -77,9 +77,10 @@ Error checkRasterCompanions(const std::string& input) {
                          kindOf(info.st_mode) + ", not a regular file");
         }
         if (S_ISREG(info.st_mode) && isTextCompanion(name) && info.st_size > textCompanionBytes) {
-            return Error("cannot read '" + input + "': its companion '" + shown + "' is " + linked + "a file of " +
-                         std::to_string(info.st_size) + " bytes, more than any real one (at most " +
-                         std::to_string(textCompanionBytes) + ")");
+            return Error("cannot read '" + input + "': its companion '" + shown + "' is " + linked +
+                         "a file of " + std::to_string(info.st_size) +
+                         " bytes, more than any real one (at most " + std::to_string(textCompanionBytes) +
+                         ")");
         }
     }
     return Error{};

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 const std::string tool = MORVANE_RENDER;
 
-const std::string asciiGrid = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n";
+const std::string asciiGrid =
+    "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n";
 
 class RenderCompanions : public ::testing::Test {
 protected:
@@ -50,8 +51,9 @@ TEST_F(RenderCompanions, AFifoNamedLikeAnyCompanionIsRefusedWithoutWaitingOnIt) 
         ASSERT_EQ(mkfifo((in / c.companion).c_str(), 0600), 0);
         const Outcome outcome = render(in, c.input);
         EXPECT_EQ(outcome.status, 1) << c.companion;
-        EXPECT_EQ(outcome.err, "morvane-render: cannot read '" + std::string(c.input) + "': its companion './" +
-                                   c.companion + "' is a FIFO, not a regular file\n");
+        EXPECT_EQ(outcome.err, "morvane-render: cannot read '" + std::string(c.input) +
+                                   "': its companion './" + c.companion +
+                                   "' is a FIFO, not a regular file\n");
         EXPECT_FALSE(fs::exists(in / "out.png")) << c.companion;
     }
 }
@@ -62,15 +64,17 @@ TEST_F(RenderCompanions, ALinkToADeviceOrAnOversizedProjectionIsRefused) {
     Outcome outcome = render(folder, "a.asc");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-              "morvane-render: cannot read 'a.asc': its companion './a.prj' is a link to a device, not a regular file\n");
+              "morvane-render: cannot read 'a.asc': its companion './a.prj' is a link to a device, not a "
+              "regular file\n");
 
     fs::remove(folder / "a.prj");
     writeFile(folder / "a.prj", "PROJCS[\"WGS 84 / UTM zone 33N\"]\n");
     fs::resize_file(folder / "a.prj", 2 << 20);
     outcome = render(folder, "a.asc");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "morvane-render: cannot read 'a.asc': its companion './a.prj' is a file of 2097152 "
-                           "bytes, more than any real one (at most 1048576)\n");
+    EXPECT_EQ(outcome.err,
+              "morvane-render: cannot read 'a.asc': its companion './a.prj' is a file of 2097152 "
+              "bytes, more than any real one (at most 1048576)\n");
     EXPECT_FALSE(fs::exists(folder / "out.png"));
 
     // A projection of a real size, and names that only share the first letters, are read as before.
