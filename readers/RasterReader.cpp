@@ -13,6 +13,7 @@
 #include "readers/GdalLibrary.h"
 #include "readers/Progress.h"
 #include "readers/RasterBudget.h"
+#include "readers/RasterCompanions.h"
 
 namespace morvane::readers {
 
@@ -495,8 +496,15 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     }
     const GdalLibrary& library = gdal();
     const std::string name = input.name();
+    if (const Error error = checkRasterCompanions(name)) {
+        return error;
+    }
     Dataset dataset;
     if (const Error error = openDataset(library, name, dataset)) {
+        return error;
+    }
+    // GDAL opens the file by its name: it must still be the file checked and opened as the input.
+    if (const Error error = input.get() != nullptr ? checkSameFile(name, fileno(input.get())) : Error{}) {
         return error;
     }
     if (settings.companions != nullptr) {
