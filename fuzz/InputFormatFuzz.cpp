@@ -11,6 +11,7 @@
 #include "readers/InputFormat.h"
 #include "readers/MatrixTextReader.h"
 #include "readers/SurfaceFileReader.h"
+#include "readers/XyzReader.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case InputFormat::MatrixText:
         case InputFormat::Csv:
             error = morvane::readers::readMatrixText(input, format == InputFormat::Csv, settings, grid);
+            break;
+        case InputFormat::Xyz:
+            error = morvane::readers::readXyz(input, settings, grid);
             break;
         case InputFormat::Automatic:
             std::fprintf(stderr, "no format chosen\n");
