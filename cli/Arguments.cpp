@@ -15,6 +15,7 @@
 #include "errors/Error.h"
 #include "geometry/Conversion.h"
 #include "geometry/Point3.h"
+#include "morvane/Version.h"
 #include "readers/InputFormat.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"

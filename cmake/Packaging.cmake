@@ -1,17 +1,33 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a .deb of the Linux command
-# (the command, its man page, the samples under share/morvane/) and, from the Windows build, a .zip
-# of the one static morvane.exe with the samples and a short read-me beside it.
-set(MORVANE_SAMPLES ${PROJECT_SOURCE_DIR}/data/surf40.dat ${PROJECT_SOURCE_DIR}/data/ridge24x60.dat
-    ${PROJECT_SOURCE_DIR}/data/basin32.dat)
+# (the command, its man page, the samples under share/morvane/, the copyright and changelog Debian
+# asks for) and, from the Windows build, a .zip of the one static morvane.exe with the samples, a
+# short read-me, the licence and the third-party notices beside it.
+file(GLOB MORVANE_SAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.dat)
+
+set(MORVANE_MAINTAINER "Morvane developers <morvane@example.org>"
+    CACHE STRING "The .deb's maintainer and the changelog's author: a name and <address>")
+if(NOT MORVANE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "MORVANE_MAINTAINER must be 'Name <address>', not '${MORVANE_MAINTAINER}'")
+endif()
 
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Torlan")
-set(CPACK_PACKAGE_CONTACT "Morvane developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Morvane: draws 3-D surfaces given as height grids")
+set(CPACK_PACKAGE_CONTACT "${MORVANE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "draws 3-D surfaces given as height grids")
+# Every file the packages install, stripped with the toolchain's strip (the MinGW one for the exe).
+set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   install(TARGETS morvane RUNTIME DESTINATION .)
   install(FILES ${MORVANE_SAMPLES} DESTINATION .)
+  # Text files as Windows' editors expect them: CRLF line ends (the read-me has them in git).
+  foreach(text LICENSE NOTICES)
+    file(READ ${PROJECT_SOURCE_DIR}/${text} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${PROJECT_BINARY_DIR}/package/${text}.txt "${content}")
+    install(FILES ${PROJECT_BINARY_DIR}/package/${text}.txt DESTINATION .)
+  endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME morvane)
@@ -19,9 +35,36 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   include(GNUInstallDirs)
+  set(MORVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/morvane-render)
+  # A native package (the project packs itself, so the .deb's version is the project's, with no
+  # Debian revision): its changelog is changelog.gz. It and the man page are compressed as Debian
+  # policy asks, gzip -9n: no name or time in the header, so every build makes the same bytes. The
+  # page's header names the version of project().
+  set(MORVANE_DEB_VERSION ${PROJECT_VERSION})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${PROJECT_BINARY_DIR}/package/changelog @ONLY)
+  find_program(MORVANE_GZIP gzip REQUIRED)
+  set(man_page ${PROJECT_BINARY_DIR}/package/morvane-render.1.gz)
+  set(changelog ${PROJECT_BINARY_DIR}/package/changelog.gz)
+  add_custom_command(
+    OUTPUT ${man_page} ${changelog}
+    COMMAND sed -e "1s/\"Morvane [0-9.]*\"/\"Morvane ${PROJECT_VERSION}\"/" ${PROJECT_SOURCE_DIR}/docs/morvane-render.1
+            | ${MORVANE_GZIP} -9n > ${man_page}
+    COMMAND ${MORVANE_GZIP} -9n -c ${PROJECT_BINARY_DIR}/package/changelog > ${changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/morvane-render.1 ${PROJECT_BINARY_DIR}/package/changelog
+    COMMENT "Compressing the man page and the changelog"
+    VERBATIM)
+  add_custom_target(morvane-package-docs ALL DEPENDS ${man_page} ${changelog})
+
   install(TARGETS morvane-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/morvane-render.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${MORVANE_SAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/morvane)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright ${changelog} DESTINATION ${MORVANE_DOC_DIR})
+  # FreeType, libpng, Brotli, giflib and libwebp are linked in on purpose (cmake/ImageLibraries.cmake):
+  # lintian's embedded-library tags for them are overridden, with that reason.
+  if(morvane_image_static)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+            RENAME morvane-render)
+  endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME morvane-render)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -46,8 +89,12 @@ else()
     set(gdal_package lib${gdal_name}${gdal_version})
   endif()
   string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS} ${gdal_package})
-  set(CPACK_PACKAGE_DESCRIPTION
-      "morvane-render reads a height grid (the viewer's surface data file, matrix text, CSV or an elevation raster), applies a sequence of the viewer's steps and writes the frame as a picture or an animation.")
-  set(CPACK_STRIP_FILES ON)  # the package has no use for the build's debug info
+  # The long description, wrapped under 80 columns; CPack puts the summary above it as the synopsis.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "morvane-render reads a height grid (the Morvane viewer's surface data file,
+matrix text, CSV, gridded XYZ or an elevation raster read through GDAL),
+applies a sequence of the viewer's steps and writes the frame as a PNG or SVG
+picture, or the steps and the viewer's demonstration as an animated GIF or
+WebP.")
 endif()
 include(CPack)

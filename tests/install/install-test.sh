@@ -19,13 +19,20 @@ expect() {  # DESCRIPTION COMMAND...
   shift
   if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; status=1; fi
 }
+crlf_only() { [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ]; }
+no_debug_sections() { ! i686-w64-mingw32-objdump -h "$1" | grep -q '\.debug_'; }
+man_page_gzipped() { gzip -dc "$1" | grep -q '^\.TH MORVANE-RENDER 1'; }
 is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
 
 # The installed tree under ROOT (a prefix, or the unpacked package's /usr).
 check_tree() {
   local root=$1
   expect "bin/morvane-render is a program" test -x "$root/bin/morvane-render"
-  expect "the man page is in share/man/man1" grep -q '^\.TH MORVANE-RENDER 1' "$root/share/man/man1/morvane-render.1"
+  expect "the man page is in share/man/man1, compressed" \
+    man_page_gzipped "$root/share/man/man1/morvane-render.1.gz"
+  expect "the copyright file is in share/doc/morvane-render" \
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$root/share/doc/morvane-render/copyright"
   for sample in surf40 ridge24x60 basin32; do
     expect "share/morvane/$sample.dat" test -s "$root/share/morvane/$sample.dat"
   done
@@ -62,10 +69,16 @@ case $kind in
     listing=$(cmake -E tar tf "$zip")
     echo "$listing"
     top=$(basename "$zip" .zip)
-    for file in morvane.exe surf40.dat ridge24x60.dat basin32.dat README.txt; do
+    files=(morvane.exe surf40.dat ridge24x60.dat basin32.dat README.txt LICENSE.txt NOTICES.txt)
+    for file in "${files[@]}"; do
       expect "$file in the .zip" grep -qx "$top/$file" <<<"$listing"
     done
-    expect "nothing else in the .zip" test "$(grep -vc '/$' <<<"$listing")" -eq 5
+    expect "nothing else in the .zip" test "$(grep -vc '/$' <<<"$listing")" -eq ${#files[@]}
+    cmake -E tar xf "$zip"
+    for file in README.txt LICENSE.txt NOTICES.txt; do
+      expect "$file has CRLF line ends, as Notepad needs" crlf_only "$top/$file"
+    done
+    expect "morvane.exe in the .zip is stripped" no_debug_sections "$top/morvane.exe"
     ;;
   *)
     echo "unknown kind $kind" >&2
