@@ -3,11 +3,13 @@
 #
 #   install-test.sh prefix|deb|zip BUILD_DIR WORK_DIR
 #
-#   prefix  cmake --install into WORK_DIR/prefix; the command, its man page and the samples are
-#           there, and the installed command, found on the PATH, draws a sample
+#   prefix  cmake --install into WORK_DIR/prefix; the command, its gzipped man page, the copyright
+#           file and the samples are there, and the installed command, found on the PATH, draws a
+#           sample
 #   deb     cpack makes the .deb; unpacked, it holds the same, declares its libraries, and its
-#           command runs
-#   zip     cpack makes the Windows .zip: morvane.exe, the samples and README.txt
+#           command runs (script/test's lintian suite judges the package itself)
+#   zip     cpack makes the Windows .zip: the stripped morvane.exe, the samples, and README.txt,
+#           LICENSE.txt and NOTICES.txt with CRLF line ends
 set -euo pipefail
 kind=$1 build=$2 work=$3
 rm -rf "$work"
