@@ -558,10 +558,11 @@ Overview overviewFor(const GdalLibrary& gdal, GDALRasterBandH band, grid::Reduct
 
 // Whether GDAL averages the band's blocks as the reduction does: a floating-point band (GDAL
 // rounds the mean of an integer band to an integer) whose voids are its nodata value or NaN, not a
-// mask of its own.
+// mask of its own, and without overviews: GDAL would read a reduced size from one of those, whose
+// cells need not be the reduction's blocks.
 bool decimatedReadKeeps(const GdalLibrary& gdal, GDALRasterBandH band) {
     return gdal.GDALDataTypeIsFloating(gdal.GDALGetRasterDataType(band)) != 0 &&
-           maskOf(gdal, band) == nullptr;
+           maskOf(gdal, band) == nullptr && gdal.GDALGetOverviewCount(band) == 0;
 }
 
 // The band read by GDAL at the reduced size: each block of the reduction's rowFactor x colFactor
