@@ -137,6 +137,29 @@ TEST_F(RenderBounds, CompressedContainersAreNotOpened) {
     }
 }
 
+TEST_F(RenderBounds, AReducedReadHoldsNoMoreThanAStripAndGdalsCache) {
+    // 8192 x 8192 Float32, 512 MB as doubles; two tiles written, so that the file holds over a
+    // thousandth of what it declares.
+    makeSparse("wide.tif", 8192, GDT_Float32, {});
+    GDALDatasetH wide = GDALOpen((folder / "wide.tif").c_str(), GA_Update);
+    ASSERT_NE(wide, nullptr);
+    std::vector<float> values(512 * 256);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        values[k] = static_cast<float>(k % 509);
+    }
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(wide, 1), GF_Write, 0, 0, 512, 256, values.data(), 512, 256,
+                           GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(wide);
+    makeSparse("small.tif", 2, GDT_Float32, {});
+    const Outcome small = render({"small.tif", "--max-grid", "64x64", "-o", "small.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    const Outcome outcome = render({"wide.tif", "--max-grid", "64x64", "-o", "wide.png"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // GDAL's block cache of 64 MB and a strip of 16 MB, beside the small raster's run.
+    EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 96 * 1024);
+}
+
 // Writes `bytes` through one of GDAL's writing virtual paths (/vsigzip/..., /vsizip/.../member).
 void writeThrough(const std::string& path, const std::string& bytes) {
     VSILFILE* file = VSIFOpenL(path.c_str(), "wb");
