@@ -574,7 +574,7 @@ bool decimatedReadKeeps(const GdalLibrary& gdal, GDALRasterBandH band) {
 // the rows are reversed.
 Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues& values,
                     const std::string& name, const ReadSettings& settings, Orientation orientation,
-                    grid::Reduction reduction, grid::HeightGrid& grid) {
+                    grid::Reduction reduction, std::int64_t fileBytes, grid::HeightGrid& grid) {
     const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
     const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
     const std::int64_t rf = reduction.rowFactor;
@@ -592,8 +592,9 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
     const std::int64_t cutColX = orientation.reverseCols ? 0 : wholeCols * cf;
     const std::int64_t wholeAt =
         orientation.reverseCols && cutCols > 0 ? 1 : 0;  // reduced column, in the file
-    // Reduced rows a strip, for a strip's source cells of about stripBytes as doubles.
-    const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(outRows, stripBytes / 8 / (rf * cols)));
+    // Reduced rows a strip, for a strip's source cells of about a strip's bytes as doubles.
+    const std::int64_t stripRows =
+        std::max<std::int64_t>(1, std::min(outRows, stripBytesFor(fileBytes, 8) / 8 / (rf * cols)));
     const std::int64_t strips = ceilDiv(outRows, stripRows);
     std::vector<double> strip(static_cast<std::size_t>(stripRows * outCols));
     std::optional<grid::BlockAverager> averager;
@@ -849,11 +850,11 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
         if (const std::string note = slowReadNote(name, declared); !note.empty() && settings.err != nullptr) {
             *settings.err << "morvane-render: " << note << "\n";
         }
-        const Error error =
-            reduction.reduces() && decimatedReadKeeps(library, band)
-                ? readDecimated(library, band, values, name, settings, orientation, reduction, grid)
-                : readStrips(library, band, values, name, settings, orientation, reduction,
-                             declared.fileBytes, grid);
+        const Error error = reduction.reduces() && decimatedReadKeeps(library, band)
+                                ? readDecimated(library, band, values, name, settings, orientation, reduction,
+                                                declared.fileBytes, grid)
+                                : readStrips(library, band, values, name, settings, orientation, reduction,
+                                             declared.fileBytes, grid);
         if (error) {
             return error;
         }
