@@ -567,8 +567,7 @@ bool decimatedReadKeeps(const GdalLibrary& gdal, GDALRasterBandH band) {
 
 // The band read by GDAL at the reduced size: each block of the reduction's rowFactor x colFactor
 // cells averaged by GDAL (its nodata cells left out, a block of none void), in strips of reduced
-// rows.
-// GDAL is given windows of whole blocks only, so that its blocks are the averager's; the blocks
+// rows. GDAL is given windows of whole blocks only, so that its blocks are the averager's; the blocks
 // cut short, which end the grid (the file's first row or column when the orientation reverses
 // it), are read on their own. The strips follow the file's own order, taken from the last when
 // the rows are reversed.
@@ -839,6 +838,10 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
         smaller.fileBytes = declared.fileBytes;
         if (const Error error = checkRasterBudget(name, smaller)) {
             return error;
+        }
+        if (settings.err != nullptr) {
+            *settings.err << "morvane-render: " << name << ": read from its overview of " << smaller.rows
+                          << " x " << smaller.cols << " cells\n";
         }
         const grid::Reduction rest{reduction.rowFactor / overview.rowStep,
                                    reduction.colFactor / overview.colStep};

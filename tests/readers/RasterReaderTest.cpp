@@ -77,7 +77,9 @@ protected:
         }
         std::ostringstream err;
         grid = grid::HeightGrid{};
-        return readRaster(input, ReadSettings{limit, band, &err, false}, grid).message();
+        const std::string message = readRaster(input, ReadSettings{limit, band, &err, false}, grid).message();
+        notes = err.str();
+        return message;
     }
 
     std::string heights() const { return test::heightsOf(grid); }
@@ -85,6 +87,7 @@ protected:
     test::SampleFolder folder;
     std::string path = folder.path("grid.tif");
     grid::HeightGrid grid;
+    std::string notes;  // what the last read said on standard error
     std::optional<std::array<double, 6>> transform;
     std::string crs;         // as OSRSetFromUserInput takes it ("EPSG:32633"); none when empty
     std::string heightUnit;  // every band's unit; none when empty
@@ -211,6 +214,7 @@ TEST_F(Raster, AnOverviewOfWholeBlocksIsReadInstead) {
     grid::HeightGrid cells = overview();
     ASSERT_EQ(read({}, grid::GridLimit{4, 5}), "");
     EXPECT_EQ(heights(), test::heightsOf(cells));
+    EXPECT_EQ(notes, "morvane-render: " + path + ": read from its overview of 4 x 5 cells\n");
     EXPECT_EQ(grid.rowFactor, 2);
     EXPECT_EQ(grid.sourceRows, 8);
     // A factor of 4 on the rows: the overview's 4 x 5 cells reduced by 2 x 1.
@@ -228,6 +232,7 @@ TEST_F(Raster, AnOverviewOfWholeBlocksIsReadInstead) {
     ASSERT_EQ(read({}, grid::GridLimit{5, 5}), "");
     EXPECT_EQ(heights(), test::heightsOf(whole));
     EXPECT_NE(heights(), test::heightsOf(overview()));
+    EXPECT_EQ(notes, "");
 }
 
 // The grid runs from south to north and from west to east whichever way the file runs, and is
