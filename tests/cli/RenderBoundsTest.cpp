@@ -156,8 +156,14 @@ TEST_F(RenderBounds, AReducedReadHoldsNoMoreThanAStripAndGdalsCache) {
     ASSERT_EQ(small.status, 0) << small.err;
     const Outcome outcome = render({"wide.tif", "--max-grid", "64x64", "-o", "wide.png"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    // GDAL's block cache of 64 MB and a strip of 16 MB, beside the small raster's run.
-    EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 96 * 1024);
+    // GDAL's block cache of 64 MB and a strip of 16 MB, beside the small raster's run; under the
+    // address sanitizer freed memory waits in its quarantine, still far below the raster's size.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long boundKb = 256 * 1024;
+#else
+    constexpr long boundKb = 96 * 1024;
+#endif
+    EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, boundKb);
 }
 
 // Writes `bytes` through one of GDAL's writing virtual paths (/vsigzip/..., /vsizip/.../member).
