@@ -52,6 +52,11 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
                 grid::HeightGrid& grid) {
     InputFile input;
     if (const Error error = input.open(name)) {
+        // GDAL's names for a file inside a container are not files: the container itself is.
+        if (name.starts_with("/vsigzip/") || name.starts_with("/vsizip/")) {
+            return Error(name + ": a GDAL virtual path is not read: name the .gz or .zip file itself, with " +
+                         "--unpack");
+        }
         return error;
     }
     if (const std::string_view container = compressedContainer(input); !container.empty()) {

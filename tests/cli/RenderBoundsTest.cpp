@@ -217,6 +217,9 @@ TEST_F(RenderBounds, UnpackReadsARasterInAContainerWithinItsBound) {
          "morvane-render: two.zip: the zip archive holds 2 files: one raster alone is read from it (unpack "
          "it "
          "and name the raster)\n"},
+        {{"/vsigzip/tile.tif.gz", "--unpack", "-o", "out.png"},
+         "morvane-render: /vsigzip/tile.tif.gz: a GDAL virtual path is not read: name the .gz or .zip file "
+         "itself, with --unpack\n"},
         {{"grid.txt.gz", "--unpack", "--input-format", "text", "-o", "out.png"},
          "morvane-render: grid.txt.gz: --unpack opens rasters only: unpack a gzip file of text first and "
          "read "
