@@ -254,6 +254,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            "the band of a raster to read, from 1 (default 1)")
         ->type_name("N")
         ->transform(wholeNumber(std::numeric_limits<int>::max(), "--band needs a band number from 1"));
+    app.add_flag("--unpack", options.unpack, "read a raster in a .gz or .zip file, size bounded");
     app.add_option_function<std::string>(
            "--light", [&options](const std::string& light) { options.light = lightOf(light); },
            "the light vector for inputs that carry none (default " + lightText(defaultLight) + ")")

@@ -50,6 +50,7 @@ struct Options {
     std::string input;
     readers::InputFormat inputFormat = readers::InputFormat::Automatic;
     std::optional<int> band;                 // the raster band, counted from 1 (default 1)
+    bool unpack = false;                     // --unpack: a raster in a gzip file or zip archive
     std::optional<Point3> light;             // for inputs that carry no light vector
     std::optional<grid::GridLimit> maxGrid;  // --max-grid
     std::string output;

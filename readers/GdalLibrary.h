@@ -21,6 +21,7 @@ namespace morvane::readers {
     FUNCTION(CSLDestroy)                 \
     FUNCTION(GDALAllRegister)            \
     FUNCTION(GDALClose)                  \
+    FUNCTION(GDALDataTypeIsFloating)     \
     FUNCTION(GDALGetBlockSize)           \
     FUNCTION(GDALGetDataTypeSizeBytes)   \
     FUNCTION(GDALGetDriverByName)        \
@@ -30,6 +31,8 @@ namespace morvane::readers {
     FUNCTION(GDALGetGeoTransform)        \
     FUNCTION(GDALGetMaskBand)            \
     FUNCTION(GDALGetMaskFlags)           \
+    FUNCTION(GDALGetOverview)            \
+    FUNCTION(GDALGetOverviewCount)       \
     FUNCTION(GDALGetRasterBand)          \
     FUNCTION(GDALGetRasterBandXSize)     \
     FUNCTION(GDALGetRasterBandYSize)     \
@@ -43,12 +46,17 @@ namespace morvane::readers {
     FUNCTION(GDALIdentifyDriverEx)       \
     FUNCTION(GDALOpenEx)                 \
     FUNCTION(GDALRasterIO)               \
+    FUNCTION(GDALRasterIOEx)             \
     FUNCTION(GDALSetCacheMax64)          \
     FUNCTION(OSRGetAngularUnits)         \
     FUNCTION(OSRGetTargetLinearUnits)    \
     FUNCTION(OSRIsCompound)              \
     FUNCTION(OSRIsGeographic)            \
-    FUNCTION(OSRIsProjected)
+    FUNCTION(OSRIsProjected)             \
+    FUNCTION(VSIFCloseL)                 \
+    FUNCTION(VSIFOpenL)                  \
+    FUNCTION(VSIFReadL)                  \
+    FUNCTION(VSIReadDirRecursive)
 
 // The functions, resolved from GDAL's shared library when a raster is first read. GDAL brings a
 // hundred more libraries with it, which take longer to load than a small frame takes to draw: a

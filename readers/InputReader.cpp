@@ -52,11 +52,25 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
                 grid::HeightGrid& grid) {
     InputFile input;
     if (const Error error = input.open(name)) {
+        // GDAL's names for a file inside a container are not files: the container itself is.
+        if (name.starts_with("/vsigzip/") || name.starts_with("/vsizip/")) {
+            return Error(name + ": a GDAL virtual path is not read: name the .gz or .zip file itself, with " +
+                         "--unpack");
+        }
         return error;
     }
     if (const std::string_view container = compressedContainer(input); !container.empty()) {
-        return Error(name + ": " + std::string(container) + " is not opened: its contents may unpack to " +
-                     "any size; unpack it first and read what it holds");
+        // Only GDAL reads through a container: the text readers take the file itself.
+        if (!settings.unpack) {
+            return Error(name + ": " + std::string(container) +
+                         " is not opened: its contents may unpack to " +
+                         "any size; --unpack opens a raster in it, its unpacked size bounded");
+        }
+        if (asked != InputFormat::Automatic && asked != InputFormat::Raster) {
+            return Error(name + ": --unpack opens rasters only: unpack " + std::string(container) +
+                         " of text first and read what it holds");
+        }
+        return readRaster(input, settings, grid);
     }
     const InputFormat format = chooseInputFormat(asked, input);
     if (settings.band && format != InputFormat::Raster && format != InputFormat::Automatic && settings.err) {

@@ -1,5 +1,10 @@
 #include "readers/RasterBudget.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/Conversion.h"
+
 namespace morvane::readers {
 
 namespace {
@@ -28,6 +33,28 @@ Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster) {
                      " times its size, which no elevation data compresses to");
     }
     return Error{};
+}
+
+double fullReadSeconds(const DeclaredRaster& raster) {
+    return static_cast<double>(raster.fileBytes) * secondsPerFileByte +
+           static_cast<double>(raster.rows) * static_cast<double>(raster.cols) * secondsPerCell;
+}
+
+std::string slowReadNote(const std::string& name, const DeclaredRaster& raster) {
+    const double seconds = fullReadSeconds(raster);
+    if (!(seconds > slowReadSeconds)) {
+        return "";
+    }
+    return name + ": reading all " + std::to_string(raster.rows) + " x " + std::to_string(raster.cols) +
+           " cells takes about " + std::to_string(toInt(std::ceil(seconds))) +
+           " s (overviews, made once with gdaladdo, let --max-grid read less)";
+}
+
+std::int64_t unpackBudget(std::int64_t packedBytes, std::int64_t points) {
+    // Both factors are bounded (a file's size, the grid's points), far from overflowing.
+    const std::int64_t byRatio = std::max(ratioFreeBytes, packedBytes * maxCompressionRatio);
+    const std::int64_t byGrid = std::max(ratioFreeBytes, points * unpackedBytesPerPoint);
+    return std::min(byRatio, byGrid);
 }
 
 }  // namespace morvane::readers

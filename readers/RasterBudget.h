@@ -33,4 +33,28 @@ constexpr std::int64_t ratioFreeBytes = std::int64_t{64} << 20;
 // declared cells exceed what its files can hold; the message names the file, the declared size and why.
 Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster);
 
+// Conservative costs of a read that decodes every cell: a byte of the files inflated or decoded,
+// and a cell turned into a height and reduced.
+constexpr double secondsPerFileByte = 10e-9;
+constexpr double secondsPerCell = 10e-9;
+
+// A read expected to take longer than this is said before it starts.
+constexpr double slowReadSeconds = 10;
+
+// About how long reading every cell of the raster takes, in seconds.
+double fullReadSeconds(const DeclaredRaster& raster);
+
+// The note said before a read of every cell that takes longer than slowReadSeconds ("NAME:
+// reading 92000 x 92000 cells takes about 90 s ..."), or empty when it is quick.
+std::string slowReadNote(const std::string& name, const DeclaredRaster& raster);
+
+// Unpacked, a compressed container holds at most this many bytes per grid point that may be
+// drawn: cells of 8 bytes, in blocks of up to 16 x 16 cells for each point.
+constexpr std::int64_t unpackedBytesPerPoint = 8 * 16 * 16;
+
+// How many bytes a compressed container of `packedBytes` is unpacked to at most, for a grid of at
+// most `points` points: no more than the grid can use, nor more than maxCompressionRatio times
+// its size, and always ratioFreeBytes.
+std::int64_t unpackBudget(std::int64_t packedBytes, std::int64_t points);
+
 }  // namespace morvane::readers

@@ -6,14 +6,17 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "grid/GridReduction.h"
 #include "readers/GdalLibrary.h"
+#include "readers/InputFormat.h"
 #include "readers/Progress.h"
 #include "readers/RasterBudget.h"
 #include "readers/RasterCompanions.h"
+#include "surface/Surface.h"
 
 namespace morvane::readers {
 
@@ -48,6 +51,9 @@ const std::vector<const char*>& allowedDrivers(const GdalLibrary& gdal) {
         gdal.CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
         gdal.CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "1");
         gdal.CPLSetConfigOption("GDAL_HTTP_CONNECTTIMEOUT", "1");
+        // A gzip file asked to be unpacked is read as it is: GDAL would otherwise keep its
+        // unpacked size in a .properties file beside it.
+        gdal.CPLSetConfigOption("CPL_VSIL_GZIP_WRITE_PROPERTIES", "NO");
         std::vector<const char*> names;
         for (const char* name : allowed) {
             if (gdal.GDALGetDriverByName(name) != nullptr) {
@@ -60,8 +66,10 @@ const std::vector<const char*>& allowedDrivers(const GdalLibrary& gdal) {
     return drivers;
 }
 
-// Whether every file the dataset reads is a plain file in the input's own folder.
-bool readsOnlyBeside(const GdalLibrary& gdal, void* dataset, const std::string& name, std::string& other) {
+// Whether every file the dataset reads is a plain file in the input's own folder, or inside the
+// container that was asked to be unpacked (`unpacked`, GDAL's path of it, when not empty).
+bool readsOnlyBeside(const GdalLibrary& gdal, void* dataset, const std::string& name,
+                     const std::string& unpacked, std::string& other) {
     namespace fs = std::filesystem;
     std::error_code ignored;
     const fs::path folder = fs::weakly_canonical(fs::absolute(name, ignored), ignored).parent_path();
@@ -69,6 +77,9 @@ bool readsOnlyBeside(const GdalLibrary& gdal, void* dataset, const std::string& 
     bool beside = true;
     for (char** f = files; f != nullptr && *f != nullptr && beside; ++f) {
         const std::string file = *f;
+        if (!unpacked.empty() && file.starts_with(unpacked)) {
+            continue;
+        }
         const fs::path where = fs::weakly_canonical(fs::absolute(file, ignored), ignored).parent_path();
         beside = !file.starts_with("/vsi") && where == folder;
         if (!beside) {
@@ -177,19 +188,20 @@ std::string otherFormat(const GdalLibrary& gdal, const std::string& name) {
     return "a " + shortName + " (" + gdal.GDALGetDriverLongName(driver) + ")";
 }
 
-// The input as a dataset of the allowed drivers that reads no other folder's files.
-Error openDataset(const GdalLibrary& gdal, const std::string& name, Dataset& dataset) {
+// The input, by GDAL's path of it (`path`: the input's own, or inside its container), as a
+// dataset of the allowed drivers that reads no other folder's files.
+Error openDataset(const GdalLibrary& gdal, const std::string& name, const std::string& path,
+                  const std::string& unpacked, Dataset& dataset) {
     const auto& drivers = allowedDrivers(gdal);
     gdal.CPLErrorReset();
     // With verbose errors GDAL says why no driver took the file, too.
-    dataset = Dataset(
-        gdal.GDALOpenEx(localPath(name).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
-                        const_cast<char**>(drivers.data()), nullptr, nullptr),
-        DatasetCloser{&gdal});
+    dataset = Dataset(gdal.GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                                      const_cast<char**>(drivers.data()), nullptr, nullptr),
+                      DatasetCloser{&gdal});
     if (!dataset) {
         // Taken first: identifying the format clears GDAL's last message.
         const std::string reason = gdalReason(gdal);
-        const std::string other = otherFormat(gdal, name);
+        const std::string other = unpacked.empty() ? otherFormat(gdal, name) : "";
         if (!other.empty()) {
             return Error(name + ": " + other + " is not read, by design: an input is one file of an " +
                          "elevation format (make a GeoTIFF of it: gdal_translate " + name + " OUT.tif)");
@@ -197,7 +209,7 @@ Error openDataset(const GdalLibrary& gdal, const std::string& name, Dataset& dat
         return Error(name + ": not a raster that GDAL reads (" + reason + ")");
     }
     std::string other;
-    if (!readsOnlyBeside(gdal, dataset.get(), name, other)) {
+    if (!readsOnlyBeside(gdal, dataset.get(), name, unpacked, other)) {
         return Error(name + ": refused: the raster reads another file, '" + other +
                      "'; only files in the input's own folder are read");
     }
@@ -411,21 +423,32 @@ std::string unreadRows(const BandReader& reader, std::int64_t rows, std::int64_t
            std::to_string(rows);
 }
 
+// Bytes of the strip read at a time: a strip, but no more than the files can hold decoded (one
+// part of a row at least), so that a header that promises more rows than its file holds costs
+// no more than its file before its first read fails.
+std::int64_t stripBytesFor(std::int64_t fileBytes, std::int64_t rowPartBytes) {
+    const std::int64_t held =
+        fileBytes > stripBytes / maxCompressionRatio ? stripBytes : fileBytes * maxCompressionRatio;
+    return std::max(rowPartBytes, std::min(stripBytes, held));
+}
+
 // Every row of the band, in strips of whole rows (a row wider than a strip in parts of one), as
-// heights into the averager, in the order the orientation asks for. The strips are those of the
-// file's own order, taken from the last when the rows are reversed.
-Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name,
-                 const ReadSettings& settings, Orientation orientation, grid::BlockAverager& averager) {
+// heights reduced into `grid`, in the order the orientation asks for. The strips are those of the
+// file's own order, taken from the last when the rows are reversed. The reduced grid is made
+// once the first strip has been read.
+Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues& values,
+                 const std::string& name, const ReadSettings& settings, Orientation orientation,
+                 grid::Reduction reduction, std::int64_t fileBytes, grid::HeightGrid& grid) {
     const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
     const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
-    const BandValues values = bandValues(gdal, band);
     const BandReader reader{gdal, band, maskOf(gdal, band)};
-    const std::int64_t stripCells = stripBytes / 8;
-    const std::int64_t partCols = std::min(cols, stripCells);
+    const std::int64_t partCols = std::min(cols, stripBytes / 8);
+    const std::int64_t stripCells = stripBytesFor(fileBytes, partCols * 8) / 8;
     const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
     const std::int64_t strips = (rows + stripRows - 1) / stripRows;
     std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
     std::vector<unsigned char> maskBytes;
+    std::optional<grid::BlockAverager> averager;
     Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
     const auto failed = [&] {
         std::string reason;
@@ -441,6 +464,9 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::strin
             if (!reader.read(0, y, cols, n, strip.data(), maskBytes)) {
                 return failed();
             }
+            if (!averager) {
+                averager.emplace(rows, cols, reduction);
+            }
             for (std::int64_t i = 0; i < n; ++i) {
                 const std::int64_t fileRow = orientation.reverseRows ? n - 1 - i : i;
                 double* row = strip.data() + fileRow * cols;
@@ -450,7 +476,7 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::strin
                 if (orientation.reverseCols) {
                     std::reverse(row, row + cols);
                 }
-                averager.addRow(row);
+                averager->addRow(row);
             }
         } else {
             // One row a strip, in parts from the west.
@@ -460,17 +486,279 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const std::strin
                 if (!reader.read(x, y, width, 1, strip.data(), maskBytes)) {
                     return failed();
                 }
+                if (!averager) {
+                    averager.emplace(rows, cols, reduction);
+                }
                 if (const std::int64_t col = values.toHeights(strip.data(), width); col >= 0) {
                     return values.overflow(name, y, x + col);
                 }
                 if (orientation.reverseCols) {
                     std::reverse(strip.data(), strip.data() + width);
                 }
-                averager.addRowPart(strip.data(), width);
+                averager->addRowPart(strip.data(), width);
             }
         }
         done += n;
         progress.update(static_cast<double>(done));
+    }
+    averager->finishWithSource(grid);
+    return Error{};
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+// An overview of the band that gives the reduced grid with less reading: one whose every cell is
+// a whole block of cells of the band, `rowStep` x `colStep` of them, as GDAL's overview builders
+// make them (the band's counts divided by the steps, rounded up), where the steps divide the
+// reduction's factors. The reduced grid is then that overview reduced by the rest of the factors:
+// of the same size and blocks as from the band itself.
+struct Overview {
+    GDALRasterBandH band = nullptr;
+    std::int64_t rowStep = 1;
+    std::int64_t colStep = 1;
+};
+
+// The overview of the fewest cells that gives the reduction, if the band has one; one without the
+// band's mask (a mask of its own, not its nodata value) is not taken, as it would lose the voids.
+// The reduction's blocks start where the grid does, the file's last row or column when the
+// orientation reverses it, and the overview's at the file's first: reversed, the steps must
+// divide the counts for the overview's cells to lie within the blocks.
+Overview overviewFor(const GdalLibrary& gdal, GDALRasterBandH band, grid::Reduction reduction,
+                     Orientation orientation) {
+    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
+    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
+    const bool masked = maskOf(gdal, band) != nullptr;
+    Overview best;
+    const int count = gdal.GDALGetOverviewCount(band);
+    for (int i = 0; i < count; ++i) {
+        GDALRasterBandH overview = gdal.GDALGetOverview(band, i);
+        if (overview == nullptr) {
+            continue;
+        }
+        const std::int64_t overviewRows = gdal.GDALGetRasterBandYSize(overview);
+        const std::int64_t overviewCols = gdal.GDALGetRasterBandXSize(overview);
+        if (overviewRows <= 0 || overviewCols <= 0) {
+            continue;
+        }
+        const std::int64_t rowStep = ceilDiv(rows, overviewRows);
+        const std::int64_t colStep = ceilDiv(cols, overviewCols);
+        const bool whole = ceilDiv(rows, rowStep) == overviewRows && ceilDiv(cols, colStep) == overviewCols &&
+                           (!orientation.reverseRows || rows % rowStep == 0) &&
+                           (!orientation.reverseCols || cols % colStep == 0);
+        if (whole && reduction.rowFactor % rowStep == 0 && reduction.colFactor % colStep == 0 &&
+            rowStep * colStep > best.rowStep * best.colStep &&
+            (!masked || maskOf(gdal, overview) != nullptr)) {
+            best = Overview{overview, rowStep, colStep};
+        }
+    }
+    return best;
+}
+
+// Whether GDAL averages the band's blocks as the reduction does: a floating-point band (GDAL
+// rounds the mean of an integer band to an integer) whose voids are its nodata value or NaN, not a
+// mask of its own, and without overviews: GDAL would read a reduced size from one of those, whose
+// cells need not be the reduction's blocks.
+bool decimatedReadKeeps(const GdalLibrary& gdal, GDALRasterBandH band) {
+    return gdal.GDALDataTypeIsFloating(gdal.GDALGetRasterDataType(band)) != 0 &&
+           maskOf(gdal, band) == nullptr && gdal.GDALGetOverviewCount(band) == 0;
+}
+
+// The band read by GDAL at the reduced size: each block of the reduction's rowFactor x colFactor
+// cells averaged by GDAL (its nodata cells left out, a block of none void), in strips of reduced
+// rows. GDAL is given windows of whole blocks only, so that its blocks are the averager's; the blocks
+// cut short, which end the grid (the file's first row or column when the orientation reverses
+// it), are read on their own. The strips follow the file's own order, taken from the last when
+// the rows are reversed.
+Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues& values,
+                    const std::string& name, const ReadSettings& settings, Orientation orientation,
+                    grid::Reduction reduction, std::int64_t fileBytes, grid::HeightGrid& grid) {
+    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
+    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
+    const std::int64_t rf = reduction.rowFactor;
+    const std::int64_t cf = reduction.colFactor;
+    const std::int64_t outRows = ceilDiv(rows, rf);
+    const std::int64_t outCols = ceilDiv(cols, cf);
+    const std::int64_t cutRows = rows % rf;
+    const std::int64_t wholeCols = cols / cf;
+    const std::int64_t cutCols = cols % cf;
+    // Where the whole blocks start, in the file: after the cut ones when those come first.
+    const std::int64_t rowStart = orientation.reverseRows ? cutRows : 0;
+    const std::int64_t colStart = orientation.reverseCols ? cutCols : 0;
+    const std::int64_t cutRowAt = orientation.reverseRows ? 0 : outRows - 1;  // reduced row, in the file
+    const std::int64_t cutColAt = orientation.reverseCols ? 0 : outCols - 1;
+    const std::int64_t cutColX = orientation.reverseCols ? 0 : wholeCols * cf;
+    const std::int64_t wholeAt =
+        orientation.reverseCols && cutCols > 0 ? 1 : 0;  // reduced column, in the file
+    // Reduced rows a strip, for a strip's source cells of about a strip's bytes as doubles.
+    const std::int64_t stripRows =
+        std::max<std::int64_t>(1, std::min(outRows, stripBytesFor(fileBytes, 8) / 8 / (rf * cols)));
+    const std::int64_t strips = ceilDiv(outRows, stripRows);
+    std::vector<double> strip(static_cast<std::size_t>(stripRows * outCols));
+    std::optional<grid::BlockAverager> averager;
+    Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
+    GDALRasterIOExtraArg average;
+    INIT_RASTERIO_EXTRA_ARG(average);
+    average.eResampleAlg = GRIORA_Average;
+    const auto lineSpace = static_cast<GSpacing>(outCols * 8);
+    // Source rows y to y + height as `count` reduced rows of the strip, from its row `at`.
+    const auto readRows = [&](std::int64_t y, std::int64_t height, std::int64_t count, std::int64_t at) {
+        double* out = strip.data() + at * outCols;
+        gdal.CPLErrorReset();
+        const auto io = [&](std::int64_t x, std::int64_t width, std::int64_t bufCols, double* to) {
+            return gdal.GDALRasterIOEx(band, GF_Read, static_cast<int>(x), static_cast<int>(y),
+                                       static_cast<int>(width), static_cast<int>(height), to,
+                                       static_cast<int>(bufCols), static_cast<int>(count), GDT_Float64, 8,
+                                       lineSpace, &average) == CE_None;
+        };
+        return (wholeCols == 0 || io(colStart, wholeCols * cf, wholeCols, out + wholeAt)) &&
+               (cutCols == 0 || io(cutColX, cutCols, 1, out + cutColAt));
+    };
+    // The source rows of reduced row j, in the file.
+    const auto sourceRows = [&](std::int64_t j, std::int64_t& y, std::int64_t& height) {
+        const bool cut = cutRows > 0 && j == cutRowAt;
+        y = cut ? (orientation.reverseRows ? 0 : rows - cutRows)
+                : rowStart + (j - (orientation.reverseRows && cutRows > 0 ? 1 : 0)) * rf;
+        height = cut ? cutRows : rf;
+        return cut;
+    };
+    // A block that GDAL averages to NaN holds a NaN, which GDAL leaves out only when it is the
+    // band's nodata value: its mean is taken again from its cells, as the averager takes it.
+    const bool nanLeftOut = values.hasNodata && std::isnan(values.nodata);
+    std::vector<double> cells;
+    const auto meanOfBlock = [&](std::int64_t j, std::int64_t col, double& mean) {
+        std::int64_t y = 0;
+        std::int64_t height = 0;
+        sourceRows(j, y, height);
+        const bool cut = cutCols > 0 && col == cutColAt;
+        const std::int64_t x = cut ? cutColX : colStart + (col - wholeAt) * cf;
+        const std::int64_t width = cut ? cutCols : cf;
+        const std::int64_t rowsAtOnce = std::max<std::int64_t>(1, std::min(height, stripBytes / 8 / width));
+        cells.resize(static_cast<std::size_t>(rowsAtOnce * width));
+        grid::BlockAverager block(height, width, grid::Reduction{height, width});
+        for (std::int64_t r = 0; r < height; r += rowsAtOnce) {
+            const std::int64_t n = std::min(rowsAtOnce, height - r);
+            if (gdal.GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y + r),
+                                  static_cast<int>(width), static_cast<int>(n), cells.data(),
+                                  static_cast<int>(width), static_cast<int>(n), GDT_Float64, 0,
+                                  0) != CE_None) {
+                return false;
+            }
+            for (std::int64_t i = 0; i < n; ++i) {
+                double* row = cells.data() + i * width;
+                if (values.hasNodata) {
+                    std::replace(row, row + width, values.nodata, std::numeric_limits<double>::quiet_NaN());
+                }
+                block.addRow(row);
+            }
+        }
+        grid::HeightGrid one;
+        block.finish(one);
+        mean = one.heights.front();
+        return true;
+    };
+    std::int64_t done = 0;
+    for (std::int64_t s = 0; s < strips; ++s) {
+        const std::int64_t first = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
+        const std::int64_t n = std::min(stripRows, outRows - first);
+        // Runs of whole blocks of rows in one read each, a block cut short in one of its own.
+        for (std::int64_t j = first; j < first + n;) {
+            std::int64_t y = 0;
+            std::int64_t height = 0;
+            std::int64_t count = 1;
+            if (!sourceRows(j, y, height)) {
+                std::int64_t nextY = 0;
+                std::int64_t nextHeight = 0;
+                while (j + count < first + n && !sourceRows(j + count, nextY, nextHeight)) {
+                    ++count;
+                }
+                height = count * rf;
+            }
+            if (!readRows(y, height, count, j - first)) {
+                return Error(name +
+                             ": GDAL could not read the raster at the reduced size: " + gdalReason(gdal));
+            }
+            done += height;
+            j += count;
+        }
+        if (!averager) {
+            averager.emplace(outRows, outCols, grid::Reduction{});
+        }
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::int64_t fileRow = orientation.reverseRows ? n - 1 - i : i;
+            double* row = strip.data() + fileRow * outCols;
+            for (std::int64_t col = 0; col < outCols && !nanLeftOut; ++col) {
+                if (std::isnan(row[col]) && !meanOfBlock(first + fileRow, col, row[col])) {
+                    return Error(name + ": GDAL could not read the raster: " + gdalReason(gdal));
+                }
+            }
+            if (const std::int64_t col = values.toHeights(row, outCols); col >= 0) {
+                std::int64_t y = 0;
+                std::int64_t height = 0;
+                sourceRows(first + fileRow, y, height);
+                const std::int64_t x =
+                    cutCols > 0 && col == cutColAt ? cutColX : colStart + (col - wholeAt) * cf;
+                return values.overflow(name, y, x);
+            }
+            if (orientation.reverseCols) {
+                std::reverse(row, row + outCols);
+            }
+            averager->addRow(row);
+        }
+        progress.update(static_cast<double>(done));
+    }
+    averager->finish(grid);
+    return Error{};
+}
+
+// The container of the input, asked to be unpacked, as GDAL's path of the raster it holds:
+// /vsigzip/ for a gzip file, /vsizip/ and its one file for a zip archive. Its contents are counted
+// through as GDAL unpacks them, never held, and refused once they pass the budget.
+Error openContainer(const GdalLibrary& gdal, const std::string& name, std::string_view container,
+                    std::int64_t packedBytes, const ReadSettings& settings, std::string& path,
+                    std::string& unpacked, std::int64_t& unpackedBytes) {
+    allowedDrivers(gdal);  // sets GDAL up, once
+    const bool zip = container == "a zip archive";
+    unpacked = (zip ? "/vsizip/" : "/vsigzip/") + localPath(name);
+    path = unpacked;
+    if (zip) {
+        char** entries = gdal.VSIReadDirRecursive(unpacked.c_str());
+        std::vector<std::string> files;
+        for (char** e = entries; e != nullptr && *e != nullptr; ++e) {
+            if (const std::string entry = *e; !entry.empty() && !entry.ends_with('/')) {
+                files.push_back(entry);
+            }
+        }
+        gdal.CSLDestroy(entries);
+        if (files.size() != 1) {
+            return Error(name + ": the zip archive holds " + std::to_string(files.size()) +
+                         " files: one raster alone is read from it (unpack it and name the raster)");
+        }
+        path = unpacked + "/" + files.front();
+        unpacked += "/";
+    }
+    std::int64_t points = Surface::maxGridPoints;
+    if (settings.maxGrid) {
+        points = std::min(points, settings.maxGrid->rows * settings.maxGrid->cols);
+    }
+    const std::int64_t budget = unpackBudget(packedBytes, points);
+    gdal.CPLErrorReset();
+    VSILFILE* file = gdal.VSIFOpenL(path.c_str(), "rb");
+    if (file == nullptr) {
+        return Error(name + ": cannot unpack " + std::string(container) + ": " + gdalReason(gdal));
+    }
+    std::vector<char> chunk(std::size_t{1} << 20);
+    unpackedBytes = 0;
+    std::size_t got = 0;
+    while (unpackedBytes <= budget && (got = gdal.VSIFReadL(chunk.data(), 1, chunk.size(), file)) > 0) {
+        unpackedBytes += static_cast<std::int64_t>(got);
+    }
+    gdal.VSIFCloseL(file);
+    if (unpackedBytes > budget) {
+        return Error(name + ": refused: " + std::string(container) + " of " + std::to_string(packedBytes) +
+                     " bytes that unpacks to more than " + std::to_string(budget >> 20) +
+                     " MB, the most unpacked for this grid");
     }
     return Error{};
 }
@@ -499,8 +787,21 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     if (const Error error = checkRasterCompanions(name)) {
         return error;
     }
+    std::string path = localPath(name);
+    std::string unpacked;
+    std::int64_t unpackedBytes = 0;
+    if (const std::string_view container = compressedContainer(input); !container.empty()) {
+        if (!settings.unpack) {
+            return Error(name + ": " + std::string(container) + " is not opened without --unpack: its " +
+                         "contents may unpack to any size");
+        }
+        if (const Error error = openContainer(library, name, container, input.size(), settings, path,
+                                              unpacked, unpackedBytes)) {
+            return error;
+        }
+    }
     Dataset dataset;
-    if (const Error error = openDataset(library, name, dataset)) {
+    if (const Error error = openDataset(library, name, path, unpacked, dataset)) {
         return error;
     }
     // GDAL opens the file by its name: it must still be the file checked and opened as the input.
@@ -514,22 +815,57 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     if (const Error error = chooseBand(library, dataset.get(), name, settings, band)) {
         return error;
     }
-    if (const Error error = checkRasterBudget(name, declaredOf(library, dataset.get(), band))) {
+    DeclaredRaster declared = declaredOf(library, dataset.get(), band);
+    declared.fileBytes += unpackedBytes;
+    if (const Error error = checkRasterBudget(name, declared)) {
         return error;
     }
-    const std::int64_t rows = library.GDALGetRasterBandYSize(band);
-    const std::int64_t cols = library.GDALGetRasterBandXSize(band);
+    const std::int64_t rows = declared.rows;
+    const std::int64_t cols = declared.cols;
     Georeference georeference;
     georeference.present = library.GDALGetGeoTransform(dataset.get(), georeference.transform) == CE_None;
     Orientation orientation;
     if (const Error error = orientationOf(name, georeference, orientation)) {
         return error;
     }
-    grid::BlockAverager averager(rows, cols, grid::reductionFor(rows, cols, settings.maxGrid));
-    if (const Error error = readStrips(library, band, name, settings, orientation, averager)) {
-        return error;
+    const BandValues values = bandValues(library, band);
+    const grid::Reduction reduction = grid::reductionFor(rows, cols, settings.maxGrid);
+    const Overview overview =
+        reduction.reduces() ? overviewFor(library, band, reduction, orientation) : Overview{};
+    if (overview.band != nullptr) {
+        // The overview's cells are whole blocks of the band's: the rest of the factors reduce it.
+        DeclaredRaster smaller = declaredOf(library, dataset.get(), overview.band);
+        smaller.fileBytes = declared.fileBytes;
+        if (const Error error = checkRasterBudget(name, smaller)) {
+            return error;
+        }
+        if (settings.err != nullptr) {
+            *settings.err << "morvane-render: " << name << ": read from its overview of " << smaller.rows
+                          << " x " << smaller.cols << " cells\n";
+        }
+        const grid::Reduction rest{reduction.rowFactor / overview.rowStep,
+                                   reduction.colFactor / overview.colStep};
+        if (const Error error = readStrips(library, overview.band, values, name, settings, orientation, rest,
+                                           declared.fileBytes, grid)) {
+            return error;
+        }
+    } else {
+        if (const std::string note = slowReadNote(name, declared); !note.empty() && settings.err != nullptr) {
+            *settings.err << "morvane-render: " << note << "\n";
+        }
+        const Error error = reduction.reduces() && decimatedReadKeeps(library, band)
+                                ? readDecimated(library, band, values, name, settings, orientation, reduction,
+                                                declared.fileBytes, grid)
+                                : readStrips(library, band, values, name, settings, orientation, reduction,
+                                             declared.fileBytes, grid);
+        if (error) {
+            return error;
+        }
     }
-    averager.finishWithSource(grid);
+    grid.sourceRows = rows;
+    grid.sourceCols = cols;
+    grid.rowFactor = reduction.rowFactor;
+    grid.colFactor = reduction.colFactor;
     if (georeference.present) {
         grid.ground = groundOf(library, dataset.get(), band, georeference, rows, grid);
     }

@@ -17,6 +17,8 @@ struct ReadSettings {
     bool showProgress = false;               // standard error is a terminal
     // When given, gets the files a raster is read from: the input and its companions (.prj, ...).
     std::vector<std::string>* companions = nullptr;
+    // A compressed container (gzip, zip) is opened, as a raster, its unpacked size bounded.
+    bool unpack = false;
 };
 
 }  // namespace morvane::readers

@@ -1,3 +1,4 @@
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -116,7 +117,8 @@ TEST_F(RenderBounds, CompressedContainersAreNotOpened) {
         std::string message;
     };
     const std::string why =
-        " is not opened: its contents may unpack to any size; unpack it first and read what it holds\n";
+        " is not opened: its contents may unpack to any size; --unpack opens a raster in it, its unpacked "
+        "size bounded\n";
     const Case cases[] = {
         {{"blank.xyz.gz", "-o", "out.png"}, "morvane-render: blank.xyz.gz: a gzip file" + why},
         {{"tile.hgt.zip", "-o", "out.png", "--write-dat", "out.dat"},
@@ -132,6 +134,104 @@ TEST_F(RenderBounds, CompressedContainersAreNotOpened) {
         EXPECT_EQ(outcome.err, c.message);
         EXPECT_FALSE(fs::exists(folder / "out.png"));
         EXPECT_FALSE(fs::exists(folder / "out.dat"));
+    }
+}
+
+TEST_F(RenderBounds, AReducedReadHoldsNoMoreThanAStripAndGdalsCache) {
+    // 8192 x 8192 Float32, 512 MB as doubles; two tiles written, so that the file holds over a
+    // thousandth of what it declares.
+    makeSparse("wide.tif", 8192, GDT_Float32, {});
+    GDALDatasetH wide = GDALOpen((folder / "wide.tif").c_str(), GA_Update);
+    ASSERT_NE(wide, nullptr);
+    std::vector<float> values(512 * 256);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        values[k] = static_cast<float>(k % 509);
+    }
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(wide, 1), GF_Write, 0, 0, 512, 256, values.data(), 512, 256,
+                           GDT_Float32, 0, 0),
+              CE_None);
+    GDALClose(wide);
+    makeSparse("small.tif", 2, GDT_Float32, {});
+    const Outcome small = render({"small.tif", "--max-grid", "64x64", "-o", "small.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    const Outcome outcome = render({"wide.tif", "--max-grid", "64x64", "-o", "wide.png"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // GDAL's block cache of 64 MB and a strip of 16 MB, beside the small raster's run; under the
+    // address sanitizer freed memory waits in its quarantine, still far below the raster's size.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long boundKb = 256 * 1024;
+#else
+    constexpr long boundKb = 96 * 1024;
+#endif
+    EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, boundKb);
+}
+
+// Writes `bytes` through one of GDAL's writing virtual paths (/vsigzip/..., /vsizip/.../member).
+void writeThrough(const std::string& path, const std::string& bytes) {
+    VSILFILE* file = VSIFOpenL(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(VSIFWriteL(bytes.data(), 1, bytes.size(), file), bytes.size());
+    EXPECT_EQ(VSIFCloseL(file), 0);
+}
+
+TEST_F(RenderBounds, UnpackReadsARasterInAContainerWithinItsBound) {
+    GDALDatasetH made = GDALCreate(GDALGetDriverByName("GTiff"), (folder / "tile.tif").c_str(), 5, 4, 1,
+                                   GDT_Float32, nullptr);
+    ASSERT_NE(made, nullptr);
+    std::vector<float> values{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20.5f};
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(made, 1), GF_Write, 0, 0, 5, 4, values.data(), 5, 4, GDT_Float32,
+                           0, 0),
+              CE_None);
+    GDALClose(made);
+    const std::string tiff = readFile(folder / "tile.tif");
+    writeThrough("/vsigzip/" + (folder / "tile.tif.gz").string(), tiff);
+    writeThrough("/vsizip/" + (folder / "tile.zip").string() + "/tile.tif", tiff);
+    writeThrough("/vsizip/" + (folder / "two.zip").string() + "/a.tif", tiff);
+    writeThrough("/vsizip/" + (folder / "two.zip").string() + "/b.tif", tiff);
+    writeFile(folder / "grid.txt", "1 2\n3 4\n");
+    writeThrough("/vsigzip/" + (folder / "grid.txt.gz").string(), "1 2\n3 4\n");
+    // 65 MB of zeros, in about 64 KB: past what a 2 x 2 grid unpacks, though within the ratio.
+    const std::string zeros(std::size_t{65} << 20, '\0');
+    writeThrough("/vsigzip/" + (folder / "zeros.tif.gz").string(), zeros);
+    const std::string zerosBytes = std::to_string(fs::file_size(folder / "zeros.tif.gz"));
+    const Outcome plain = render({"tile.tif", "--write-dat", "plain.dat"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const auto before = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    for (const char* packed : {"tile.tif.gz", "tile.zip"}) {
+        const Outcome outcome = render({packed, "--unpack", "--write-dat", "out.dat"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(readFile(folder / "out.dat"), readFile(folder / "plain.dat")) << packed;
+        fs::remove(folder / "out.dat");
+    }
+    // Nothing was written beside the containers (GDAL's .properties of a gzip file's size).
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), before);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"zeros.tif.gz", "--unpack", "--max-grid", "2x2", "-o", "out.png"},
+         "morvane-render: zeros.tif.gz: refused: a gzip file of " + zerosBytes +
+             " bytes that unpacks to more than 64 MB, the most unpacked for this grid\n"},
+        {{"two.zip", "--unpack", "-o", "out.png"},
+         "morvane-render: two.zip: the zip archive holds 2 files: one raster alone is read from it (unpack "
+         "it "
+         "and name the raster)\n"},
+        {{"/vsigzip/tile.tif.gz", "--unpack", "-o", "out.png"},
+         "morvane-render: /vsigzip/tile.tif.gz: a GDAL virtual path is not read: name the .gz or .zip file "
+         "itself, with --unpack\n"},
+        {{"grid.txt.gz", "--unpack", "--input-format", "text", "-o", "out.png"},
+         "morvane-render: grid.txt.gz: --unpack opens rasters only: unpack a gzip file of text first and "
+         "read "
+         "what it holds\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
+        EXPECT_EQ(outcome.err, c.message);
+        // Counted through, never held: far less than what it unpacks to.
+        EXPECT_LT(outcome.maxResidentKb - plain.maxResidentKb, 20 * 1024) << c.arguments[0];
+        EXPECT_FALSE(fs::exists(folder / "out.png"));
     }
 }
 

@@ -45,5 +45,37 @@ TEST(RasterBudget, RefusesABlockOverTheBudgetAndCellsBeyondTheFile) {
     }
 }
 
+TEST(RasterBudget, AFullReadExpectedToPassTenSecondsIsSaid) {
+    struct Case {
+        DeclaredRaster raster;
+        const char* note;  // empty when the read is quick
+    };
+    const Case cases[] = {
+        // 8192 x 8192 Float32, deflated to 140 MB: a few seconds.
+        {{8192, 8192, 4, 256, 256, 140 * MB}, ""},
+        // Cells alone, about 10^9 of them, either side of the limit.
+        {{31622, 31622, 4, 256, 256, 0}, ""},
+        {{31623, 31623, 4, 256, 256, 0}, "r.tif: reading all 31623 x 31623 cells takes about 11 s ("},
+        {{40000, 40000, 1, 256, 256, 1 * MB}, "r.tif: reading all 40000 x 40000 cells takes about 17 s"},
+        // Few cells in many bytes: the decoding counts.
+        {{1000, 1000, 8, 256, 256, 2000 * MB}, "r.tif: reading all 1000 x 1000 cells takes about 21 s"},
+    };
+    for (const Case& c : cases) {
+        const std::string note = slowReadNote("r.tif", c.raster);
+        EXPECT_EQ(note.substr(0, std::string(c.note).size()), c.note);
+        EXPECT_EQ(note.empty(), std::string(c.note).empty()) << note;
+        EXPECT_EQ(fullReadSeconds(c.raster) > slowReadSeconds, !note.empty());
+    }
+}
+
+TEST(RasterBudget, AContainerUnpacksToNoMoreThanTheGridUsesNorThanItsRatioAllows) {
+    // 64 MB at least, whatever the grid and the packed size.
+    EXPECT_EQ(unpackBudget(100, 4), 64 * MB);
+    // A thousand times the packed size, when the grid could use more.
+    EXPECT_EQ(unpackBudget(1 * MB, std::int64_t{1} << 22), 1000 * MB);
+    // What the grid's points use, when the packed size allows more.
+    EXPECT_EQ(unpackBudget(1000 * MB, 512 * 512), 512 * MB);
+}
+
 }  // namespace
 }  // namespace morvane::readers

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/GridReduction.h"
 #include "readers/InputFile.h"
 #include "tests/support/HeightGridText.h"
 #include "tests/support/SampleFolder.h"
@@ -76,7 +77,9 @@ protected:
         }
         std::ostringstream err;
         grid = grid::HeightGrid{};
-        return readRaster(input, ReadSettings{limit, band, &err, false}, grid).message();
+        const std::string message = readRaster(input, ReadSettings{limit, band, &err, false}, grid).message();
+        notes = err.str();
+        return message;
     }
 
     std::string heights() const { return test::heightsOf(grid); }
@@ -84,6 +87,7 @@ protected:
     test::SampleFolder folder;
     std::string path = folder.path("grid.tif");
     grid::HeightGrid grid;
+    std::string notes;  // what the last read said on standard error
     std::optional<std::array<double, 6>> transform;
     std::string crs;         // as OSRSetFromUserInput takes it ("EPSG:32633"); none when empty
     std::string heightUnit;  // every band's unit; none when empty
@@ -123,6 +127,112 @@ TEST_F(Raster, ReducedWhileRead) {
     EXPECT_EQ(heights(), "2x2: 2.33333 4.5 7.5 9");
     EXPECT_EQ(grid.rowFactor, 2);
     EXPECT_EQ(grid.sourceRows, 3);
+}
+
+// A reduced read through GDAL's averaging gives today's reduction of the whole grid: the same
+// blocks (those cut short at the grid's end, whichever way the file runs), a block's nodata and NaN
+// cells left out, a block of none void, the scale applied.
+TEST_F(Raster, ReadAtTheReducedSizeAveragesTheBlocksOfTheReduction) {
+    const int rows = 37;
+    const int cols = 23;
+    std::vector<double> values(static_cast<std::size_t>(rows * cols));
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            double& v = values[static_cast<std::size_t>(i * cols + j)];
+            v = std::sin(i * 0.37) * 100 + j * 1.25 + i * j * 0.01;
+            if ((i * 7 + j * 3) % 11 == 0) {
+                v = -9999;
+            } else if ((i + 2 * j) % 13 == 0) {
+                v = std::nan("");
+            }
+            if (i < 8 && j < 6) {
+                v = std::nan("");  // one block all void, from the file's first corner
+            }
+        }
+    }
+    const std::array<double, 6> transforms[] = {
+        {0, 10, 0, 370, 0, -10}, {0, 10, 0, 0, 0, 10}, {230, -10, 0, 370, 0, -10}, {230, -10, 0, 0, 0, 10}};
+    for (const auto& t : transforms) {
+        transform = t;
+        write(rows, cols, {{values, -9999.0, 0.5, 3}});
+        ASSERT_EQ(read(), "");
+        grid::HeightGrid whole = grid;
+        grid::reduceGrid(whole, grid::GridLimit{5, 4});
+        ASSERT_EQ(read({}, grid::GridLimit{5, 4}), "");
+        ASSERT_EQ(grid.rows, whole.rows);
+        ASSERT_EQ(grid.cols, whole.cols);
+        EXPECT_EQ(grid.rowFactor, 8);
+        EXPECT_EQ(grid.colFactor, 6);
+        EXPECT_EQ(grid.sourceRows, rows);
+        int voids = 0;
+        for (std::size_t k = 0; k < grid.heights.size(); ++k) {
+            const double a = grid.heights[k];
+            const double b = whole.heights[k];
+            voids += std::isnan(b) ? 1 : 0;
+            EXPECT_EQ(std::isnan(a), std::isnan(b)) << k << " " << t[1] << " " << t[5];
+            if (!std::isnan(a) && !std::isnan(b)) {
+                EXPECT_NEAR(a, b, 1e-9 * std::fabs(b)) << k << " " << t[1] << " " << t[5];
+            }
+        }
+        EXPECT_EQ(voids, 1);
+    }
+}
+
+// With overviews, the one whose cells are whole blocks of the reduction is read instead of the
+// band, and reduced by the rest of the factors; one that is not (the file runs north-up and the
+// overview's cells, from the north, do not fit the grid's blocks, from the south) is not read.
+TEST_F(Raster, AnOverviewOfWholeBlocksIsReadInstead) {
+    const auto withOverview = [this](int rows, int cols) {
+        std::vector<double> values(static_cast<std::size_t>(rows * cols));
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            values[k] = static_cast<double>(k * k % 97);
+        }
+        write(rows, cols, {{values, std::nullopt}});
+        GDALDatasetH dataset = GDALOpen(path.c_str(), GA_Update);
+        ASSERT_NE(dataset, nullptr);
+        int steps[] = {2};
+        // Nearest, not average: the overview's cells differ from the blocks' means.
+        ASSERT_EQ(GDALBuildOverviews(dataset, "NEAREST", 1, steps, 0, nullptr, nullptr, nullptr), CE_None);
+        GDALClose(dataset);
+    };
+    // The overview's cells, as GDAL reads them.
+    const auto overview = [this] {
+        GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+        GDALRasterBandH band = GDALGetOverview(GDALGetRasterBand(dataset, 1), 0);
+        grid::HeightGrid cells;
+        cells.rows = GDALGetRasterBandYSize(band);
+        cells.cols = GDALGetRasterBandXSize(band);
+        cells.heights.assign(static_cast<std::size_t>(cells.rows * cells.cols), 0.0);
+        EXPECT_EQ(GDALRasterIO(band, GF_Read, 0, 0, static_cast<int>(cells.cols),
+                               static_cast<int>(cells.rows), cells.heights.data(),
+                               static_cast<int>(cells.cols), static_cast<int>(cells.rows), GDT_Float64, 0, 0),
+                  CE_None);
+        GDALClose(dataset);
+        return cells;
+    };
+    withOverview(8, 10);
+    grid::HeightGrid cells = overview();
+    ASSERT_EQ(read({}, grid::GridLimit{4, 5}), "");
+    EXPECT_EQ(heights(), test::heightsOf(cells));
+    EXPECT_EQ(notes, "morvane-render: " + path + ": read from its overview of 4 x 5 cells\n");
+    EXPECT_EQ(grid.rowFactor, 2);
+    EXPECT_EQ(grid.sourceRows, 8);
+    // A factor of 4 on the rows: the overview's 4 x 5 cells reduced by 2 x 1.
+    ASSERT_EQ(read({}, grid::GridLimit{2, 5}), "");
+    grid::reduceGrid(cells, grid::GridLimit{2, 5});
+    EXPECT_EQ(heights(), test::heightsOf(cells));
+    EXPECT_EQ(grid.rowFactor, 4);
+    // 9 rows north-up: the overview's cells start at the file's first row, the grid's blocks at
+    // its last; the band itself is read.
+    transform = std::array<double, 6>{0, 1, 0, 9, 0, -1};
+    withOverview(9, 10);
+    ASSERT_EQ(read(), "");
+    grid::HeightGrid whole = grid;
+    grid::reduceGrid(whole, grid::GridLimit{5, 5});
+    ASSERT_EQ(read({}, grid::GridLimit{5, 5}), "");
+    EXPECT_EQ(heights(), test::heightsOf(whole));
+    EXPECT_NE(heights(), test::heightsOf(overview()));
+    EXPECT_EQ(notes, "");
 }
 
 // The grid runs from south to north and from west to east whichever way the file runs, and is
