@@ -39,6 +39,7 @@ std::string numberText(double value) {
 Error readPoints(InputFile& input, Progress& progress, std::vector<Point>& points) {
     TextLineScanner scanner(input.get());
     TextLine line;
+    line.keepValues = 3;  // a longer line is an error: its further fields are only counted
     bool headerDue = true;
     bool semicolonFile = false;
     while (scanner.next(line)) {
