@@ -60,6 +60,74 @@ TEST_F(RenderLimits, TextIsHeldAsNumbersOnly) {
     EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 200 * 1024);
 }
 
+TEST_F(RenderLimits, TextTakesAtMostFourBytesAnInputByteBesideItsGrid) {
+    writeFile(folder / "small.csv", "1,2\n3,4\n");
+    const Outcome small = render({"small.csv", "-o", "small.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    // A field of one byte in the file is eight as a number: a line is never held whole. Its
+    // 16773121 fields are the commas and one more.
+    std::string wide(std::size_t{16} << 20, ',');
+    for (std::size_t i = 0; i < wide.size(); i += 4096) {
+        wide[i] = '7';
+    }
+    writeFile(folder / "wide.csv", wide + "\n");
+    writeFile(folder / "wide.xyz", wide + "\n");
+    // Four million rows of one column: nothing to draw, said before a model of them is built.
+    std::string tall;
+    for (int i = 0; i < 4194304; ++i) {
+        tall += static_cast<char>('0' + i % 10);
+        tall += '\n';
+    }
+    writeFile(folder / "tall.txt", tall);
+    // An ordinary matrix of numbers, reduced.
+    std::string matrix;
+    for (int i = 0; i < 1024; ++i) {
+        for (int j = 0; j < 1024; ++j) {
+            matrix += std::to_string((i * 31 + j * 17) % 1000) + "." + std::to_string(j % 10) + " ";
+        }
+        matrix += "\n";
+    }
+    writeFile(folder / "matrix.txt", matrix);
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        long gridKb;  // the grid that is kept, as the model's heights
+    };
+    const Case cases[] = {
+        {{"wide.csv", "--max-grid", "2x64", "-o", "wide.png"},
+         0,
+         "morvane-render: wide.csv: reduced 1 x 16773121 to 1 x 64 by averaging blocks of 1 x 262081 cells\n"
+         "morvane-render: nothing to draw: wide.csv gives 1 x 64 points, and a surface needs at least 2 x 2; "
+         "the picture is blank\n",
+         0},
+        {{"wide.xyz", "-o", "wide.png"},
+         1,
+         "morvane-render: wide.xyz:1: '7" + std::string(59, ',') +
+             "...': 16773121 "
+             "values, but a point of XYZ has 3 (x, y, z)\n",
+         0},
+        {{"tall.txt", "-o", "tall.png"},
+         0,
+         "morvane-render: nothing to draw: tall.txt gives 4194304 x 1 points, and a surface needs at least 2 "
+         "x 2; "
+         "the picture is blank\n",
+         4194304 * 8 / 1024},
+        {{"matrix.txt", "--max-grid", "64x64", "-o", "matrix.png"},
+         0,
+         "morvane-render: matrix.txt: reduced 1024 x 1024 to 64 x 64 by averaging blocks of 16 x 16 cells\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << c.arguments[0];
+        EXPECT_EQ(outcome.err, c.err);
+        const auto bytes = static_cast<long>(fs::file_size(folder / c.arguments[0]));
+        EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 4 * bytes / 1024 + c.gridKb + 16 * 1024)
+            << c.arguments[0];
+    }
+}
+
 TEST_F(RenderLimits, ClicksAboveTheCapsAreRefusedAtOnce) {
     writeFile(folder / "grid.dat", "0 1 1\n2 2\n1 2\n3 4\n");
     const std::string perStep = "must be a non-zero whole number from -1000 to 1000";
