@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,34 +62,48 @@ TEST_F(RenderLimits, TextIsHeldAsNumbersOnly) {
     EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 200 * 1024);
 }
 
+// Writes `count` lines made by `line`, a line at a time: the test holds no file whole, since the
+// tool's peak memory counts what the test held when it started it.
+template <class Line>
+void writeLines(const fs::path& path, int count, Line line) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < count; ++i) {
+        out << line(i) << '\n';
+    }
+}
+
 TEST_F(RenderLimits, TextTakesAtMostFourBytesAnInputByteBesideItsGrid) {
-    writeFile(folder / "small.csv", "1,2\n3,4\n");
-    const Outcome small = render({"small.csv", "-o", "small.png"});
-    ASSERT_EQ(small.status, 0) << small.err;
     // A field of one byte in the file is eight as a number: a line is never held whole. Its
     // 16773121 fields are the commas and one more.
-    std::string wide(std::size_t{16} << 20, ',');
-    for (std::size_t i = 0; i < wide.size(); i += 4096) {
-        wide[i] = '7';
-    }
-    writeFile(folder / "wide.csv", wide + "\n");
-    writeFile(folder / "wide.xyz", wide + "\n");
-    // Four million rows of one column: nothing to draw, said before a model of them is built.
-    std::string tall;
-    for (int i = 0; i < 4194304; ++i) {
-        tall += static_cast<char>('0' + i % 10);
-        tall += '\n';
-    }
-    writeFile(folder / "tall.txt", tall);
-    // An ordinary matrix of numbers, reduced.
-    std::string matrix;
-    for (int i = 0; i < 1024; ++i) {
-        for (int j = 0; j < 1024; ++j) {
-            matrix += std::to_string((i * 31 + j * 17) % 1000) + "." + std::to_string(j % 10) + " ";
+    const std::string piece = '7' + std::string(4095, ',');
+    for (const char* name : {"wide.csv", "wide.xyz"}) {
+        std::ofstream out(folder / name, std::ios::binary);
+        for (int i = 0; i < 4096; ++i) {
+            out << piece;
         }
-        matrix += "\n";
+        out << '\n';
     }
-    writeFile(folder / "matrix.txt", matrix);
+    // Four million rows of one column: nothing to draw, said before a model of them is built.
+    writeLines(folder / "tall.txt", 4194304,
+               [](int i) { return std::string(1, static_cast<char>('0' + i % 10)); });
+    // An ordinary matrix of numbers, reduced.
+    writeLines(folder / "matrix.txt", 1024, [](int i) {
+        std::string row;
+        for (int j = 0; j < 1024; ++j) {
+            row += std::to_string((i * 31 + j * 17) % 1000) + "." + std::to_string(j % 10) + " ";
+        }
+        return row;
+    });
+    // Under AddressSanitizer the allocator keeps freed memory for a while, to catch late uses; the
+    // bound is on what the tool holds.
+    const auto heldOnly = [] {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    };
+    writeFile(folder / "small.csv", "1,2\n3,4\n");
+    const Outcome small = render({"small.csv", "-o", "small.png"}, heldOnly);
+    ASSERT_EQ(small.status, 0) << small.err;
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -119,7 +135,7 @@ TEST_F(RenderLimits, TextTakesAtMostFourBytesAnInputByteBesideItsGrid) {
          0},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = render(c.arguments);
+        const Outcome outcome = render(c.arguments, heldOnly);
         EXPECT_EQ(outcome.status, c.status) << c.arguments[0];
         EXPECT_EQ(outcome.err, c.err);
         const auto bytes = static_cast<long>(fs::file_size(folder / c.arguments[0]));
