@@ -78,9 +78,11 @@ Error readPoints(InputFile& input, Progress& progress, std::vector<Point>& point
 // The grid the points lie on, each point given its cell (rows from the smallest y); fails on the
 // first point off the grid, and on a grid mostly missing.
 Error placePoints(const std::string& name, std::vector<Point>& points, GridAxis& xAxis, GridAxis& yAxis) {
+    // One axis's coordinates at a time, handed over, never copied.
     std::vector<double> values(points.size());
     std::transform(points.begin(), points.end(), values.begin(), [](const Point& p) { return p.x; });
-    xAxis = gridAxisOf(values);
+    xAxis = gridAxisOf(std::move(values));
+    values.assign(points.size(), 0.0);
     std::transform(points.begin(), points.end(), values.begin(), [](const Point& p) { return p.y; });
     yAxis = gridAxisOf(std::move(values));
     const bool sparse = xAxis.count > GridAxis::maxLines || yAxis.count > GridAxis::maxLines;
