@@ -409,6 +409,9 @@ Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& 
         // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
         err << program << ": nothing to draw: " << options.input << " gives " << grid.rows << " x "
             << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
+        // The empty model draws that window alike, without a model of a line of points, which
+        // would cost as much as a surface of as many.
+        grid = HeightGrid{};
     }
     if (const Error error = buildModel(grid, light, scene)) {
         return Error(options.input + ": " + error.message());

@@ -21,6 +21,10 @@ const double scaleUp = std::ldexp(1.0, 600);
 
 }  // namespace
 
+std::int64_t factorKeepingTwo(std::int64_t count, std::int64_t factor) {
+    return count >= 2 && ceilDiv(count, factor) < 2 ? ceilDiv(count, 2) : factor;
+}
+
 Reduction reductionFor(std::int64_t rows, std::int64_t cols, const std::optional<GridLimit>& limit) {
     Reduction r;
     if (rows <= 0 || cols <= 0) {
@@ -37,8 +41,23 @@ Reduction reductionFor(std::int64_t rows, std::int64_t cols, const std::optional
            Surface::maxGridPoints) {
         ++f;
     }
+    const Reduction limited = r;
     r.rowFactor = std::max(f, r.rowFactor);
     r.colFactor = std::max(f, r.colFactor);
+    // Square blocks that take a long grid's short side down to one line leave no triangle: that side
+    // keeps two lines (unless the limit asks for one) and the long side is reduced the more.
+    const auto keepTwo = [](std::int64_t count, std::int64_t& factor, std::int64_t limitFactor,
+                            std::int64_t otherCount, std::int64_t& otherFactor, std::int64_t otherLimit) {
+        const std::int64_t kept = std::max(limitFactor, factorKeepingTwo(count, factor));
+        if (kept == factor || ceilDiv(count, limitFactor) < 2) {
+            return;
+        }
+        factor = kept;
+        const std::int64_t lines = ceilDiv(count, factor);
+        otherFactor = std::max(otherLimit, ceilDiv(otherCount, Surface::maxGridPoints / lines));
+    };
+    keepTwo(rows, r.rowFactor, limited.rowFactor, cols, r.colFactor, limited.colFactor);
+    keepTwo(cols, r.colFactor, limited.colFactor, rows, r.rowFactor, limited.rowFactor);
     return r;
 }
 
@@ -106,43 +125,55 @@ void BlockAverager::addRowPart(const double* part, std::int64_t count) {
         for (std::int64_t j = 0; j < count; ++j) {
             sums_.push_back(std::isfinite(part[j]) ? part[j] : nan);
         }
-    } else {
-        if (rowSums_.empty()) {
-            const auto cells = static_cast<std::size_t>(outCols_);
-            rowSums_.assign(cells, 0.0);
-            rowScaledSums_.assign(cells, 0.0);
-            rowCounts_.assign(cells, 0);
+        partCol_ += count;
+        if (partCol_ >= cols_) {
+            partCol_ = 0;
+            ++row_;
         }
-        // Each height goes on its block's running sum in column order, as in addRow; the scaled
-        // sum is kept cell by cell, since no part of the row stays to sum again.
-        for (std::int64_t j = 0; j < count; ++j) {
-            if (std::isfinite(part[j])) {
-                const auto block = static_cast<std::size_t>((partCol_ + j) / reduction_.colFactor);
-                rowSums_[block] += part[j];
-                rowScaledSums_[block] += part[j] * scaleDown;
-                ++rowCounts_[block];
-            }
-        }
-    }
-    partCol_ += count;
-    if (partCol_ < cols_) {
         return;
     }
-    if (reduction_.reduces()) {
+    // Each height goes on the running sum of its block's part of the row, in column order, as in
+    // addRow; the scaled sum is kept cell by cell too, for a part whose plain sum overflows, since
+    // no part of the row stays to sum again. A block's part is added to the block once its last
+    // column is in, so only the block being taken is held.
+    std::int64_t j = 0;
+    while (j < count && row_ < rows_) {
+        const std::int64_t blockEnd =
+            std::min((partCol_ / reduction_.colFactor + 1) * reduction_.colFactor, cols_);
+        const std::int64_t last = std::min(count, j + (blockEnd - partCol_));
+        double sum = blockSum_;
+        double scaled = blockScaledSum_;
+        std::int64_t valid = blockCount_;
+        for (std::int64_t k = j; k < last; ++k) {
+            if (std::isfinite(part[k])) {
+                sum += part[k];
+                scaled += part[k] * scaleDown;
+                ++valid;
+            }
+        }
+        partCol_ += last - j;
+        j = last;
+        if (partCol_ < blockEnd) {
+            blockSum_ = sum;
+            blockScaledSum_ = scaled;
+            blockCount_ = valid;
+            break;
+        }
+        // As addRow takes it: the plain sum scaled where it is finite, so that a row given in parts
+        // averages to the same bits as the row given whole.
         const std::int64_t out = row_ / reduction_.rowFactor * outCols_;
-        for (std::int64_t block = 0; block < outCols_; ++block) {
-            const auto b = static_cast<std::size_t>(block);
-            const auto cell = static_cast<std::size_t>(out + block);
-            sums_[cell] += rowSums_[b];
-            scaledSums_[cell] += rowScaledSums_[b];
-            counts_[cell] += rowCounts_[b];
-            rowSums_[b] = 0;
-            rowScaledSums_[b] = 0;
-            rowCounts_[b] = 0;
+        const auto cell = static_cast<std::size_t>(out + (blockEnd - 1) / reduction_.colFactor);
+        sums_[cell] += sum;
+        scaledSums_[cell] += std::isfinite(sum) ? sum * scaleDown : scaled;
+        counts_[cell] += valid;
+        blockSum_ = 0;
+        blockScaledSum_ = 0;
+        blockCount_ = 0;
+        if (partCol_ == cols_) {
+            partCol_ = 0;
+            ++row_;
         }
     }
-    partCol_ = 0;
-    ++row_;
 }
 
 void BlockAverager::finish(HeightGrid& grid) {
@@ -167,9 +198,6 @@ void BlockAverager::finish(HeightGrid& grid) {
         }
         counts_ = {};
         scaledSums_ = {};
-        rowSums_ = {};
-        rowScaledSums_ = {};
-        rowCounts_ = {};
     }
     grid.heights = std::move(sums_);
     sums_ = {};

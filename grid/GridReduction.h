@@ -25,8 +25,14 @@ struct Reduction {
     bool reduces() const { return rowFactor > 1 || colFactor > 1; }
 };
 
+// The factor of blocks along a side of `count` lines, lowered where `factor` would leave one line of
+// two or more: such a side keeps two, or it has no triangle to draw.
+std::int64_t factorKeepingTwo(std::int64_t count, std::int64_t factor);
+
 // The smallest factors that bring a rows x cols grid within `limit` (when given) and within the
-// model's bound on grid points (the same factor on both sides for the bound, to keep the shape).
+// model's bound on grid points (the same factor on both sides for the bound, to keep the shape,
+// except that a side of two lines or more keeps at least two unless the limit asks for fewer: the
+// other side is then reduced alone as far as the bound needs).
 Reduction reductionFor(std::int64_t rows, std::int64_t cols, const std::optional<GridLimit>& limit);
 
 // Takes the source grid row by row, in order, and gives the reduced grid. Holds only the reduced
@@ -56,11 +62,12 @@ private:
     HeightGrid::Heights sums_;          // given a value when made (assign, push_back): not cleared
     std::vector<double> scaledSums_;    // the sums scaled down, for those that overflow
     std::vector<std::int64_t> counts_;  // empty when the factors are 1
-    // The row given in parts: the columns taken so far, and each block's sums and count over them.
+    // The row given in parts: the columns taken so far, and the sums and count of the part of the
+    // row in the block they end in.
     std::int64_t partCol_ = 0;
-    std::vector<double> rowSums_;
-    std::vector<double> rowScaledSums_;
-    std::vector<std::int64_t> rowCounts_;
+    double blockSum_ = 0;
+    double blockScaledSum_ = 0;
+    std::int64_t blockCount_ = 0;
 };
 
 }  // namespace morvane::grid

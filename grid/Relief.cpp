@@ -150,9 +150,11 @@ void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes) {
         const std::int64_t factor = (longest + largestSquareSide - 1) / largestSquareSide;
         const std::int64_t rows = grid.rows;
         const std::int64_t cols = grid.cols;
-        const std::int64_t rowFactor = grid.rowFactor * factor;
-        const std::int64_t colFactor = grid.colFactor * factor;
-        BlockAverager averager(rows, cols, Reduction{factor, factor});
+        // The same block on both sides, but the short side of a long grid keeps two lines.
+        const Reduction blocks{factorKeepingTwo(rows, factor), factorKeepingTwo(cols, factor)};
+        const std::int64_t rowFactor = grid.rowFactor * blocks.rowFactor;
+        const std::int64_t colFactor = grid.colFactor * blocks.colFactor;
+        BlockAverager averager(rows, cols, blocks);
         for (std::int64_t i = 0; i < rows; ++i) {
             averager.addRow(&grid.at(i, 0));
         }
@@ -161,14 +163,15 @@ void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes) {
         grid.rowFactor = rowFactor;
         grid.colFactor = colFactor;
         if (grid.ground) {
-            grid.ground->width *= static_cast<double>(factor);
-            grid.ground->height *= static_cast<double>(factor);
+            grid.ground->width *= static_cast<double>(blocks.colFactor);
+            grid.ground->height *= static_cast<double>(blocks.rowFactor);
         }
         notes.push_back("reduced " + std::to_string(rows) + " x " + std::to_string(cols) + " to " +
                         std::to_string(grid.rows) + " x " + std::to_string(grid.cols) +
-                        " by averaging blocks of " + std::to_string(factor) + " x " + std::to_string(factor) +
-                        " cells, to centre it on a square of at most " + std::to_string(largestSquareSide) +
-                        " x " + std::to_string(largestSquareSide) + " points");
+                        " by averaging blocks of " + std::to_string(blocks.rowFactor) + " x " +
+                        std::to_string(blocks.colFactor) + " cells, to centre it on a square of at most " +
+                        std::to_string(largestSquareSide) + " x " + std::to_string(largestSquareSide) +
+                        " points");
         if (grid.rows == grid.cols) {
             return;
         }

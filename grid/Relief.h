@@ -38,7 +38,7 @@ void shapeRelief(HeightGrid& grid, const ReliefSettings& settings, std::vector<s
 void squareGroundCells(HeightGrid& grid);
 // A grid that is not square placed in the middle of a square of floor cells (the lowest height),
 // which the viewer centres in the first view; one with a side beyond largestSquareSide is first
-// reduced by the same block on both sides.
+// reduced by the same block on both sides (a short side of two lines or more keeps two).
 void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes);
 // The heights of a square grid mapped so that the viewer's rule draws the relief at the asked
 // scale, one unit of height as tall as one cell is wide. The lowest height lies 1.6 model heights

@@ -96,6 +96,7 @@ bool TextLine::decimalCommas(bool semicolonFile) const {
 
 bool TextLineScanner::next(TextLine& line) {
     line.values.clear();
+    line.valuesFrom = 0;
     line.fields = 0;
     line.bad = TextLine::none;
     line.badField.clear();
@@ -230,8 +231,13 @@ void TextLineScanner::endField(TextLine& line) {
     } else if (!field_.empty() && field_ != "NA") {
         ++line.numbers;
     }
-    if (line.keepValues) {
+    if (line.values.size() < line.keepValues) {
         line.values.push_back(value);
+        if (line.values.size() == line.keepValues && line.spill) {
+            line.spill(line);
+            line.valuesFrom += line.values.size();
+            line.values.clear();
+        }
     }
     ++line.fields;
     field_.clear();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,19 +19,26 @@ constexpr std::size_t maxFieldLength = 1000;  // far beyond any number a program
 std::string quoted(std::string_view text, bool cut = false);
 
 // One line of a text grid: its fields, each read as a height as soon as it ends. Only the numbers
-// are kept (when asked for), with the text of the first field that is none, for the message.
+// are kept (as many as asked for), with the text of the first field that is none, for the message.
+// A line may hold more fields than memory holds numbers: its values are then handed on in parts as
+// they are read, never held whole.
 struct TextLine {
     static constexpr std::size_t none = std::string::npos;
     static constexpr std::size_t quotedLength = 60;
 
+    // The values read and not yet handed on: at most keepValues of them. Once that many are held,
+    // `spill` (when set) takes them and they are cleared; without it, the line's later values are
+    // only counted.
     std::vector<double> values;
+    std::size_t keepValues = 0;
+    std::function<void(TextLine&)> spill;
+    std::size_t valuesFrom = 0;  // the field of values[0]: those before it were handed on
     std::size_t fields = 0;
     std::size_t bad = none;  // the first field that is no number
     std::string badField;
     std::size_t numbers = 0;  // fields that hold a number (not empty)
     bool tooLong = false;     // a field was cut short
     std::int64_t number = 0;  // the line's number, from 1
-    bool keepValues = true;   // false when only the fields are counted
     std::int64_t start = 0;   // where the line starts in the file, to quote it in a message
     // What the line's layout says: its separators, whether its first field is empty, whether its
     // fields count the columns 0, 1, 2, ... (after an empty first one), as a pandas header does

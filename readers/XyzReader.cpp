@@ -39,6 +39,7 @@ std::string numberText(double value) {
 Error readPoints(InputFile& input, Progress& progress, std::vector<Point>& points) {
     TextLineScanner scanner(input.get());
     TextLine line;
+    line.keepValues = 3;  // a longer line is an error: its further fields are only counted
     bool headerDue = true;
     bool semicolonFile = false;
     while (scanner.next(line)) {
@@ -77,9 +78,11 @@ Error readPoints(InputFile& input, Progress& progress, std::vector<Point>& point
 // The grid the points lie on, each point given its cell (rows from the smallest y); fails on the
 // first point off the grid, and on a grid mostly missing.
 Error placePoints(const std::string& name, std::vector<Point>& points, GridAxis& xAxis, GridAxis& yAxis) {
+    // One axis's coordinates at a time, handed over, never copied.
     std::vector<double> values(points.size());
     std::transform(points.begin(), points.end(), values.begin(), [](const Point& p) { return p.x; });
-    xAxis = gridAxisOf(values);
+    xAxis = gridAxisOf(std::move(values));
+    values.assign(points.size(), 0.0);
     std::transform(points.begin(), points.end(), values.begin(), [](const Point& p) { return p.y; });
     yAxis = gridAxisOf(std::move(values));
     const bool sparse = xAxis.count > GridAxis::maxLines || yAxis.count > GridAxis::maxLines;

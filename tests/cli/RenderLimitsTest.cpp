@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +60,88 @@ TEST_F(RenderLimits, TextIsHeldAsNumbersOnly) {
     EXPECT_NE(outcome.err.find("morvane-render: commas.csv: no valid height"), std::string::npos)
         << outcome.err;
     EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 200 * 1024);
+}
+
+// Writes `count` lines made by `line`, a line at a time: the test holds no file whole, since the
+// tool's peak memory counts what the test held when it started it.
+template <class Line>
+void writeLines(const fs::path& path, int count, Line line) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < count; ++i) {
+        out << line(i) << '\n';
+    }
+}
+
+TEST_F(RenderLimits, TextTakesAtMostFourBytesAnInputByteBesideItsGrid) {
+    // A field of one byte in the file is eight as a number: a line is never held whole. Its
+    // 16773121 fields are the commas and one more.
+    const std::string piece = '7' + std::string(4095, ',');
+    for (const char* name : {"wide.csv", "wide.xyz"}) {
+        std::ofstream out(folder / name, std::ios::binary);
+        for (int i = 0; i < 4096; ++i) {
+            out << piece;
+        }
+        out << '\n';
+    }
+    // Four million rows of one column: nothing to draw, said before a model of them is built.
+    writeLines(folder / "tall.txt", 4194304,
+               [](int i) { return std::string(1, static_cast<char>('0' + i % 10)); });
+    // An ordinary matrix of numbers, reduced.
+    writeLines(folder / "matrix.txt", 1024, [](int i) {
+        std::string row;
+        for (int j = 0; j < 1024; ++j) {
+            row += std::to_string((i * 31 + j * 17) % 1000) + "." + std::to_string(j % 10) + " ";
+        }
+        return row;
+    });
+    // Under AddressSanitizer the allocator keeps freed memory for a while, to catch late uses; the
+    // bound is on what the tool holds.
+    const auto heldOnly = [] {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    };
+    writeFile(folder / "small.csv", "1,2\n3,4\n");
+    const Outcome small = render({"small.csv", "-o", "small.png"}, heldOnly);
+    ASSERT_EQ(small.status, 0) << small.err;
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        long gridKb;  // the grid that is kept, as the model's heights
+    };
+    const Case cases[] = {
+        {{"wide.csv", "--max-grid", "2x64", "-o", "wide.png"},
+         0,
+         "morvane-render: wide.csv: reduced 1 x 16773121 to 1 x 64 by averaging blocks of 1 x 262081 cells\n"
+         "morvane-render: nothing to draw: wide.csv gives 1 x 64 points, and a surface needs at least 2 x 2; "
+         "the picture is blank\n",
+         0},
+        {{"wide.xyz", "-o", "wide.png"},
+         1,
+         "morvane-render: wide.xyz:1: '7" + std::string(59, ',') +
+             "...': 16773121 "
+             "values, but a point of XYZ has 3 (x, y, z)\n",
+         0},
+        {{"tall.txt", "-o", "tall.png"},
+         0,
+         "morvane-render: nothing to draw: tall.txt gives 4194304 x 1 points, and a surface needs at least 2 "
+         "x 2; "
+         "the picture is blank\n",
+         4194304 * 8 / 1024},
+        {{"matrix.txt", "--max-grid", "64x64", "-o", "matrix.png"},
+         0,
+         "morvane-render: matrix.txt: reduced 1024 x 1024 to 64 x 64 by averaging blocks of 16 x 16 cells\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = render(c.arguments, heldOnly);
+        EXPECT_EQ(outcome.status, c.status) << c.arguments[0];
+        EXPECT_EQ(outcome.err, c.err);
+        const auto bytes = static_cast<long>(fs::file_size(folder / c.arguments[0]));
+        EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 4 * bytes / 1024 + c.gridKb + 16 * 1024)
+            << c.arguments[0];
+    }
 }
 
 TEST_F(RenderLimits, ClicksAboveTheCapsAreRefusedAtOnce) {

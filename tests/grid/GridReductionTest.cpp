@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -45,6 +46,14 @@ TEST(ReductionFor, TheSmallestFactorsWithinTheLimitAndTheBound) {
         {4096, 4096, GridLimit{4096, 2048}, 2, 2},
         {8192, 8192, GridLimit{8192, 8192}, 4, 4},
         {8192, 100, GridLimit{1000, 1000}, 9, 1},
+        // A long grid's short side keeps two lines where the common factor would leave one: the
+        // long side alone is reduced the more (unless the limit asks for one line).
+        {2, bound / 2 + 1, std::nullopt, 1, 2},
+        {bound / 2 + 1, 2, std::nullopt, 2, 1},
+        {3, 4 * bound, std::nullopt, 2, 8},
+        {2, bound / 2 + 1, GridLimit{2, bound}, 1, 2},
+        {2, bound / 2 + 1, GridLimit{1, 8}, 2, bound / 16 + 1},
+        {5, 4 * bound, GridLimit{3, bound}, 3, 8},
     };
     for (const Case& c : cases) {
         const Reduction r = reductionFor(c.rows, c.cols, c.limit);
@@ -106,6 +115,35 @@ TEST(BlockAverager, EachBlockIsTheMeanOfItsValidHeights) {
     // A block without a valid height is void.
     const HeightGrid voids = averaged(2, 2, Reduction{1, 2}, {nan, inf, 1, nan});
     expectSame(heightsOf(voids), {nan, 1});
+}
+
+TEST(BlockAverager, PartsOfAnySizeAverageToTheBitsOfWholeRows) {
+    // Heights of every scale, voids among them, and sums that overflow within a row or only
+    // across rows; the parts run across the rows' ends.
+    const double values[] = {1.5, -0.0, 1e-300, nan, 3e307, largest, -largest, 7, inf, 0.1, 1e300, -2.5};
+    const std::int64_t rows = 7;
+    const std::int64_t cols = 23;
+    std::vector<double> heights;
+    for (std::int64_t i = 0; i < rows * cols; ++i) {
+        heights.push_back(values[(i * 5 + i / 7) % 12]);
+    }
+    for (const Reduction reduction :
+         {Reduction{}, Reduction{1, 3}, Reduction{2, 2}, Reduction{3, 23}, Reduction{7, 5}}) {
+        const std::vector<double> whole = heightsOf(averaged(rows, cols, reduction, heights));
+        for (const std::int64_t part :
+             {std::int64_t{1}, std::int64_t{2}, std::int64_t{5}, cols, std::int64_t{40}, rows * cols}) {
+            BlockAverager averager(rows, cols, reduction);
+            for (std::int64_t j = 0; j < rows * cols; j += part) {
+                averager.addRowPart(heights.data() + j, std::min(part, rows * cols - j));
+            }
+            HeightGrid grid;
+            averager.finish(grid);
+            const std::vector<double> parted = heightsOf(grid);
+            ASSERT_EQ(parted.size(), whole.size());
+            EXPECT_EQ(std::memcmp(parted.data(), whole.data(), whole.size() * sizeof(double)), 0)
+                << reduction.rowFactor << " x " << reduction.colFactor << " in parts of " << part;
+        }
+    }
 }
 
 TEST(BlockAverager, FactorsOfOneKeepEveryHeightAndVoidTheRest) {

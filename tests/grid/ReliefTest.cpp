@@ -161,6 +161,41 @@ TEST(Relief, GridsThatAreNotSquareAreCentredOnFloorCells) {
     EXPECT_EQ(notes[0],
               "reduced 4098 x 4 to 1366 x 2 by averaging blocks of 3 x 3 cells, to centre it on a square of "
               "at most 2048 x 2048 points");
+
+    // A short side that the same block would take to one line keeps two: a surface still.
+    struct Case {
+        std::int64_t cols;
+        std::int64_t colFactor;
+        double left;  // the two reduced columns: the means of their blocks
+        double right;
+    };
+    for (const Case c : {Case{2, 1, 5, 8}, Case{3, 2, 6.5, 5}}) {
+        std::vector<double> heights;
+        for (std::int64_t i = 0; i < 4098; ++i) {
+            for (std::int64_t j = 0; j < c.cols; ++j) {
+                heights.push_back(static_cast<double>(i % 3 + j % 2 * 3) + 4);  // 4 5 6 down, +3 across
+            }
+        }
+        HeightGrid narrow = gridOf(4098, c.cols, heights);
+        narrow.ground = GroundCells{30, 20, GroundCells::Units::Metres, 0, true};
+        notes.clear();
+        centreOnSquare(narrow, notes);
+        EXPECT_EQ(narrow.rows, 1366) << c.cols;
+        EXPECT_EQ(narrow.cols, 1366) << c.cols;
+        EXPECT_EQ(narrow.rowFactor, 3);
+        EXPECT_EQ(narrow.colFactor, c.colFactor);
+        EXPECT_EQ(narrow.ground->height, 60);
+        EXPECT_EQ(narrow.ground->width, 30 * static_cast<double>(c.colFactor));
+        // The two columns lie in the middle of the square, between floor cells of the lowest height.
+        EXPECT_EQ(narrow.at(7, 681), 5);
+        EXPECT_EQ(narrow.at(7, 682), c.left);
+        EXPECT_EQ(narrow.at(7, 683), c.right);
+        EXPECT_EQ(narrow.at(7, 684), 5);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0], "reduced 4098 x " + std::to_string(c.cols) +
+                                " to 1366 x 2 by averaging blocks of 3 x " + std::to_string(c.colFactor) +
+                                " cells, to centre it on a square of at most 2048 x 2048 points");
+    }
 }
 
 TEST(Relief, AsReadKeepsTheGridAndAGridWithoutATriangleIsKept) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,44 @@ TEST_F(MatrixText, ReducedWhileRead) {
     EXPECT_EQ(grid.colFactor, 2);
     EXPECT_EQ(read("1,,3\n,,6\n", true, grid::GridLimit{1, 2}), "");
     EXPECT_EQ(heights(), "1x2: 1 4.5");
+}
+
+TEST_F(MatrixText, RowsLongerThanAPartAreTakenInPartsToTheSameBits) {
+    // Rows of more values than a line holds at once, under pandas' header and index column.
+    const std::int64_t rows = 3;
+    const std::int64_t cols = 150001;
+    std::string text;
+    for (std::int64_t j = 0; j < cols; ++j) {
+        text += "," + std::to_string(j);
+    }
+    text += "\n";
+    std::vector<double> heights;
+    for (std::int64_t i = 0; i < rows; ++i) {
+        text += std::to_string(i);
+        for (std::int64_t j = 0; j < cols; ++j) {
+            const double h = static_cast<double>((i * 7 + j * 13) % 101) / 10;
+            heights.push_back((j + i) % 97 == 0 ? std::nan("") : h);
+            text += (j + i) % 97 == 0 ? std::string(",") : "," + std::to_string(h);
+        }
+        text += "\n";
+    }
+    for (const std::optional<grid::GridLimit> limit :
+         {std::optional<grid::GridLimit>{}, std::optional<grid::GridLimit>{grid::GridLimit{2, 1000}}}) {
+        // The same rows given whole to the averager.
+        const grid::Reduction reduction = grid::reductionFor(rows, cols, limit);
+        grid::BlockAverager averager(rows, cols, reduction);
+        for (std::int64_t i = 0; i < rows; ++i) {
+            averager.addRow(heights.data() + i * cols);
+        }
+        grid::HeightGrid whole;
+        averager.finish(whole);
+        ASSERT_EQ(read(text, true, limit), "");
+        EXPECT_EQ(grid.sourceCols, cols);
+        ASSERT_EQ(grid.rows, whole.rows);
+        ASSERT_EQ(grid.cols, whole.cols);
+        EXPECT_EQ(
+            std::memcmp(grid.heights.data(), whole.heights.data(), whole.heights.size() * sizeof(double)), 0);
+    }
 }
 
 }  // namespace
