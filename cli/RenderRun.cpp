@@ -1,6 +1,9 @@
 #include "cli/RenderRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -371,21 +374,30 @@ Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& er
 }
 
 // --write-dat: the grid that is drawn and its light, as a surface data file, flushed to a
-// temporary file; it takes its name only once the picture is written.
-Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light, AtomicFile& file) {
-    const std::string text = surfaceFileText(grid, light);
+// temporary file; it takes its name only once the picture is written. Standard output cannot be
+// taken back: the text waits in `text` until then.
+Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light, AtomicFile& file,
+                       std::string& text) {
+    text = surfaceFileText(grid, light);
+    if (options.writeDat == standardStream) {
+        return Error{};
+    }
     Error failure = file.open(options.writeDat);
     if (failure || (failure = file.write(text.data(), text.size())) || (failure = file.flush())) {
         return Error("cannot write '" + options.writeDat + "': " + failure.message());
     }
+    text.clear();
     return Error{};
 }
 
-Error commitSurfaceData(const Options& options, AtomicFile& file) {
+Error commitSurfaceData(const Options& options, AtomicFile& file, const std::string& text) {
     if (options.writeDat.empty()) {
         return Error{};
     }
-    if (const Error failure = file.commit()) {
+    Error failure = options.writeDat == standardStream
+                        ? writeFileAtomically(standardStream, text.data(), text.size())
+                        : file.commit();
+    if (failure) {
         return Error("cannot write '" + options.writeDat + "': " + failure.message());
     }
     return Error{};
@@ -455,7 +467,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     Colouring colouring = colouringFor(options, err);
     std::optional<FrameInAdvance> frame;
     startFrame(options, colouring, frame);
-    const bool terminal = Progress::standardErrorIsTerminal();
+    const bool terminal = !options.quiet && Progress::standardErrorIsTerminal();
     std::vector<std::string> companions;
     const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions};
     HeightGrid grid;
@@ -471,13 +483,14 @@ Error render(const Options& options, std::ostream& err, int& status) {
     shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);
     AtomicFile surfaceFile;
+    std::string surfaceText;
     if (!options.writeDat.empty()) {
-        if (const Error error = writeSurfaceData(options, grid, light, surfaceFile)) {
+        if (const Error error = writeSurfaceData(options, grid, light, surfaceFile, surfaceText)) {
             return error;
         }
     }
     if (options.output.empty()) {
-        return commitSurfaceData(options, surfaceFile);
+        return commitSurfaceData(options, surfaceFile, surfaceText);
     }
     std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
     Scene scene;
@@ -488,7 +501,16 @@ Error render(const Options& options, std::ostream& err, int& status) {
     if (const Error error = drawAndWrite(options, colouring, scene, frame->get(), err, terminal)) {
         return error;
     }
-    return commitSurfaceData(options, surfaceFile);
+    return commitSurfaceData(options, surfaceFile, surfaceText);
+}
+
+// Pictures in binary are not written to a terminal, where they would show as noise and could set
+// the terminal's modes; the text outputs (SVG, the surface data file) may go there.
+Error checkStandardOutput(const Options& options) {
+    if (options.output == standardStream && options.outputKind != OutputKind::Svg && isatty(STDOUT_FILENO)) {
+        return Error("standard output is a terminal; redirect it or give -o FILE");
+    }
+    return Error{};
 }
 
 }  // namespace
@@ -501,19 +523,31 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             out << parsed.text;
             return 0;
         case Parsed::Outcome::WrongUsage:
-            err << program << ": " << parsed.text << "\n\n" << helpText();
+            err << program << ": " << parsed.text << "\nsee '" << program << " --help'\n";
             return 2;
         case Parsed::Outcome::Run:
             break;
     }
+    const Options& options = parsed.options;
     // Before anything is read: an output never replaces the input or another output.
-    if (const Error refused = checkOutputs(parsed.options.input, outputsOf(parsed.options))) {
+    Error refused = checkOutputs(options.input, outputsOf(options));
+    if (!refused) {
+        refused = checkStandardOutput(options);
+    }
+    if (refused) {
         err << program << ": " << refused.message() << "\n";
         return 2;
     }
     writers::removeTemporariesOnSignals();
+    if (options.output == standardStream || options.writeDat == standardStream) {
+        // A reader that goes away is a failed write, reported, with the temporary files removed,
+        // not a signal that ends the run and leaves them.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    // --quiet: notes and the progress line go nowhere; errors are still said below.
+    std::ostream nowhere(nullptr);
     int status = 1;
-    if (const Error error = render(parsed.options, err, status)) {
+    if (const Error error = render(options, options.quiet ? nowhere : err, status)) {
         err << program << ": " << error.message() << "\n";
         return status;
     }
