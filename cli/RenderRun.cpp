@@ -101,18 +101,37 @@ double clicksOf(const std::vector<Action>& actions) {
     return clicks;
 }
 
-// The same clicks as an animation: the starting view, then a frame after each click and each
-// Reset, each shown for the delay, as a user clicking at that pace would see them.
+// The clicks of an animation that changed nothing, each on its way to a frame: they draw none.
+struct UnchangedClicks {
+    std::int64_t pastObserverStop = 0;  // observer turns at their stop
+    std::int64_t other = 0;             // other clicks that left the view as it was
+    std::int64_t all() const { return pastObserverStop + other; }
+};
+
+// The same clicks as an animation: the starting view, then a frame after each click that changed
+// the view and after each Reset, each shown for the delay, as a user clicking at that pace would
+// see them. A click that changed nothing (an observer turn past its stop) would show the frame
+// before it again: it is counted in `unchanged` and drawn not at all.
 void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene& scene,
-                 platform::Window& window) {
+                 platform::Window& window, UnchangedClicks& unchanged) {
     const auto show = [&] {
         scene.paint(window);
         platform::pause(window, delay);
     };
     platform::invalidate(window);
     show();
+    const auto afterClick = [&] {
+        if (scene.lastStepChanged()) {
+            show();
+        } else if (scene.operation == cmd::RotateObserverAzimuth ||
+                   scene.operation == cmd::RotateObserverElevation) {
+            ++unchanged.pastObserverStop;
+        } else {
+            ++unchanged.other;
+        }
+    };
     // Reset has asked for its repaint itself.
-    eachClick(actions, scene, window, show, show);
+    eachClick(actions, scene, window, afterClick, show);
 }
 
 // How the frame is coloured: the map, and the colour bar when one is asked for and the map has more
@@ -246,6 +265,7 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
         return error;
     }
     const ByteSink sink = [&file](const void* data, std::size_t size) { return file.write(data, size); };
+    UnchangedClicks unchanged;
     const auto play = [&] {
         if (colouring.bar) {
             drawBarAtEachPause(window, options.size, *colouring.bar);
@@ -253,7 +273,7 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
         if (options.animation == Animation::Demo) {
             scene.demo(window);
         } else {
-            playActions(options.actions, options.delay, scene, window);
+            playActions(options.actions, options.delay, scene, window, unchanged);
         }
     };
     const AnimationFormat format =
@@ -270,12 +290,22 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
     Error error;
     {
         Progress progress(err, terminal, "encoding the animation", frames);
-        error = writeAnimation(sink, format, window, play, result, [&progress](std::uint64_t done) {
-            progress.update(static_cast<double>(done));
+        // A click that drew nothing is done as soon as it is seen.
+        error = writeAnimation(sink, format, window, play, result, [&](std::uint64_t done) {
+            progress.update(static_cast<double>(done) + static_cast<double>(unchanged.all()));
         });
     }
     if (error || (error = file.commit())) {
         return error;
+    }
+    if (unchanged.pastObserverStop > 0) {
+        err << program << ": note: " << unchanged.pastObserverStop
+            << (unchanged.pastObserverStop == 1 ? " click" : " clicks")
+            << " past the observer's stop drew nothing\n";
+    }
+    if (unchanged.other > 0) {
+        err << program << ": note: " << unchanged.other << (unchanged.other == 1 ? " click" : " clicks")
+            << " that changed nothing drew nothing\n";
     }
     if (result.reducedFrames > 0) {
         err << program << ": note: " << result.reducedFrames << " of the " << result.frames
