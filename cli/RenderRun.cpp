@@ -358,7 +358,14 @@ bool isFlat(const HeightGrid& grid) {
 // The grid of the input, reduced when it is too large (and said so), its void cells filled.
 Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid& grid, std::ostream& err) {
     if (const Error error = readInput(options.input, options.inputFormat, settings, grid)) {
-        return error;
+        // A stream is read from its copy: the message names the stream as it was given.
+        std::string message = error.message();
+        const std::string copy = readers::streamCopyOf(options.input);
+        for (std::size_t at = copy.empty() ? std::string::npos : message.find(copy); at != std::string::npos;
+             at = message.find(copy, at + options.input.size())) {
+            message.replace(at, copy.size(), options.input);
+        }
+        return Error(message);
     }
     if (grid.rowFactor > 1 || grid.colFactor > 1) {
         err << program << ": " << options.input << ": reduced " << grid.sourceRows << " x " << grid.sourceCols

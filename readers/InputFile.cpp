@@ -225,6 +225,11 @@ Error copyOfStream(const std::string& given, int fd, std::string& path) {
 
 }  // namespace
 
+std::string streamCopyOf(const std::string& name) {
+    const StreamCopy* copy = streamCopies.find(name);
+    return copy != nullptr ? copy->path : std::string();
+}
+
 Error InputFile::open(const std::string& name) {
     file_.reset();
     name_ = name;

@@ -41,4 +41,7 @@ private:
     std::int64_t size_ = 0;
 };
 
+// The path of the copy of the stream opened by that name; empty when there is none.
+std::string streamCopyOf(const std::string& name);
+
 }  // namespace morvane::readers

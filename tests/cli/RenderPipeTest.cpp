@@ -88,6 +88,10 @@ TEST_F(RenderPipe, StandardInputAndAFifoReadAsTheFile) {
     const Outcome devStdin = renderFrom(surface, {"/dev/stdin", "-o", "stdin.png"});
     EXPECT_EQ(devStdin.status, 0) << devStdin.err;
     EXPECT_TRUE(readFile(folder / "stdin.png") == expected);
+    // A reader's message names the stream as given, not its copy.
+    const Outcome wrong = renderFrom("1 2\n3 x\n", {"-", "-o", "wrong.png"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.err, "morvane-render: -:2: 'x' is not a number (value 2)\n");
 
     // A FIFO whose writer comes after the tool opened it, and a FIFO named as a CSV.
     ASSERT_EQ(mkfifo((folder / "surface.dat").c_str(), 0600), 0);
@@ -96,8 +100,9 @@ TEST_F(RenderPipe, StandardInputAndAFifoReadAsTheFile) {
         setenv("TMPDIR", temporary.c_str(), 1);
         if (fork() == 0) {
             const int fd = open(fifo.c_str(), O_WRONLY);
-            _exit(fd >= 0 && write(fd, surface.data(), surface.size()) == static_cast<ssize_t>(surface.size()) ? 0
-                                                                                                               : 1);
+            _exit(fd >= 0 && write(fd, surface.data(), surface.size()) == static_cast<ssize_t>(surface.size())
+                      ? 0
+                      : 1);
         }
     });
     EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
@@ -117,7 +122,8 @@ TEST_F(RenderPipe, InputsOfEveryKindFromStandardInput) {
         {"scan.csv", "1,2,3\n4,5,6\n7,8,10\n", {"--input-format", "csv"}},
         {"field.txt", "1 2 3\n4 5 6\n7 8 10\n", {}},
         {"points.xyz", "0 0 1\n1 0 2\n0 1 3\n1 1 5\n2 0 1\n2 1 2\n", {}},
-        {"grid.asc", "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n7 8 10\n",
+        {"grid.asc",
+         "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n7 8 10\n",
          {"--input-format", "raster"}},
     };
     for (const Case& c : cases) {
@@ -178,7 +184,9 @@ TEST_F(RenderPipe, EveryOutputKindToStandardOutputIsTheFilesBytes) {
 
 // Waits, at most 10 s, for an event of the inotify descriptor; false when none came.
 bool nextEvent(int watch) {
-    struct pollfd ready {watch, POLLIN, 0};
+    struct pollfd ready {
+        watch, POLLIN, 0
+    };
     if (poll(&ready, 1, 10000) != 1) {
         return false;
     }
@@ -231,8 +239,9 @@ TEST_F(RenderPipe, ASignalRemovesTheCopyOfAStream) {
 TEST_F(RenderPipe, APictureIsNotWrittenToATerminal) {
     for (const char* kind : {"png", "gif"}) {
         const std::vector<std::string> arguments =
-            std::string(kind) == "png" ? std::vector<std::string>{sample, "-o", "-", "--format", kind}
-                                       : std::vector<std::string>{sample, "-o", "-", "--format", kind, "--animate"};
+            std::string(kind) == "png"
+                ? std::vector<std::string>{sample, "-o", "-", "--format", kind}
+                : std::vector<std::string>{sample, "-o", "-", "--format", kind, "--animate"};
         const Outcome outcome = render(arguments, [] {
             const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
             if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
@@ -244,7 +253,8 @@ TEST_F(RenderPipe, APictureIsNotWrittenToATerminal) {
             }
         });
         EXPECT_EQ(outcome.status, 2) << kind;
-        EXPECT_EQ(outcome.err, "morvane-render: standard output is a terminal; redirect it or give -o FILE\n");
+        EXPECT_EQ(outcome.err,
+                  "morvane-render: standard output is a terminal; redirect it or give -o FILE\n");
         EXPECT_TRUE(entries(folder).empty());
     }
 }
