@@ -92,6 +92,8 @@ TEST_F(RenderPipe, StandardInputAndAFifoReadAsTheFile) {
     const Outcome wrong = renderFrom("1 2\n3 x\n", {"-", "-o", "wrong.png"});
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.err, "morvane-render: -:2: 'x' is not a number (value 2)\n");
+    // --quiet keeps the notes to itself, never an error.
+    EXPECT_EQ(renderFrom("1 2\n3 x\n", {"-", "-o", "wrong.png", "--quiet"}).err, wrong.err);
 
     // A FIFO whose writer comes after the tool opened it, and a FIFO named as a CSV.
     ASSERT_EQ(mkfifo((folder / "surface.dat").c_str(), 0600), 0);
