@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -32,6 +34,9 @@ using writers::webpMaxSide;
 namespace {
 
 constexpr const char* program = "morvane-render";
+
+// Where the options' descriptions start in --help, so that each line fits in 80 columns.
+constexpr std::size_t optionColumn = 26;
 
 // The texts of an option's value, read without CLI11's conversions: those take a leading 0 for
 // octal, 0x for hexadecimal and blanks before a number, which no value here may have.
@@ -197,29 +202,27 @@ CLI::Validator wholeNumber(std::int64_t largest, std::string message) {
 }
 
 // FILE, -o and the options of the frame and the animations, in the order the help lists them.
-void defineOutputOptions(CLI::App& app, Options& options, std::string& file) {
-    app.add_option("FILE", file, "the surface to draw")->type_name("");
-    app.add_option_function<std::string>(
-           "-o",
-           [&options](const std::string& output) {
-               options.output = output;
-               options.outputKind = outputKindOf(output).value_or(OutputKind::Png);
-           },
-           "the picture to write: OUT.png or OUT.svg, or an animation: OUT.gif or OUT.webp")
-        ->type_name("OUT")
-        ->check(refusing([](const std::string& output) {
-            return outputKindOf(output) ? ""
-                                        : "the output '" + output + "' must end in " + outputExtensions();
+void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std::string& format) {
+    app.add_option("FILE", file, "the surface to draw (-: standard input)")->type_name("");
+    app.add_option("-o", options.output, "the picture (.png, .svg) or animation (.gif, .webp)")
+        ->type_name("OUT");
+    app.add_option("--format", format, "OUT's kind: " + outputFormatNames() + " (for -o -)")
+        ->type_name("KIND")
+        ->check(refusing([](const std::string& name) {
+            std::optional<OutputKind> picture;
+            return outputFormatNamed(name, picture)
+                       ? ""
+                       : "unknown output format '" + name + "': " + outputFormatNames();
         }));
     app.add_option("--size", options.size,
-                   "draw the frame at N x N pixels, N from 1 to " + std::to_string(maxFrameSize) +
-                       " (default " + std::to_string(defaultFrameSize) + ")")
+                   "draw N x N pixels, 1 to " + std::to_string(maxFrameSize) + " (default " +
+                       std::to_string(defaultFrameSize) + ")")
         ->type_name("N")
         ->transform(wholeNumber(maxFrameSize, "--size must be a whole number of pixels from 1 to " +
                                                   std::to_string(maxFrameSize)));
     app.add_option_function<std::string>(
            "--colour", [&options](const std::string& name) { options.colour = grid::colourMapNamed(name); },
-           "colour by height: green, terrain, viridis or grey (see below)")
+           "colour by height: green, terrain, viridis or grey")
         ->type_name("MAP")
         ->check(refusing([](const std::string& name) {
             return grid::colourMapNamed(name)
@@ -227,11 +230,10 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file) {
                        : "unknown colour map '" + name + "': green, terrain, viridis or grey";
         }));
     app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface");
-    app.add_flag("--demo")->description("write the demonstration as an animation (OUT.gif or OUT.webp)");
-    app.add_flag("--animate")->description("write the starting view and every click as an animation");
-    app.add_option(
-           "--delay", options.delay,
-           "milliseconds each frame of --animate shows, 1 to " + std::to_string(maxDelay) + " (default 100)")
+    app.add_flag("--demo")->description("write the demonstration as an animation");
+    app.add_flag("--animate")->description("write the start and every click as an animation");
+    app.add_option("--delay", options.delay,
+                   "--animate's frame time in ms, 1 to " + std::to_string(maxDelay) + " (default 100)")
         ->type_name("MS")
         ->transform(wholeNumber(maxDelay, "--delay must be a whole number of milliseconds from 1 to " +
                                               std::to_string(maxDelay)));
@@ -242,7 +244,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
     app.add_option_function<std::string>(
            "--input-format",
            [&options](const std::string& name) { options.inputFormat = *inputFormatNamed(name); },
-           "how to read FILE: auto (the default), dat, text, csv, xyz or raster (see below)")
+           "auto (default), dat, text, csv, xyz or raster")
         ->type_name("FORMAT")
         ->check(refusing([](const std::string& name) {
             return inputFormatNamed(name)
@@ -251,13 +253,13 @@ void defineInputOptions(CLI::App& app, Options& options) {
         }));
     app.add_option_function<int>(
            "--band", [&options](int band) { options.band = band; },
-           "the band of a raster to read, from 1 (default 1)")
+           "the raster band to read, from 1 (default 1)")
         ->type_name("N")
         ->transform(wholeNumber(std::numeric_limits<int>::max(), "--band needs a band number from 1"));
     app.add_flag("--unpack", options.unpack, "read a raster in a .gz or .zip file, size bounded");
     app.add_option_function<std::string>(
            "--light", [&options](const std::string& light) { options.light = lightOf(light); },
-           "the light vector for inputs that carry none (default " + lightText(defaultLight) + ")")
+           "the light of inputs without one (default " + lightText(defaultLight) + ")")
         ->type_name("X,Y,Z")
         ->check(refusing([](const std::string& light) {
             return lightOf(light)
@@ -294,7 +296,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
                        : "--exaggeration needs a number above 0 and at most " +
                              std::to_string(toInt(maxExaggeration)) + ", got '" + factor + "'";
         }));
-    app.add_option("--write-dat", options.writeDat, "also write the surface drawn as a surface file")
+    app.add_option("--write-dat", options.writeDat, "also write the surface drawn as a surface data file")
         ->type_name("FILE")
         ->check(refusing([](const std::string& name) {
             return name.empty() ? "--write-dat needs the name of the file to write" : "";
@@ -310,38 +312,40 @@ void defineSteps(CLI::App& app, std::vector<std::string>& steps) {
             Action action;
             return readStep(step, action).message();
         }));
-    app.add_flag("--reset")->description("the Reset command: the default view, the surface as read");
+    app.add_flag("--reset")->description("Reset: the default view, the surface as read");
 }
 
-// The options, each read into `options` as CLI11 takes it; the FILE and the --step texts go to
-// `file` and `steps`, the --step texts checked.
-void defineOptions(CLI::App& app, Options& options, std::string& file, std::vector<std::string>& steps) {
+// The options, each read into `options` as CLI11 takes it; the FILE, --format and the --step texts
+// go to `file`, `format` and `steps`, the --step texts checked.
+void defineOptions(CLI::App& app, Options& options, std::string& file, std::string& format,
+                   std::vector<std::string>& steps) {
     app.description(usageDescription());
-    defineOutputOptions(app, options, file);
+    app.get_formatter()->column_width(optionColumn);
+    defineOutputOptions(app, options, file, format);
     defineInputOptions(app, options);
     defineSteps(app, steps);
+    app.add_flag("--quiet", options.quiet, "no notes and no progress line; errors still show");
     app.add_flag("--version")->description("the program's name and version");
     app.footer(usageFooter());
-    // Names that start with '-' but are no option are taken as FILE below.
+    // Words that start with '-' but are no option are kept to be named in the error.
     app.allow_extras();
 }
 
-// The one input: FILE, or a name that starts with '-' but is no option (CLI11 keeps it among the
-// extras, with the "--" that ends the options).
-Error takeInput(const CLI::App& app, const std::string& file, Options& options) {
+// The one input: FILE, or the one name after "--" (which may start with '-'). Any other word that
+// starts with '-' (except "-" alone, standard input) is an option CLI11 does not know.
+Error takeInput(const CLI::App& app, const std::string& file, const std::vector<std::string>& afterOptions,
+                Options& options) {
     std::vector<std::string> files;
     if (app.count("FILE") > 0) {
         files.push_back(file);
     }
     for (const std::string& extra : app.remaining()) {
-        if (extra == "--") {
-            continue;
-        }
-        if (extra.starts_with("--")) {
+        if (extra.size() > 1 && extra.front() == '-') {
             return Error("unknown option '" + extra + "'");
         }
         files.push_back(extra);
     }
+    files.insert(files.end(), afterOptions.begin(), afterOptions.end());
     if (files.empty()) {
         return Error("no surface file given");
     }
@@ -349,6 +353,42 @@ Error takeInput(const CLI::App& app, const std::string& file, Options& options) 
         return Error("one surface file only, got '" + files[0] + "' and '" + files[1] + "'");
     }
     options.input = files[0];
+    return Error{};
+}
+
+// -o's kind, by --format or else by its extension; --format dat makes -o the surface data file.
+Error takeOutputKind(const CLI::App& app, const std::string& format, Options& options) {
+    const bool formatGiven = app.count("--format") > 0;
+    if (app.count("-o") == 0) {
+        return formatGiven ? Error("--format gives the kind of -o's output: give -o") : Error{};
+    }
+    const std::optional<OutputKind> byName = outputKindOf(options.output);
+    std::optional<OutputKind> picture = byName;
+    if (formatGiven) {
+        outputFormatNamed(format, picture);
+        if (options.output != standardStream && byName != picture && (byName || !picture)) {
+            return Error("the output '" + options.output + "' does not end in ." + format +
+                         ", the --format given");
+        }
+    } else if (options.output == standardStream) {
+        return Error("-o - writes to standard output: name its kind with --format " + outputFormatNames());
+    } else if (!picture) {
+        return Error("the output '" + options.output + "' must end in " + outputExtensions());
+    }
+    if (!picture) {
+        if (!options.writeDat.empty()) {
+            return Error(
+                "-o with --format dat writes the surface data file, and so does --write-dat: "
+                "give one");
+        }
+        options.writeDat = options.output;
+        options.output.clear();
+        return Error{};
+    }
+    options.outputKind = *picture;
+    if (options.output == standardStream && options.writeDat == standardStream) {
+        return Error("-o - and --write-dat - both write to standard output: give one of them a file");
+    }
     return Error{};
 }
 
@@ -365,12 +405,16 @@ Error takeAnimation(const CLI::App& app, Options& options) {
     if (options.animation != Animation::None && options.output.empty()) {
         return Error(flag + " writes an animation: give -o OUT.gif or -o OUT.webp");
     }
+    const bool toStandardOutput = options.output == standardStream;
     if (options.animation != Animation::None && !isAnimation(options.outputKind)) {
-        return Error(flag + " writes an animation: the output '" + options.output +
-                     "' must end in .gif or .webp");
+        return Error(flag + " writes an animation: " +
+                     (toStandardOutput ? "give --format gif or --format webp"
+                                       : "the output '" + options.output + "' must end in .gif or .webp"));
     }
     if (options.animation == Animation::None && isAnimation(options.outputKind)) {
-        return Error("the output '" + options.output + "' is an animation: add --demo or --animate");
+        return Error((toStandardOutput ? std::string("an animation to standard output")
+                                       : "the output '" + options.output + "' is an animation") +
+                     ": add --demo or --animate");
     }
     if (options.outputKind == OutputKind::Webp && options.size > webpMaxSide) {
         return Error("a WebP frame is at most " + std::to_string(webpMaxSide) +
@@ -419,18 +463,51 @@ Error takeActions(const CLI::App& app, const std::vector<std::string>& steps, Op
 }
 
 // The rules that span options, once CLI11 has read each option.
-Error checkCommandLine(const CLI::App& app, const std::string& file, const std::vector<std::string>& steps,
-                       Options& options) {
-    if (const Error error = takeInput(app, file, options)) {
+Error checkCommandLine(const CLI::App& app, const std::string& file,
+                       const std::vector<std::string>& afterOptions, const std::string& format,
+                       const std::vector<std::string>& steps, Options& options) {
+    if (const Error error = takeInput(app, file, afterOptions, options)) {
         return error;
     }
     if (app.count("-o") == 0 && app.count("--write-dat") == 0) {
         return Error("no output given (-o OUT.png or -o OUT.svg)");
     }
+    if (const Error error = takeOutputKind(app, format, options)) {
+        return error;
+    }
     if (const Error error = takeAnimation(app, options)) {
         return error;
     }
     return takeActions(app, steps, options);
+}
+
+// A number in CLI11's message after `word`; 0 when there is none.
+std::int64_t numberAfter(const std::string& message, const std::string& word) {
+    const std::size_t at = message.find(word);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    return countOf(std::string_view(message).substr(at + word.size()), maxClicksInAll).value_or(0);
+}
+
+// What CLI11 found wrong, in the tool's words. CLI11's messages start with the option's name; the
+// two it gives for a command line that reads at all are a value missing and an option repeated.
+std::string inOurWords(const CLI::ParseError& wrong, const CLI::App& app) {
+    const std::string message = wrong.what();
+    const std::string name = message.substr(0, message.find(':'));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option != nullptr && message.ends_with(" missing")) {
+        return name + " needs a value: " + name + " " + option->get_type_name();
+    }
+    if (const std::int64_t given = numberAfter(message, "required but received ");
+        option != nullptr && given > 1) {
+        const std::string times = given == 2 ? "twice" : std::to_string(given) + " times";
+        return name + " is given " + times + "; " + (name == "-o" ? "give one output" : "give it once");
+    }
+    if (option != nullptr) {
+        return name + " is given a value it does not take";
+    }
+    return "the command line cannot be read";
 }
 
 // A check's message without the option's name that CLI11 puts before it ("--size: ").
@@ -445,10 +522,15 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
     Parsed parsed;
     CLI::App app{"", program};
     std::string file;
+    std::string format;
     std::vector<std::string> steps;
-    defineOptions(app, parsed.options, file, steps);
+    defineOptions(app, parsed.options, file, format, steps);
+    // Every word after the first "--" is a file name, whatever it starts with.
+    const auto dashes = std::find(arguments.begin(), arguments.end(), std::string("--"));
+    const std::vector<std::string> afterOptions(dashes == arguments.end() ? dashes : dashes + 1,
+                                                arguments.end());
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    std::vector<std::string> reversed(std::make_reverse_iterator(dashes), arguments.rend());
     Error error;
     try {
         app.parse(reversed);
@@ -459,7 +541,7 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
     } catch (const CLI::ValidationError& refused) {
         error = Error(withoutOptionName(refused.what()));
     } catch (const CLI::ParseError& wrong) {
-        error = Error(wrong.what());
+        error = Error(inOurWords(wrong, app));
     }
     if (!error && app.count("--version") > 0) {
         parsed.outcome = Parsed::Outcome::Version;
@@ -467,7 +549,7 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
         return parsed;
     }
     if (!error) {
-        error = checkCommandLine(app, file, steps, parsed.options);
+        error = checkCommandLine(app, file, afterOptions, format, steps, parsed.options);
     }
     if (error) {
         parsed.outcome = Parsed::Outcome::WrongUsage;

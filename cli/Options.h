@@ -63,6 +63,10 @@ struct Options {
     std::uint32_t delay = 100;              // --delay: milliseconds per frame of --animate
     std::optional<grid::ColourMap> colour;  // --colour; by default terrain for rasters, else green
     bool colourBar = false;                 // --colour-bar
+    bool quiet = false;                     // --quiet: no notes, no progress line
 };
+
+// The name an output takes to go to standard output (and FILE to come from standard input).
+inline constexpr const char* standardStream = "-";
 
 }  // namespace morvane::cli

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/Options.h"
 #include "writers/AtomicFile.h"
 
 namespace morvane::cli {
@@ -63,9 +64,16 @@ std::optional<FileIdentity> outputIdentity(const std::string& name) {
 }  // namespace
 
 Error checkOutputs(const std::string& input, const std::vector<NamedOutput>& outputs) {
-    const std::optional<FileIdentity> inputIdentity = existingIdentity(input);
+    const std::optional<FileIdentity> inputIdentity =
+        input == standardStream ? std::nullopt : existingIdentity(input);
     std::vector<std::optional<FileIdentity>> identities;
     for (const NamedOutput& output : outputs) {
+        if (output.name == standardStream) {
+            // Standard output is no file of the folder; a second output there is refused with the
+            // command line.
+            identities.emplace_back();
+            continue;
+        }
         const std::optional<FileIdentity> identity = outputIdentity(output.name);
         if (identity && inputIdentity && *identity == *inputIdentity) {
             return Error("refused: " + output.option + " '" + output.name + "' is the input '" + input +
@@ -85,6 +93,9 @@ Error checkOutputs(const std::string& input, const std::vector<NamedOutput>& out
 Error checkCompanions(const std::string& input, const std::vector<std::string>& companions,
                       const std::vector<NamedOutput>& outputs) {
     for (const NamedOutput& output : outputs) {
+        if (output.name == standardStream) {
+            continue;
+        }
         const std::optional<FileIdentity> identity = outputIdentity(output.name);
         for (const std::string& companion : companions) {
             if (identity && identity == existingIdentity(companion)) {

@@ -43,4 +43,26 @@ std::string outputExtensions() {
     return text;
 }
 
+bool outputFormatNamed(std::string_view name, std::optional<OutputKind>& picture) {
+    if (name == "dat") {
+        picture.reset();
+        return true;
+    }
+    for (const Extension& extension : extensions) {
+        if (name == std::string_view(extension.suffix).substr(1)) {
+            picture = extension.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string outputFormatNames() {
+    std::string text;
+    for (const Extension& extension : extensions) {
+        text += std::string(extension.suffix + 1) + ", ";
+    }
+    return text.substr(0, text.size() - 2) + " or dat";
+}
+
 }  // namespace morvane::cli

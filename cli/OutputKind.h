@@ -14,4 +14,11 @@ std::optional<OutputKind> outputKindOf(std::string_view output);
 // The extensions that outputKindOf knows, for messages: ".png, .svg, .gif or .webp".
 std::string outputExtensions();
 
+// What --format names: a picture kind by its extension without the dot (png, svg, gif, webp), or
+// dat, the surface data file, which leaves `picture` empty. False for any other name.
+bool outputFormatNamed(std::string_view name, std::optional<OutputKind>& picture);
+
+// The names outputFormatNamed knows, for messages: "png, svg, gif, webp or dat".
+std::string outputFormatNames();
+
 }  // namespace morvane::cli

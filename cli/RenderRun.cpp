@@ -1,6 +1,9 @@
 #include "cli/RenderRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -98,18 +101,37 @@ double clicksOf(const std::vector<Action>& actions) {
     return clicks;
 }
 
-// The same clicks as an animation: the starting view, then a frame after each click and each
-// Reset, each shown for the delay, as a user clicking at that pace would see them.
+// The clicks of an animation that changed nothing, each on its way to a frame: they draw none.
+struct UnchangedClicks {
+    std::int64_t pastObserverStop = 0;  // observer turns at their stop
+    std::int64_t other = 0;             // other clicks that left the view as it was
+    std::int64_t all() const { return pastObserverStop + other; }
+};
+
+// The same clicks as an animation: the starting view, then a frame after each click that changed
+// the view and after each Reset, each shown for the delay, as a user clicking at that pace would
+// see them. A click that changed nothing (an observer turn past its stop) would show the frame
+// before it again: it is counted in `unchanged` and drawn not at all.
 void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene& scene,
-                 platform::Window& window) {
+                 platform::Window& window, UnchangedClicks& unchanged) {
     const auto show = [&] {
         scene.paint(window);
         platform::pause(window, delay);
     };
     platform::invalidate(window);
     show();
+    const auto afterClick = [&] {
+        if (scene.lastStepChanged()) {
+            show();
+        } else if (scene.operation == cmd::RotateObserverAzimuth ||
+                   scene.operation == cmd::RotateObserverElevation) {
+            ++unchanged.pastObserverStop;
+        } else {
+            ++unchanged.other;
+        }
+    };
     // Reset has asked for its repaint itself.
-    eachClick(actions, scene, window, show, show);
+    eachClick(actions, scene, window, afterClick, show);
 }
 
 // How the frame is coloured: the map, and the colour bar when one is asked for and the map has more
@@ -243,6 +265,7 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
         return error;
     }
     const ByteSink sink = [&file](const void* data, std::size_t size) { return file.write(data, size); };
+    UnchangedClicks unchanged;
     const auto play = [&] {
         if (colouring.bar) {
             drawBarAtEachPause(window, options.size, *colouring.bar);
@@ -250,7 +273,7 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
         if (options.animation == Animation::Demo) {
             scene.demo(window);
         } else {
-            playActions(options.actions, options.delay, scene, window);
+            playActions(options.actions, options.delay, scene, window, unchanged);
         }
     };
     const AnimationFormat format =
@@ -267,12 +290,22 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
     Error error;
     {
         Progress progress(err, terminal, "encoding the animation", frames);
-        error = writeAnimation(sink, format, window, play, result, [&progress](std::uint64_t done) {
-            progress.update(static_cast<double>(done));
+        // A click that drew nothing is done as soon as it is seen.
+        error = writeAnimation(sink, format, window, play, result, [&](std::uint64_t done) {
+            progress.update(static_cast<double>(done) + static_cast<double>(unchanged.all()));
         });
     }
     if (error || (error = file.commit())) {
         return error;
+    }
+    if (unchanged.pastObserverStop > 0) {
+        err << program << ": note: " << unchanged.pastObserverStop
+            << (unchanged.pastObserverStop == 1 ? " click" : " clicks")
+            << " past the observer's stop drew nothing\n";
+    }
+    if (unchanged.other > 0) {
+        err << program << ": note: " << unchanged.other << (unchanged.other == 1 ? " click" : " clicks")
+            << " that changed nothing drew nothing\n";
     }
     if (result.reducedFrames > 0) {
         err << program << ": note: " << result.reducedFrames << " of the " << result.frames
@@ -325,7 +358,14 @@ bool isFlat(const HeightGrid& grid) {
 // The grid of the input, reduced when it is too large (and said so), its void cells filled.
 Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid& grid, std::ostream& err) {
     if (const Error error = readInput(options.input, options.inputFormat, settings, grid)) {
-        return error;
+        // A stream is read from its copy: the message names the stream as it was given.
+        std::string message = error.message();
+        const std::string copy = readers::streamCopyOf(options.input);
+        for (std::size_t at = copy.empty() ? std::string::npos : message.find(copy); at != std::string::npos;
+             at = message.find(copy, at + options.input.size())) {
+            message.replace(at, copy.size(), options.input);
+        }
+        return Error(message);
     }
     if (grid.rowFactor > 1 || grid.colFactor > 1) {
         err << program << ": " << options.input << ": reduced " << grid.sourceRows << " x " << grid.sourceCols
@@ -371,21 +411,30 @@ Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& er
 }
 
 // --write-dat: the grid that is drawn and its light, as a surface data file, flushed to a
-// temporary file; it takes its name only once the picture is written.
-Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light, AtomicFile& file) {
-    const std::string text = surfaceFileText(grid, light);
+// temporary file; it takes its name only once the picture is written. Standard output cannot be
+// taken back: the text waits in `text` until then.
+Error writeSurfaceData(const Options& options, const HeightGrid& grid, Point3 light, AtomicFile& file,
+                       std::string& text) {
+    text = surfaceFileText(grid, light);
+    if (options.writeDat == standardStream) {
+        return Error{};
+    }
     Error failure = file.open(options.writeDat);
     if (failure || (failure = file.write(text.data(), text.size())) || (failure = file.flush())) {
         return Error("cannot write '" + options.writeDat + "': " + failure.message());
     }
+    text.clear();
     return Error{};
 }
 
-Error commitSurfaceData(const Options& options, AtomicFile& file) {
+Error commitSurfaceData(const Options& options, AtomicFile& file, const std::string& text) {
     if (options.writeDat.empty()) {
         return Error{};
     }
-    if (const Error failure = file.commit()) {
+    Error failure = options.writeDat == standardStream
+                        ? writeFileAtomically(standardStream, text.data(), text.size())
+                        : file.commit();
+    if (failure) {
         return Error("cannot write '" + options.writeDat + "': " + failure.message());
     }
     return Error{};
@@ -458,7 +507,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     Colouring colouring = colouringFor(options, err);
     std::optional<FrameInAdvance> frame;
     startFrame(options, colouring, frame);
-    const bool terminal = Progress::standardErrorIsTerminal();
+    const bool terminal = !options.quiet && Progress::standardErrorIsTerminal();
     std::vector<std::string> companions;
     const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions, options.unpack};
     HeightGrid grid;
@@ -474,13 +523,14 @@ Error render(const Options& options, std::ostream& err, int& status) {
     shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);
     AtomicFile surfaceFile;
+    std::string surfaceText;
     if (!options.writeDat.empty()) {
-        if (const Error error = writeSurfaceData(options, grid, light, surfaceFile)) {
+        if (const Error error = writeSurfaceData(options, grid, light, surfaceFile, surfaceText)) {
             return error;
         }
     }
     if (options.output.empty()) {
-        return commitSurfaceData(options, surfaceFile);
+        return commitSurfaceData(options, surfaceFile, surfaceText);
     }
     std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
     Scene scene;
@@ -491,7 +541,16 @@ Error render(const Options& options, std::ostream& err, int& status) {
     if (const Error error = drawAndWrite(options, colouring, scene, frame->get(), err, terminal)) {
         return error;
     }
-    return commitSurfaceData(options, surfaceFile);
+    return commitSurfaceData(options, surfaceFile, surfaceText);
+}
+
+// Pictures in binary are not written to a terminal, where they would show as noise and could set
+// the terminal's modes; the text outputs (SVG, the surface data file) may go there.
+Error checkStandardOutput(const Options& options) {
+    if (options.output == standardStream && options.outputKind != OutputKind::Svg && isatty(STDOUT_FILENO)) {
+        return Error("standard output is a terminal; redirect it or give -o FILE");
+    }
+    return Error{};
 }
 
 }  // namespace
@@ -504,19 +563,31 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             out << parsed.text;
             return 0;
         case Parsed::Outcome::WrongUsage:
-            err << program << ": " << parsed.text << "\n\n" << helpText();
+            err << program << ": " << parsed.text << "\nsee '" << program << " --help'\n";
             return 2;
         case Parsed::Outcome::Run:
             break;
     }
+    const Options& options = parsed.options;
     // Before anything is read: an output never replaces the input or another output.
-    if (const Error refused = checkOutputs(parsed.options.input, outputsOf(parsed.options))) {
+    Error refused = checkOutputs(options.input, outputsOf(options));
+    if (!refused) {
+        refused = checkStandardOutput(options);
+    }
+    if (refused) {
         err << program << ": " << refused.message() << "\n";
         return 2;
     }
     writers::removeTemporariesOnSignals();
+    if (options.output == standardStream || options.writeDat == standardStream) {
+        // A reader that goes away is a failed write, reported, with the temporary files removed,
+        // not a signal that ends the run and leaves them.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    // --quiet: notes and the progress line go nowhere; errors are still said below.
+    std::ostream nowhere(nullptr);
     int status = 1;
-    if (const Error error = render(parsed.options, err, status)) {
+    if (const Error error = render(options, options.quiet ? nowhere : err, status)) {
         err << program << ": " << error.message() << "\n";
         return status;
     }

@@ -1,9 +1,12 @@
 #include "cli/Usage.h"
 
+#include <string_view>
+
 #include "cli/Arguments.h"
 #include "cli/Options.h"
 #include "geometry/Conversion.h"
 #include "grid/Relief.h"
+#include "readers/InputFile.h"
 #include "readers/RasterReader.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
@@ -17,35 +20,47 @@ std::string helpText() {
 }
 
 std::string usageDescription() {
-    return "Draws the height grid FILE as the viewer shows it after the given clicks, applied in the\n"
-           "order given, and writes the frame (" +
+    return "Draws the height grid FILE as the viewer shows it after the given clicks, in\n"
+           "the order given, and writes the frame (" +
            std::to_string(defaultFrameSize) + " x " + std::to_string(defaultFrameSize) +
-           " unless --size) as a picture chosen by OUT's\n"
-           "extension, or an animation of the demonstration or of the clicks.";
+           " unless --size) as a picture\n"
+           "chosen by OUT's extension or --format, or an animation of the demonstration\n"
+           "or of the clicks.";
 }
 
 std::string usageFooter() {
     std::string text = "OPERATION is one of:";
+    std::size_t column = text.size();
     for (const OperationName& operation : operations) {
+        const std::size_t length = std::string_view(operation.menuText).size();
+        if (column + 1 + length > 78) {
+            text += "\n ";
+            column = 1;
+        }
         text += std::string(" ") + operation.menuText;
+        column += 1 + length;
     }
     text +=
         "\n"
-        "N > 0 gives N right clicks (one step up each), N < 0 gives -N left clicks (one step down\n"
-        "each); a step has at most " +
-        std::to_string(maxClicksPerStep) + " clicks, the whole sequence at most " +
+        "N > 0 gives N right clicks (one step up each), N < 0 gives -N left clicks\n"
+        "(one step down each); a step has at most " +
+        std::to_string(maxClicksPerStep) + " clicks, the whole sequence at most\n" +
         std::to_string(maxClicksInAll) +
-        "\n(a --reset counts as one).\n"
+        " (a --reset counts as one). A click of RotateObserverAzimuth or\n"
+        "RotateObserverElevation turns the observer 5 degrees; each turn stops at 45\n"
+        "degrees either way of the default view, and a click past the stop changes\n"
+        "nothing (--animate draws no frame for it).\n"
         "\n"
-        "--demo plays the viewer's demonstration: its captions, its frames and its pauses as the\n"
-        "frames' delays (about 20 s). --animate shows the starting view, then one frame per click\n"
-        "and per --reset. Both write OUT.gif (at most 256 colours a frame: a frame with more keeps\n"
-        "the 256 most frequent and the nearest of them for the rest; delays in hundredths of a\n"
-        "second) or OUT.webp (lossless, every frame exact; at most 16383 pixels a side).\n"
-        "--size scales the window positions by N / " +
+        "--demo plays the viewer's demonstration: its captions, its frames and its\n"
+        "pauses as the frames' delays (about 20 s). --animate shows the starting view,\n"
+        "then one frame per click that changes the view and per --reset. Both write\n"
+        "OUT.gif (at most 256 colours a frame: a frame with more keeps the 256 most\n"
+        "frequent and the nearest of them for the rest; delays in hundredths of a\n"
+        "second) or OUT.webp (lossless, every frame exact; at most 16383 pixels a\n"
+        "side). --size scales the window positions by N / " +
         std::to_string(defaultFrameSize) +
-        " before they become whole pixels; the\n"
-        "default, " +
+        " before they become whole\n"
+        "pixels; the default, " +
         std::to_string(defaultFrameSize) +
         ", is the viewer's frame exactly.\n"
         "\n"
@@ -61,7 +76,8 @@ std::string usageFooter() {
         "\n"
         "FILE is read by --input-format, else by its extension (.dat, .xyz, .csv, .txt;\n"
         "gridded XYZ is known by its content under any name), else by its content:\n"
-        "  dat     the viewer's surface data file: light vector, row and column counts, heights\n"
+        "  dat     the viewer's surface data file: light vector, row and column\n"
+        "          counts, heights\n"
         "  text    matrix text: one grid row per line, numbers separated by blanks,\n"
         "          tabs, commas or semicolons; '#' starts a comment, blank lines are\n"
         "          skipped\n"
@@ -72,21 +88,22 @@ std::string usageFooter() {
         "  xyz     gridded XYZ: a point x y z a line, on a regular grid in any order,\n"
         "          after an optional header; a missing point is void, a repeated one an\n"
         "          error\n"
-        "  raster  one band of a local elevation raster read through GDAL: GeoTIFF, ESRI or GRASS\n"
-        "          ASCII grid, Erdas Imagine .img, USGS ASCII DEM, SRTM .hgt, Golden Software grid,\n"
-        "          VTP .bt or ISG; never one that reads other files (VRT, MRF, ENVI, ...)\n"
-        "          or a file outside its folder; its scale and offset applied, at most " +
+        "  raster  one band of a local elevation raster read through GDAL: GeoTIFF,\n"
+        "          ESRI or GRASS ASCII grid, Erdas Imagine .img, USGS ASCII DEM, SRTM\n"
+        "          .hgt, Golden Software grid, VTP .bt or ISG; never one that reads\n"
+        "          other files (VRT, MRF, ENVI, ...) or a file outside its folder; its\n"
+        "          scale and offset applied, at most " +
         std::to_string(maxRasterCells) +
-        " cells;\n"
-        "          drawn as it lies, never mirrored: the default view looks from the\n"
-        "          east, north on the right (a rotated or sheared raster is refused)\n"
-        "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV field) take\n"
-        "the lowest valid height of the grid, so they lie flat at the surface's floor; an input\n"
-        "without any valid height is an error. Inputs other than dat are lit by --light,\n"
-        "a direction in the model's axes: x to the right of the default view, y up, z\n"
-        "towards its observer (the default, -0.8,1,0.5, lights from the left, above and\n"
-        "in front). A face is the brighter the nearer its normal lies to the light's\n"
-        "line, so X,Y,Z and -X,-Y,-Z light alike.\n"
+        " cells; drawn as it lies,\n"
+        "          never mirrored: the default view looks from the east, north on the\n"
+        "          right (a rotated or sheared raster is refused)\n"
+        "Cells without a height (a raster's nodata value, NaN, infinities, an empty CSV\n"
+        "field) take the lowest valid height of the grid, so they lie flat at the\n"
+        "surface's floor; an input without any valid height is an error. Inputs other\n"
+        "than dat are lit by --light, a direction in the model's axes: x to the right\n"
+        "of the default view, y up, z towards its observer (the default, -0.8,1,0.5,\n"
+        "lights from the left, above and in front). A face is the brighter the nearer\n"
+        "its normal lies to the light's line, so X,Y,Z and -X,-Y,-Z light alike.\n"
         "Text and CSV keep their row order, as gnuplot's matrix reads them: line i,\n"
         "value j is the point x = j, y = i. XYZ lies as a raster does, y north and x\n"
         "east: seen from the east in the default view, north on the right.\n"
@@ -104,27 +121,37 @@ std::string usageFooter() {
         "as they are taken when no unit is given (--relief true), times\n"
         "--exaggeration; the lowest height lies below the eye, so flat ground is lit.\n"
         "--relief as-read keeps the grid as read, drawn by the viewer's own rule.\n"
-        "An observer turn turns 5 degrees a click and stops at 45 degrees either way.\n"
-        "A grid of fewer than 2 x 2 points has no triangle: the picture is blank, and standard\n"
-        "error says \"nothing to draw\".\n"
+        "A grid of fewer than 2 x 2 points has no triangle: the picture is blank, and\n"
+        "standard error says \"nothing to draw\".\n"
         "A grid of more than " +
         std::to_string(Surface::maxGridPoints) +
-        " points, or beyond --max-grid, is reduced before the model is\n"
-        "built: each block of cells becomes the mean of its valid heights (blocks of the same size\n"
-        "on both sides for the bound on points); standard error says so. A dat file whose counts\n"
-        "pass the bound is refused, as the viewer refuses it.\n"
-        "A FILE that starts with '-' is still read as the file; put '--' before one that starts\n"
-        "with '--'.\n"
+        " points, or beyond --max-grid, is reduced before the\n"
+        "model is built: each block of cells becomes the mean of its valid heights\n"
+        "(blocks of the same size on both sides for the bound on points, but a long\n"
+        "grid's short side keeps two lines); standard error says so. A dat file\n"
+        "whose counts pass the bound is refused, as the\n"
+        "viewer refuses it.\n"
         "\n"
-        "A progress line appears on standard error, when it is a terminal, for a step that takes\n"
-        "more than a second. Every output is written to a temporary file beside it and renamed over\n"
-        "it when complete, the --write-dat file after the picture; SIGTERM, SIGINT or SIGHUP remove\n"
-        "the temporary files and end the run with 128 + the signal, the outputs as they were.\n"
-        "An output that is FILE, one of the files a raster reads beside it, or the other output\n"
-        "(also through a link) is refused before anything is written.\n"
+        "FILE '-' is standard input, and a FIFO is read as a stream too (a copy of at\n"
+        "most " +
+        std::to_string(readers::maxStreamBytes >> 30) +
+        " GiB in a private file of $TMPDIR, removed at the end); put '--'\n"
+        "before a FILE that starts with '-'. -o - writes to standard output, in the\n"
+        "kind --format names (a binary picture never to a terminal); so does\n"
+        "--write-dat -, once the picture is written. --format dat makes -o the\n"
+        "surface data file that --write-dat writes.\n"
         "\n"
-        "Exit status: 0 when the outputs were written, 1 when an input or output failed, 2 for a\n"
-        "wrong option or a refused output.\n";
+        "A progress line appears on standard error, when it is a terminal, for a step\n"
+        "that takes more than a second; --quiet leaves it and every note out. Every\n"
+        "output is written to a temporary file beside it and renamed over it when\n"
+        "complete, the --write-dat file after the picture; SIGTERM, SIGINT or SIGHUP\n"
+        "remove the temporary files and end the run with 128 + the signal, the outputs\n"
+        "as they were. An output that is FILE, one of the files a raster reads beside\n"
+        "it, or the other output (also through a link) is refused before anything is\n"
+        "written.\n"
+        "\n"
+        "Exit status: 0 when the outputs were written, 1 when an input or output\n"
+        "failed, 2 for a wrong option or a refused output.\n";
     return text;
 }
 

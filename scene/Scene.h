@@ -50,6 +50,11 @@ public:
     void command(std::int32_t number, platform::Window& window);
     void step(StepKind kind);
     double clampAngle(double step, double& total);
+    // Whether the last step changed what a frame shows. False for a step with nothing to step (no
+    // surface, or an operation with no step: none chosen, Reset, Demo), for an observer turn at its
+    // stop that left the observer and the screen point bit for bit as they were, and for a light
+    // turn that left the light so. A step that said false leaves the next frame as the last one.
+    bool lastStepChanged() const { return lastStepChanged_; }
 
     // Demonstration (scene/SceneDemo.cpp).
     void demo(platform::Window& window);
@@ -86,6 +91,7 @@ private:
     std::vector<platform::WindowPoint> windowPoints;
     TriangleGreens greens;
     std::vector<platform::Colour> triangleColours;
+    bool lastStepChanged_ = false;
 };
 
 }  // namespace morvane

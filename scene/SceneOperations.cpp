@@ -1,5 +1,7 @@
 #include "scene/Scene.h"
 
+#include <cstring>
+
 namespace morvane {
 
 namespace {
@@ -31,6 +33,11 @@ bool sizesOf(StepKind kind, StepSizes& sizes) {
     return false;
 }
 
+// Bit for bit: a turn by 0 may still change a zero's sign.
+bool sameBits(const Point3& a, const Point3& b) {
+    return std::memcmp(&a, &b, sizeof(Point3)) == 0;
+}
+
 }  // namespace
 
 void Scene::command(std::int32_t number, platform::Window& window) {
@@ -47,9 +54,12 @@ void Scene::command(std::int32_t number, platform::Window& window) {
 
 void Scene::step(StepKind kind) {
     StepSizes sizes{};
+    lastStepChanged_ = false;
     if (!surface || !sizesOf(kind, sizes)) {
         return;
     }
+    const Point3 observerBefore = observer;
+    const Point3 screenPointBefore = screenPoint;
     const double distance = static_cast<double>(sizes.distance);
     Surface& s = *surface;
     // A click that touches the triangles brings their lighting up to date where it copies the
@@ -70,27 +80,39 @@ void Scene::step(StepKind kind) {
             greens.takeDuring(s, [&](RowVisitor eachRow) {
                 s.rotateObserverAzimuth(applied, screenPoint, observer, eachRow);
             });
-            break;
+            lastStepChanged_ = applied != 0 || !sameBits(observer, observerBefore) ||
+                               !sameBits(screenPoint, screenPointBefore);
+            return;
         }
         case cmd::RotateObserverElevation: {
             const double applied = clampAngle(sizes.angle, elevationTotal);
             greens.takeDuring(s, [&](RowVisitor eachRow) {
                 s.rotateObserverElevation(applied, screenPoint, observer, eachRow);
             });
-            break;
+            lastStepChanged_ = applied != 0 || !sameBits(observer, observerBefore) ||
+                               !sameBits(screenPoint, screenPointBefore);
+            return;
         }
-        case cmd::RotateLightAzimuth:
+        case cmd::RotateLightAzimuth: {
+            const Point3 lightBefore = s.light;
             s.rotateLightAzimuth(sizes.angle);
-            break;
-        case cmd::RotateLightElevation:
+            lastStepChanged_ = !sameBits(s.light, lightBefore);
+            return;
+        }
+        case cmd::RotateLightElevation: {
+            const Point3 lightBefore = s.light;
             s.rotateLightElevation(sizes.angle);
-            break;
+            lastStepChanged_ = !sameBits(s.light, lightBefore);
+            return;
+        }
         case cmd::Zoom:
             greens.takeDuring(s, [&](RowVisitor eachRow) { s.zoom(sizes.zoom, eachRow); });
             break;
         default:
-            break;
+            return;
     }
+    // The moves of every vertex.
+    lastStepChanged_ = true;
 }
 
 double Scene::clampAngle(double step, double& total) {

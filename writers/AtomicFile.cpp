@@ -138,10 +138,11 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::discard() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && !standardOutput_) {
         close(fd_);
-        fd_ = -1;
     }
+    fd_ = -1;
+    standardOutput_ = false;
     if (!temporary_.empty()) {
         unlink(temporary_.c_str());
         temporary_.clear();
@@ -157,6 +158,12 @@ Error AtomicFile::fail(std::string reason) {
 
 Error AtomicFile::open(const std::string& target) {
     discard();
+    if (target == "-") {
+        target_ = target;
+        fd_ = STDOUT_FILENO;
+        standardOutput_ = true;
+        return Error{};
+    }
     bool exists = false;
     mode_t mode = 0;
     if (const Error error = resolveTarget(target, target_, exists, mode)) {
@@ -227,6 +234,11 @@ Error AtomicFile::flush() {
     if (fd_ < 0) {
         return systemError(EBADF);
     }
+    if (standardOutput_) {
+        // Each write went out whole; a pipe or terminal has no disk to reach.
+        flushed_ = true;
+        return Error{};
+    }
     if (fsync(fd_) != 0) {
         return fail(std::strerror(errno));
     }
@@ -244,6 +256,10 @@ Error AtomicFile::commit() {
         if (const Error error = flush()) {
             return error;
         }
+    }
+    if (standardOutput_) {
+        discard();
+        return Error{};
     }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         return fail(std::strerror(errno));

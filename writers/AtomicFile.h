@@ -14,7 +14,9 @@ namespace morvane::writers {
 // reached the disk. An output that is a symbolic link is written through to the file it names;
 // a folder or any other file that is not a regular one is refused. Every failure gives the
 // system's reason, taken right after the call that failed. While a temporary file exists its name
-// is in a fixed table, which removeTemporariesOnSignals's handler walks.
+// is in a fixed table, which removeTemporariesOnSignals's handler walks. The target "-" is
+// standard output, written as the bytes come: a stream cannot be taken back, so a failure leaves
+// what was written, and the exit status says so.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -40,6 +42,7 @@ private:
     int slot_ = -1;  // the temporary's place in the table of names removed on a signal
     int fd_ = -1;
     bool flushed_ = false;
+    bool standardOutput_ = false;  // fd_ is the process's, not closed here
 };
 
 // The file an output name finally stands for: links followed, each relative one from its own

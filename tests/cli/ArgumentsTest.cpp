@@ -34,21 +34,43 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "b.dat", "-o", "a.png"}, "one surface file only, got 'a.dat' and 'b.dat'"},
         {{"a.dat", "-o", "a.png", "--zoom"}, "unknown option '--zoom'"},
         {{"a.dat"}, "no output given (-o OUT.png or -o OUT.svg)"},
-        {{"a.dat", "-o"}, "-o: 1 required OUT missing"},
-        {{"a.dat", "-o", "a.png", "-o", "b.png"}, "-o: At Most 1 required but received 2"},
+        {{"a.dat", "-o"}, "-o needs a value: -o OUT"},
+        {{"a.dat", "-o", "a.png", "-o", "b.png"}, "-o is given twice; give one output"},
+        {{"a.dat", "-o", "a.png", "-o", "b.png", "-o", "c.png"}, "-o is given 3 times; give one output"},
+        {{"a.dat", "-o", "a.png", "-V"}, "unknown option '-V'"},
+        {{"-V", "-o", "a.png"}, "unknown option '-V'"},
+        {{"a.dat", "-o", "a.png", "--", "-V", "b.dat"}, "one surface file only, got 'a.dat' and '-V'"},
+        // Standard output, and the kind --format names.
+        {{"a.dat", "-o", "-"},
+         "-o - writes to standard output: name its kind with --format png, svg, gif, webp or dat"},
+        {{"a.dat", "-o", "-", "--format", "jpg"}, "unknown output format 'jpg': png, svg, gif, webp or dat"},
+        {{"a.dat", "--format", "png"}, "no output given (-o OUT.png or -o OUT.svg)"},
+        {{"a.dat", "--write-dat", "b.dat", "--format", "png"},
+         "--format gives the kind of -o's output: give -o"},
+        {{"a.dat", "-o", "a.svg", "--format", "png"},
+         "the output 'a.svg' does not end in .png, the --format given"},
+        {{"a.dat", "-o", "a.png", "--format", "dat"},
+         "the output 'a.png' does not end in .dat, the --format given"},
+        {{"a.dat", "-o", "-", "--format", "dat", "--write-dat", "b.dat"},
+         "-o with --format dat writes the surface data file, and so does --write-dat: give one"},
+        {{"a.dat", "-o", "-", "--format", "png", "--write-dat", "-"},
+         "-o - and --write-dat - both write to standard output: give one of them a file"},
+        {{"a.dat", "-o", "-", "--format", "png", "--animate"},
+         "--animate writes an animation: give --format gif or --format webp"},
+        {{"a.dat", "-o", "-", "--format", "gif"}, "an animation to standard output: add --demo or --animate"},
         {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif or .webp"},
         {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif or .webp"},
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
         // The relief: a named scale (its factor below).
         {{"a.txt", "-o", "a.png", "--relief", "metres"}, "unknown relief 'metres': fit, true or as-read"},
         // The frame's size: given once (its values below).
-        {{"a.dat", "-o", "a.png", "--size", "1", "--size", "2"}, "--size: At Most 1 required but received 2"},
+        {{"a.dat", "-o", "a.png", "--size", "1", "--size", "2"}, "--size is given twice; give it once"},
         // Colour by height.
         {{"a.dat", "-o", "a.png", "--colour", "jet"},
          "unknown colour map 'jet': green, terrain, viridis or grey"},
         {{"a.dat", "-o", "a.png", "--colour", "Terrain"},
          "unknown colour map 'Terrain': green, terrain, viridis or grey"},
-        {{"a.dat", "-o", "a.png", "--colour"}, "--colour: 1 required MAP missing"},
+        {{"a.dat", "-o", "a.png", "--colour"}, "--colour needs a value: --colour MAP"},
         {{"a.tif", "-o", "a.webp", "--animate", "--colour-bar", "--size", "15360"},
          "a WebP frame is at most 16383 pixels high, and --colour-bar adds 1310 rows: choose a smaller "
          "--size, "
@@ -82,7 +104,7 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--step", "Zoom=1001"}, "the number of clicks in 'Zoom=1001'" + clicks},
         {{"a.dat", "-o", "a.png", "--step", "Zoom=-1001"}, "the number of clicks in 'Zoom=-1001'" + clicks},
         {{"a.dat", "-o", "a.png", "--step", "Zoom=+-1"}, "the number of clicks in 'Zoom=+-1'" + clicks},
-        {{"a.dat", "-o", "a.png", "--step"}, "--step: 1 required OPERATION=N missing"},
+        {{"a.dat", "-o", "a.png", "--step"}, "--step needs a value: --step OPERATION=N"},
     };
     // An option's value that is refused, with the message that names it.
     const auto refused = [&cases](const Arguments& start, const std::string& option,
@@ -189,9 +211,9 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     EXPECT_EQ(o.actions[2].command, cmd::TranslationY);
     EXPECT_EQ(o.actions[2].clicks, -1000);
 
-    // The bounds themselves, and a name that starts with '-' is the file.
+    // The bounds themselves, and a name that starts with '-' is the file after "--".
     const Parsed bounds =
-        parseArguments({"-o", "a.webp", "--demo", "--size", "16383", "-x.txt", "--band", "2147483647"});
+        parseArguments({"-o", "a.webp", "--demo", "--size", "16383", "--band", "2147483647", "--", "-x.txt"});
     ASSERT_EQ(bounds.outcome, Parsed::Outcome::Run) << bounds.text;
     EXPECT_EQ(bounds.options.input, "-x.txt");
     EXPECT_EQ(bounds.options.size, 16383);

@@ -206,6 +206,48 @@ TEST_P(RenderAnimation, AnimateShowsTheStartAndEveryClickAsThePngsOfTheSameSteps
     EXPECT_FALSE(d.frames[1].pixels == start || d.frames[1].pixels == zoom2);
 }
 
+// An observer turn stops at 45 degrees, 9 clicks of 5 from the default view: the clicks past it
+// draw no frame and take no time, so the animation is the one of the clicks that turned, byte for
+// byte, and standard error says how many drew nothing.
+TEST_P(RenderAnimation, ClicksPastTheObserversStopDrawNoFrame) {
+    struct Case {
+        std::vector<std::string> steps;
+        std::vector<std::string> turning;  // the same clicks without those past the stop
+        std::string note;
+        std::size_t frames;  // the start, and one for each click that turned or zoomed
+    };
+    const Case cases[] = {
+        {{"--step", "RotateObserverAzimuth=12", "--step", "Zoom=1"},
+         {"--step", "RotateObserverAzimuth=9", "--step", "Zoom=1"},
+         "morvane-render: note: 3 clicks past the observer's stop drew nothing\n",
+         11},
+        {{"--step", "RotateObserverElevation=-10", "--step", "RotateObserverElevation=1"},
+         {"--step", "RotateObserverElevation=-9", "--step", "RotateObserverElevation=1"},
+         "morvane-render: note: 1 click past the observer's stop drew nothing\n",
+         11},
+        {{"--step", "RotateObserverAzimuth=9"}, {"--step", "RotateObserverAzimuth=9"}, "", 10},
+    };
+    for (const Case& c : cases) {
+        const std::string output = std::string("past.") + GetParam();
+        const std::string reference = std::string("turning.") + GetParam();
+        std::vector<std::string> arguments{"small.dat", "-o", output, "--animate", "--size", "120"};
+        arguments.insert(arguments.end(), c.steps.begin(), c.steps.end());
+        const Outcome outcome = render(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, c.note);
+        std::vector<std::string> turning{"small.dat", "-o", reference, "--animate", "--size", "120"};
+        turning.insert(turning.end(), c.turning.begin(), c.turning.end());
+        ASSERT_EQ(render(turning).status, 0);
+        EXPECT_EQ(readFile(folder / output), readFile(folder / reference)) << c.steps[1];
+        const testing::Decoded d = decode(output);
+        ASSERT_TRUE(d.ok) << d.error;
+        EXPECT_EQ(d.frames.size(), c.frames) << c.steps[1];
+        // --quiet keeps the note to itself.
+        arguments.push_back("--quiet");
+        EXPECT_EQ(render(arguments).err, "");
+    }
+}
+
 TEST_P(RenderAnimation, AFailedOutputLeavesNoFile) {
     const Outcome outcome = render({"small.dat", "-o", std::string("missing/demo.") + GetParam(), "--demo"});
     EXPECT_EQ(outcome.status, 1);

@@ -245,20 +245,17 @@ TEST_F(RenderLimits, SymbolicLinkOutputsAreWrittenThroughToTheirTarget) {
     EXPECT_EQ(loop.err, "morvane-render: cannot write 'loop1.svg': Too many levels of symbolic links\n");
 }
 
+// A device is not read and no FIFO or device is replaced; a FIFO input is a stream (see the pipe
+// tests).
 TEST_F(RenderLimits, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
-    ASSERT_EQ(mkfifo((folder / "fifo.dat").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
     };
     const Case cases[] = {
-        {{"fifo.dat", "-o", "a.png"},
-         "morvane-render: cannot open 'fifo.dat': not a regular file (a FIFO, device or socket is not "
-         "read)\n"},
         {{"/dev/zero", "-o", "a.png"},
-         "morvane-render: cannot open '/dev/zero': not a regular file (a FIFO, device or socket is not "
-         "read)\n"},
+         "morvane-render: cannot open '/dev/zero': not a regular file (a device is not read)\n"},
         {{sample, "-o", "fifo.png"},
          "morvane-render: cannot write 'fifo.png': not a regular file (a device, FIFO or socket is not "
          "replaced)\n"},
@@ -267,7 +264,7 @@ TEST_F(RenderLimits, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
         const Outcome outcome = render(c.arguments);
         EXPECT_EQ(outcome.status, 1) << c.arguments[0];
         EXPECT_EQ(outcome.err, c.message);
-        EXPECT_EQ(entries(folder), (std::vector<std::string>{"fifo.dat", "fifo.png"}));
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"fifo.png"}));
         EXPECT_TRUE(fs::is_fifo(folder / "fifo.png"));
     }
 }

@@ -296,7 +296,7 @@ TEST_F(RenderTool, InputErrorsExitOneAndWriteNothing) {
     }
 }
 
-TEST_F(RenderTool, UsageErrorsExitTwoAndListTheOperations) {
+TEST_F(RenderTool, UsageErrorsExitTwoInTwoLines) {
     const std::string sample = dataFolder + "/surf40.dat";
     struct Case {
         std::vector<std::string> arguments;
@@ -313,10 +313,12 @@ TEST_F(RenderTool, UsageErrorsExitTwoAndListTheOperations) {
         {{sample, "-o", "a.png", "--step", "Zoom= 2"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom=3000000000"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom"}, "--step needs OPERATION=N"},
-        {{sample, "-o", "a.png", "--step"}, "--step: 1 required OPERATION=N missing"},
+        {{sample, "-o", "a.png", "--step"}, "--step needs a value: --step OPERATION=N"},
         {{sample, "-o", "a.png", "--zoom"}, "unknown option '--zoom'"},
-        {{sample, "-o"}, "-o: 1 required OUT missing"},
-        {{sample, "-o", "a.png", "-o", "b.png"}, "-o: At Most 1 required but received 2"},
+        {{sample, "-o"}, "-o needs a value: -o OUT"},
+        {{sample, "-o", "a.png", "-o", "b.png"}, "-o is given twice; give one output"},
+        {{sample, "-o", "a.png", "-V"}, "unknown option '-V'"},
+        {{sample, "-o", "-"}, "-o - writes to standard output: name its kind with --format"},
         {{sample}, "no output given"},
         {{"-o", "a.png"}, "no surface file given"},
         {{sample, sample, "-o", "a.png"}, "one surface file only"},
@@ -346,12 +348,13 @@ TEST_F(RenderTool, UsageErrorsExitTwoAndListTheOperations) {
     for (const Case& c : cases) {
         const Outcome outcome = render(c.arguments);
         EXPECT_EQ(outcome.status, 2) << c.message;
+        // Two lines: what is wrong, and where to read more.
+        EXPECT_TRUE(outcome.err.starts_with("morvane-render: ")) << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-        EXPECT_NE(outcome.err.find("Usage: morvane-render [OPTIONS]"), std::string::npos);
-        for (const OperationName& operation : operations) {
-            EXPECT_NE(outcome.err.find(std::string(" ") + operation.menuText), std::string::npos)
-                << operation.menuText;
-        }
+        EXPECT_EQ(outcome.err.find('\n'),
+                  outcome.err.size() - std::string("\nsee 'morvane-render --help'\n").size())
+            << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with("\nsee 'morvane-render --help'\n")) << outcome.err;
         EXPECT_TRUE(outcome.out.empty());
         EXPECT_TRUE(entries(folder).empty()) << c.message;
     }
@@ -373,6 +376,11 @@ TEST_F(RenderTool, HelpPrintsUsageOnStandardOutput) {
             EXPECT_NE(outcome.out.find(std::string(" ") + operation.menuText), std::string::npos);
         }
         EXPECT_TRUE(outcome.err.empty());
+        // Every line fits in 80 columns.
+        std::istringstream lines(outcome.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
     }
     const Outcome version = render({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -398,6 +406,31 @@ TEST_F(RenderTool, ManPageDescribesEveryOptionOfTheHelp) {
             << name << " is in --help but not described in the man page";
     }
     EXPECT_GT(options, 10);
+}
+
+// The page has the sections a reader looks for, in that order, and every line fits in 80 columns:
+// as man lays it out where man is installed, else as written.
+TEST_F(RenderTool, ManPageHasItsSectionsWithinEightyColumns) {
+    const std::string man = readFile(MORVANE_MAN_PAGE);
+    std::size_t at = 0;
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES",
+                                "FILES", "BUGS", "AUTHORS"}) {
+        at = man.find(std::string("\n.SH ") + section + "\n", at);
+        ASSERT_NE(at, std::string::npos) << section << " is missing or out of order";
+    }
+    std::string text = man;
+    if (std::system("man --version > /dev/null 2>&1") == 0) {
+        const fs::path laidOut = folder / "page.txt";
+        const std::string command = std::string("MANWIDTH=80 man -l '") + MORVANE_MAN_PAGE + "' > '" +
+                                    laidOut.string() + "' 2> /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        text = readFile(laidOut);
+        EXPECT_NE(text.find("EXIT STATUS"), std::string::npos);
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
 }
 
 TEST_F(RenderTool, OutputThatCannotBeWrittenExitsOne) {
@@ -436,7 +469,7 @@ TEST_F(RenderTool, FailedRunLeavesAnEarlierPictureAloneAndASuccessfulOneReplaces
 TEST_F(RenderTool, FileNamesThatStartWithADash) {
     writeFile(folder / "-grid.dat", gridFile(3, 3));
     writeFile(folder / "--grid.dat", gridFile(2, 2));
-    const Outcome dash = render({"-grid.dat", "-o", "-a.svg"});
+    const Outcome dash = render({"-o", "-a.svg", "--", "-grid.dat"});
     EXPECT_EQ(dash.status, 0) << dash.err;
     EXPECT_EQ(polygons(readFile(folder / "-a.svg")).size(), 8u);
 
@@ -444,7 +477,9 @@ TEST_F(RenderTool, FileNamesThatStartWithADash) {
     EXPECT_EQ(ended.status, 0) << ended.err;
     EXPECT_EQ(polygons(readFile(folder / "b.svg")).size(), 2u);
 
-    EXPECT_EQ(render({"--grid.dat", "-o", "c.svg"}).status, 2);  // without "--" it is an unknown option
+    // Without "--" each is an unknown option, never taken for a file.
+    EXPECT_EQ(render({"--grid.dat", "-o", "c.svg"}).status, 2);
+    EXPECT_EQ(render({"-grid.dat", "-o", "c.svg"}).status, 2);
 }
 
 TEST_F(RenderTool, StepSpellingsAndOrder) {

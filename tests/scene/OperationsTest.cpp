@@ -134,6 +134,8 @@ TEST_P(Step, ChangesOnlyWhatItsOperationMoves) {
 
     scene.command(c.operation, window);
     scene.step(c.kind);
+    // Every operation's first click changes the view.
+    EXPECT_TRUE(scene.lastStepChanged());
 
     EXPECT_TRUE(same(scene.surface->vertexGrid()[0][0], c.vertex)) << show(scene.surface->vertexGrid()[0][0]);
     EXPECT_EQ(scene.azimuthTotal, c.azimuthTotal);
@@ -229,7 +231,9 @@ TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
         const std::uint64_t generation = scene.surface->lightingGeneration();
         for (int i = 0; i < 3; ++i) {
             scene.step(StepUp);
+            EXPECT_FALSE(scene.lastStepChanged()) << operation;
             scene.step(DemoStepUp);
+            EXPECT_FALSE(scene.lastStepChanged()) << operation;
         }
         EXPECT_EQ(scene.surface->lightingGeneration(), generation)
             << operation << ": the triangles were refilled";
@@ -239,7 +243,11 @@ TEST(StepLimits, ClicksBeyondTheLimitRefillNothingAndLeaveTheFrame) {
         EXPECT_EQ(window.frames()[0].fills, atLimit[0].fills) << operation;
         // A click back applies in full and refills.
         scene.step(StepDown);
+        EXPECT_TRUE(scene.lastStepChanged()) << operation;
         EXPECT_NE(scene.surface->lightingGeneration(), generation) << operation;
+        // The click that reaches the stop applies what is left: it changes the view.
+        scene.step(StepUp);
+        EXPECT_TRUE(scene.lastStepChanged()) << operation;
     }
 }
 
@@ -248,6 +256,7 @@ TEST(StepLimits, LightRotationsAreNotLimitedAndLeaveTheTotalsAlone) {
     Scene& scene = opened.scene;
 
     opened.click(cmd::RotateLightAzimuth, StepUp, 20);  // 100 degrees in all
+    EXPECT_TRUE(scene.lastStepChanged());
     const Point3 afterAzimuth = scene.surface->light;
     const double degree100 = 100 * std::atan(1.0) / 45;
     EXPECT_NEAR(afterAzimuth.x, std::sin(degree100), 1e-12);
@@ -350,6 +359,7 @@ TEST_P(ClickWithoutOperation, ChangesNothing) {
     scene.operation = GetParam();
     for (StepKind kind : allKinds) {
         scene.step(kind);
+        EXPECT_FALSE(scene.lastStepChanged());
     }
     test::expectDefaultView(scene);
     test::expectAsFreshlyBuilt(*scene.surface, file);
