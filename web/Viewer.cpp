@@ -128,10 +128,10 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
     Viewer& v = viewer();
     std::string notes;
     if (grid.rowFactor > 1 || grid.colFactor > 1) {
-        notes += name + ": reduced " + std::to_string(grid.sourceRows) + " x " + std::to_string(grid.sourceCols) +
-                 " to " + std::to_string(grid.rows) + " x " + std::to_string(grid.cols) +
-                 " by averaging blocks of " + std::to_string(grid.rowFactor) + " x " +
-                 std::to_string(grid.colFactor) + " cells\n";
+        notes += name + ": reduced " + std::to_string(grid.sourceRows) + " x " +
+                 std::to_string(grid.sourceCols) + " to " + std::to_string(grid.rows) + " x " +
+                 std::to_string(grid.cols) + " by averaging blocks of " + std::to_string(grid.rowFactor) +
+                 " x " + std::to_string(grid.colFactor) + " cells\n";
     }
     if (const Error error = grid::fillVoidCells(grid)) {
         return Error(name + ": " + error.message());
@@ -153,7 +153,8 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
     }
     if (grid.rows < 2 || grid.cols < 2) {
         notes += "nothing to draw: " + name + " gives " + std::to_string(grid.rows) + " x " +
-                 std::to_string(grid.cols) + " points, and a surface needs at least 2 x 2; the picture is blank\n";
+                 std::to_string(grid.cols) +
+                 " points, and a surface needs at least 2 x 2; the picture is blank\n";
     }
     if (const Error error = grid::buildModel(grid, light, v.scene)) {
         return Error(name + ": " + error.message());
@@ -263,7 +264,8 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         grid.cols = cols;
         grid.sourceRows = rows;
         grid.sourceCols = cols;
-        grid.light = Point3{readLittle<double>(bytes), readLittle<double>(bytes + 8), readLittle<double>(bytes + 16)};
+        grid.light =
+            Point3{readLittle<double>(bytes), readLittle<double>(bytes + 8), readLittle<double>(bytes + 16)};
         grid.heights.resize(static_cast<std::size_t>(rows * cols));
         std::memcpy(grid.heights.data(), bytes + header, static_cast<std::size_t>(rows * cols) * 8);
         const Point3 light = *grid.light;
