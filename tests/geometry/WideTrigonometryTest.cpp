@@ -27,9 +27,23 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(WideTrigonometry, SineAndCosineAreTheRoundedWideOnes) {
-    const double special[] = {0.0,    -0.0,   1e-300, -1e-20, 0x1p-27, 0x1.921fb54442d18p-1, 0x1.921fb54442d19p-1,
-                              0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, -0x1.2d97c7f3321d2p+2, 1e6, 0x1p20,
-                              -0x1p20 - 1, 1e300, inf, -inf, nan};
+    const double special[] = {0.0,
+                              -0.0,
+                              1e-300,
+                              -1e-20,
+                              0x1p-27,
+                              0x1.921fb54442d18p-1,
+                              0x1.921fb54442d19p-1,
+                              0x1.921fb54442d18p+0,
+                              0x1.921fb54442d18p+1,
+                              -0x1.2d97c7f3321d2p+2,
+                              1e6,
+                              0x1p20,
+                              -0x1p20 - 1,
+                              1e300,
+                              inf,
+                              -inf,
+                              nan};
     for (const double x : special) {
         expectSame(std::sin(x), sinl(x), x);
         expectSame(std::cos(x), cosl(x), x);
@@ -47,9 +61,10 @@ TEST(WideTrigonometry, SineAndCosineAreTheRoundedWideOnes) {
 }
 
 TEST(WideTrigonometry, ArcTangentIsTheRoundedWideOne) {
-    const double special[][2] = {{0.0, 1.0},  {-0.0, 1.0}, {0.0, -1.0},  {-0.0, -1.0}, {1.0, 0.0},   {-1.0, -0.0},
-                                 {1.0, 1.0},  {-1.0, -1.0}, {1e-300, 1.0}, {1.0, 1e-300}, {1e300, 1e-300}, {inf, 1.0},
-                                 {1.0, -inf}, {inf, inf},   {nan, 1.0},   {1.0, nan},   {3.0, -4.0},  {-5e-8, -2.0}};
+    const double special[][2] = {{0.0, 1.0},      {-0.0, 1.0}, {0.0, -1.0},  {-0.0, -1.0},  {1.0, 0.0},
+                                 {-1.0, -0.0},    {1.0, 1.0},  {-1.0, -1.0}, {1e-300, 1.0}, {1.0, 1e-300},
+                                 {1e300, 1e-300}, {inf, 1.0},  {1.0, -inf},  {inf, inf},    {nan, 1.0},
+                                 {1.0, nan},      {3.0, -4.0}, {-5e-8, -2.0}};
     for (const auto& c : special) {
         expectSame(std::atan2(c[0], c[1]), atan2l(c[0], c[1]), c[0]);
     }
