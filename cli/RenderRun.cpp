@@ -457,7 +457,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     startFrame(options, colouring, frame);
     const bool terminal = Progress::standardErrorIsTerminal();
     std::vector<std::string> companions;
-    const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions};
+    const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions, true};
     HeightGrid grid;
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;

@@ -17,6 +17,9 @@ struct ReadSettings {
     bool showProgress = false;               // standard error is a terminal
     // When given, gets the files a raster is read from: the input and its companions (.prj, ...).
     std::vector<std::string>* companions = nullptr;
+    // Rasters are read by a helper process, shut in and under limits (see RasterSandbox.h); the
+    // command always asks for it, and only a program that runs runRasterChild first can.
+    bool rasterInChild = false;
 };
 
 }  // namespace morvane::readers
