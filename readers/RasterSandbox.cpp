@@ -199,8 +199,9 @@ bool decoded(std::string_view bytes, Request& request) {
     grid::GridLimit limit;
     int band = 0;
     if (!in.takeText(request.name) || !in.take(request.asked) || !in.take(hasLimit) || !in.take(limit) ||
-        !in.take(hasBand) || !in.take(band) || !in.take(request.showProgress) || !in.take(request.wantNotes) ||
-        !in.take(request.wantCompanions) || !in.take(request.cpuSeconds) || !in.take(request.gridPoints)) {
+        !in.take(hasBand) || !in.take(band) || !in.take(request.showProgress) ||
+        !in.take(request.wantNotes) || !in.take(request.wantCompanions) || !in.take(request.cpuSeconds) ||
+        !in.take(request.gridPoints)) {
         return false;
     }
     request.maxGrid = hasLimit ? std::optional(limit) : std::nullopt;
@@ -223,9 +224,11 @@ double cpuSecondsFor(const InputFile& input) {
     for (const std::string& companion : rasterCompanions(input.name())) {
         std::error_code unknown;
         const std::uintmax_t size = fs::file_size(companion, unknown);
-        bytes += unknown ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, std::uintmax_t{1} << 50));
+        bytes +=
+            unknown ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, std::uintmax_t{1} << 50));
     }
-    const std::int64_t cells = std::min(maxRasterCells, std::max(ratioFreeBytes, maxCompressionRatio * bytes));
+    const std::int64_t cells =
+        std::min(maxRasterCells, std::max(ratioFreeBytes, maxCompressionRatio * bytes));
     return baseCpuSeconds + cpuSecondsPerCell * static_cast<double>(cells);
 }
 
@@ -343,10 +346,10 @@ private:
             return v >= low && v <= high;
         };
         // Each count on its own first: their products then cannot overflow.
-        if (!within(g.rows, 1, maxPoints_) || !within(g.cols, 1, maxPoints_) || g.rows * g.cols > maxPoints_ ||
-            !within(g.sourceRows, g.rows, maxRasterCells) || !within(g.sourceCols, g.cols, maxRasterCells) ||
-            g.sourceRows * g.sourceCols > maxRasterCells || !within(g.rowFactor, 1, g.sourceRows) ||
-            !within(g.colFactor, 1, g.sourceCols)) {
+        if (!within(g.rows, 1, maxPoints_) || !within(g.cols, 1, maxPoints_) ||
+            g.rows * g.cols > maxPoints_ || !within(g.sourceRows, g.rows, maxRasterCells) ||
+            !within(g.sourceCols, g.cols, maxRasterCells) || g.sourceRows * g.sourceCols > maxRasterCells ||
+            !within(g.rowFactor, 1, g.sourceRows) || !within(g.colFactor, 1, g.sourceCols)) {
             return false;
         }
         if (settings_.maxGrid && (g.rows > settings_.maxGrid->rows || g.cols > settings_.maxGrid->cols)) {
@@ -420,8 +423,8 @@ public:
         }
         for (std::size_t i = 0; i < std::size(forwardedSignals); ++i) {
             struct sigaction previous {};
-            installed_[i] = sigaction(forwardedSignals[i], nullptr, &previous) == 0 &&
-                            previous.sa_handler != SIG_IGN;
+            installed_[i] =
+                sigaction(forwardedSignals[i], nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN;
             if (installed_[i]) {
                 previousActions[i] = previous;
                 sigaction(forwardedSignals[i], &action, nullptr);
@@ -487,7 +490,8 @@ pid_t startChild(int request, int message, int input, int said) {
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> environment;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         if (!std::string_view(*e).starts_with(std::string(childMarker) + "=")) {
@@ -525,7 +529,8 @@ std::string endOf(int status, const struct rusage& usage, double cpuSeconds, std
     } else if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || used >= cpuSeconds)) {
         text << "the reader ran out of its " << cpuSeconds << " s CPU time limit";
     } else if (timedOut) {
-        text << "the reader did not finish within " << wallSeconds << " s (it waits on something that never comes)";
+        text << "the reader did not finish within " << wallSeconds
+             << " s (it waits on something that never comes)";
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == outOfMemory) {
         text << "the reader ran out of its " << (memoryLimit > 0 ? shownBytes(memoryLimit) + " " : "")
              << "memory limit";
@@ -533,7 +538,8 @@ std::string endOf(int status, const struct rusage& usage, double cpuSeconds, std
         const char* abbreviation = sigabbrev_np(WTERMSIG(status));
         const char* description = sigdescr_np(WTERMSIG(status));
         text << "the reader crashed (signal "
-             << (abbreviation != nullptr ? "SIG" + std::string(abbreviation) : std::to_string(WTERMSIG(status)))
+             << (abbreviation != nullptr ? "SIG" + std::string(abbreviation)
+                                         : std::to_string(WTERMSIG(status)))
              << (description != nullptr ? ", " + std::string(description) : "") << ")";
     } else {
         text << "the reader ended without a result (exit status " << WEXITSTATUS(status) << ")";
@@ -555,7 +561,8 @@ std::string testAsked() {
 // ---------------------------------------------------------------------------------------------
 // The helper's side.
 
-bool sendResult(int fd, const Error& error, const grid::HeightGrid& grid, const std::vector<std::string>& files) {
+bool sendResult(int fd, const Error& error, const grid::HeightGrid& grid,
+                const std::vector<std::string>& files) {
     if (error) {
         const std::string& text = error.message();
         return sendFrame(fd, Frame::Failure, std::string_view(text).substr(0, maxFailureBytes));
@@ -663,8 +670,13 @@ bool restrictFiles(const std::string& name, bool& tcpDenied) {
     const fs::path path(name);
     const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
     bool added = addRule(ruleset.get(), inputFd, fsReadFile) && addPathRule(ruleset.get(), folder, fsReadDir);
+    // A companion that is a link is read only where it leads into the same folder.
+    std::error_code unknown;
+    const fs::path canonicalFolder = fs::canonical(folder, unknown);
     for (const std::string& companion : rasterCompanions(name)) {
-        addPathRule(ruleset.get(), companion, fsReadFile);
+        if (fs::canonical(companion, unknown).parent_path() == canonicalFolder && !unknown) {
+            addPathRule(ruleset.get(), companion, fsReadFile);
+        }
     }
     for (const std::string& data : dataFolders()) {
         addPathRule(ruleset.get(), data, fsReadFile | fsReadDir);
@@ -690,9 +702,7 @@ std::int64_t addressSpaceBytes() {
 }
 
 void setLimit(int resource, rlim_t soft, rlim_t hard) {
-    const struct rlimit limit {
-        soft, hard
-    };
+    const struct rlimit limit { soft, hard };
     setrlimit(resource, &limit);
 }
 
@@ -730,7 +740,10 @@ void misbehave(const std::string& test, std::ostream& said) {
         for (;;) {
             turns = turns + 1;
         }
-    } else if (test == "hang") {
+    } else if (test == "hang" || test == "wait") {
+        if (test == "wait") {
+            said << "waiting " << getpid() << std::endl;
+        }
         for (;;) {
             pause();
         }
@@ -923,7 +936,8 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     bool messageOpen = true;
     bool saidOpen = true;
     while ((messageOpen || saidOpen) && !reply.broken()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
@@ -973,8 +987,9 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     if (settings.companions != nullptr) {
         settings.companions->clear();
     }
-    return Error("reading '" + name + "' stopped: " +
-                 endOf(status, usage, request.cpuSeconds, reply.memoryLimit(), timedOut, wallSeconds, reply.broken()));
+    return Error(
+        "reading '" + name + "' stopped: " +
+        endOf(status, usage, request.cpuSeconds, reply.memoryLimit(), timedOut, wallSeconds, reply.broken()));
 }
 
 }  // namespace morvane::readers
