@@ -479,6 +479,8 @@ pid_t startChild(int request, int message, int input, int said) {
     posix_spawn_file_actions_adddup2(&actions, message, messageFd);
     posix_spawn_file_actions_adddup2(&actions, input, inputFd);
     posix_spawn_file_actions_adddup2(&actions, said, saidFd);
+    // What it says goes through `said`; its standard error, which may be a file, takes nothing.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // Its own process group, ended whole; no signal blocked or handled as the parent has it.
     sigset_t none;
     sigset_t defaults;
@@ -726,6 +728,8 @@ std::int64_t limitResources(const Request& request) {
 // What a test asks the helper to do wrong, once it is shut in; `said` takes what it reports.
 void misbehave(const std::string& test, std::ostream& said) {
     if (test == "segv") {
+        // As a fault ends a program without a sanitizer's handler.
+        signal(SIGSEGV, SIG_DFL);
         raise(SIGSEGV);
     } else if (test == "allocate") {
         // Memory taken and touched until the limit is met.

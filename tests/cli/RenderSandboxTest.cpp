@@ -27,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string tool = MORVANE_RENDER;
-const std::string asciiGrid = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n";
+const std::string asciiGrid =
+    "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n";
 
 class RenderSandbox : public ::testing::Test {
 protected:
@@ -36,7 +37,10 @@ protected:
         ASSERT_FALSE(folder.empty());
         writeFile(folder / "a.asc", asciiGrid);
     }
-    void TearDown() override { fs::remove_all(folder.parent_path() / (folder.filename().string() + "-outside")); fs::remove_all(folder); }
+    void TearDown() override {
+        fs::remove_all(folder.parent_path() / (folder.filename().string() + "-outside"));
+        fs::remove_all(folder);
+    }
 
     // The tool on the grid, its helper told what to do wrong.
     Outcome render(const std::string& childDoes, const std::vector<std::string>& more = {}) {
@@ -57,8 +61,9 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
     const Case cases[] = {
         {"segv", "reading 'a.asc' stopped: the reader crashed (signal SIGSEGV, Segmentation fault)"},
         {"spin", "reading 'a.asc' stopped: the reader ran out of its 1 s CPU time limit"},
-        {"hang", "reading 'a.asc' stopped: the reader did not finish within 1 s (it waits on something that never "
-                 "comes)"},
+        {"hang",
+         "reading 'a.asc' stopped: the reader did not finish within 1 s (it waits on something that never "
+         "comes)"},
         // The input replaced by a FIFO after it was checked: the helper may open only the file
         // checked, and says so at once.
         {"swap", "cannot read 'a.asc': the file was replaced while it was being opened"},
@@ -66,7 +71,8 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
         const Outcome outcome = render(c.childDoes);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(outcome.status, 1) << c.childDoes;
         EXPECT_EQ(outcome.err, "morvane-render: " + std::string(c.said) + "\n") << c.childDoes;
         EXPECT_LT(seconds, 20) << c.childDoes;
@@ -131,7 +137,8 @@ TEST_F(RenderSandbox, TheHelperHasNoNetworkAndOpensOnlyTheInputAndItsCompanions)
 // and offset, a geotransform running from the north, a coordinate system in metres.
 void writeGeoTiff(const fs::path& path, int rows, int cols) {
     GDALAllRegister();
-    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), cols, rows, 1, GDT_Float32, nullptr);
+    GDALDatasetH dataset =
+        GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), cols, rows, 1, GDT_Float32, nullptr);
     ASSERT_NE(dataset, nullptr);
     double transform[6] = {500000, 30, 0, 4000000, 0, -30};
     GDALSetGeoTransform(dataset, transform);
@@ -150,7 +157,8 @@ void writeGeoTiff(const fs::path& path, int rows, int cols) {
                 (r * 7 + c * 3) % 11 == 0 ? -9999.0f : static_cast<float>(r * r % 37 + c * 2 + (r ^ c) % 5);
         }
     }
-    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, values.data(), cols, rows, GDT_Float32, 0, 0), CE_None);
+    EXPECT_EQ(GDALRasterIO(band, GF_Write, 0, 0, cols, rows, values.data(), cols, rows, GDT_Float32, 0, 0),
+              CE_None);
     GDALClose(dataset);
 }
 
