@@ -58,14 +58,15 @@ bool sameGrid(const morvane::grid::HeightGrid& a, const morvane::grid::HeightGri
         return sameBits(x.width, y.width) && sameBits(x.height, y.height) && x.units == y.units &&
                sameBits(x.meanLatitude, y.meanLatitude) && x.heightsInMetres == y.heightsInMetres;
     };
-    return a.rows == b.rows && a.cols == b.cols && a.sourceRows == b.sourceRows && a.sourceCols == b.sourceCols &&
-           a.rowFactor == b.rowFactor && a.colFactor == b.colFactor && a.ground.has_value() == b.ground.has_value() &&
-           (!a.ground || sameGround(*a.ground, *b.ground)) && a.light.has_value() == b.light.has_value() &&
-           a.heights.size() == b.heights.size() &&
+    return a.rows == b.rows && a.cols == b.cols && a.sourceRows == b.sourceRows &&
+           a.sourceCols == b.sourceCols && a.rowFactor == b.rowFactor && a.colFactor == b.colFactor &&
+           a.ground.has_value() == b.ground.has_value() && (!a.ground || sameGround(*a.ground, *b.ground)) &&
+           a.light.has_value() == b.light.has_value() && a.heights.size() == b.heights.size() &&
            std::memcmp(a.heights.data(), b.heights.data(), a.heights.size() * sizeof(double)) == 0;
 }
 
-void checkWithinLimits(const morvane::grid::HeightGrid& grid, const morvane::readers::ReadSettings& settings) {
+void checkWithinLimits(const morvane::grid::HeightGrid& grid,
+                       const morvane::readers::ReadSettings& settings) {
     if (grid.rows < 1 || grid.cols < 1 || grid.rows * grid.cols > morvane::Surface::maxGridPoints ||
         grid.heights.size() != static_cast<std::size_t>(grid.rows * grid.cols)) {
         fail("a grid taken beyond the model's bound or without its heights");
@@ -88,8 +89,8 @@ bool tooLargeToFuzz(const std::string& name) {
     gdal().CPLSetErrorHandler(gdal().CPLQuietErrorHandler);
     gdal().GDALAllRegister();
     // The reader's drivers only: none of them reads another file.
-    const char* drivers[] = {"GTiff",  "AAIGrid", "GRASSASCIIGrid", "HFA", "USGSDEM", "SRTMHGT",
-                             "GSAG",   "GSBG",    "GS7BG",          "BT",  "ISG",     nullptr};
+    const char* drivers[] = {"GTiff", "AAIGrid", "GRASSASCIIGrid", "HFA", "USGSDEM", "SRTMHGT",
+                             "GSAG",  "GSBG",    "GS7BG",          "BT",  "ISG",     nullptr};
     GDALDatasetH dataset = gdal().GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
                                              const_cast<char**>(drivers), nullptr, nullptr);
     if (dataset == nullptr) {
@@ -98,7 +99,8 @@ bool tooLargeToFuzz(const std::string& name) {
     bool large = false;
     for (int b = 1; b <= gdal().GDALGetRasterCount(dataset) && b <= 4; ++b) {
         GDALRasterBandH band = gdal().GDALGetRasterBand(dataset, b);
-        large = large || gdal().GDALGetRasterBandYSize(band) > 256 || gdal().GDALGetRasterBandXSize(band) > 4096;
+        large =
+            large || gdal().GDALGetRasterBandYSize(band) > 256 || gdal().GDALGetRasterBandXSize(band) > 4096;
     }
     gdal().GDALClose(dataset);
     return large;
@@ -112,6 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fail("mkdtemp failed");
     }
     folder = pattern;
+    std::atexit([] { fs::remove_all(folder); });
     return 0;
 }
 
@@ -150,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     morvane::grid::HeightGrid read;
     morvane::Error direct = input.open(name);
     if (!direct) {
-        direct = morvane::readers::readRasterInput(input, morvane::readers::InputFormat::Raster, settings, read);
+        direct =
+            morvane::readers::readRasterInput(input, morvane::readers::InputFormat::Raster, settings, read);
     }
     fs::remove(name);
     if (error.message() != direct.message()) {
