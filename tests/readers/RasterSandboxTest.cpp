@@ -78,18 +78,19 @@ TEST(RasterHelperMessage, SizesBeyondTheSettingsOrTheMessageAreRefused) {
     };
     const ReadSettings plain;
     const Case cases[] = {
-        {"more points than the model holds", frame(3, gridFacts(4096, 4096, 4096, 4096, 1, 1)), plain, malformed},
+        {"more points than the model holds", frame(3, gridFacts(4096, 4096, 4096, 4096, 1, 1)), plain,
+         malformed},
         {"rows beyond --max-grid", frame(3, gridFacts(2, 3, 2, 3, 1, 1)), limited, malformed},
         {"no cells", frame(3, gridFacts(0, 3, 0, 3, 1, 1)), plain, malformed},
         {"a source smaller than the grid", frame(3, gridFacts(2, 2, 1, 2, 1, 1)), plain, malformed},
-        {"more heights than the grid has", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(5)), plain,
-         malformed},
+        {"more heights than the grid has", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(5)),
+         plain, malformed},
         {"heights without a grid", frame(4, heights(4)), plain, malformed},
         {"a failure longer than any", frame(2, std::string(std::size_t{1} << 17, 'x')), plain, malformed},
         {"a frame of no known kind", frame(9, ""), plain, malformed},
         {"bytes after the result", frame(2, "t.tif: no") + "x", plain, malformed},
-        {"a grid cut short", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(4)).substr(0, 20), plain,
-         "t.tif: the raster reader sent an incomplete result"},
+        {"a grid cut short", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(4)).substr(0, 20),
+         plain, "t.tif: the raster reader sent an incomplete result"},
         {"nothing", "", plain, "t.tif: the raster reader sent an incomplete result"},
     };
     for (const Case& c : cases) {
