@@ -26,6 +26,7 @@
 #include <fstream>
 #include <new>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
@@ -265,15 +266,23 @@ public:
                 data += n;
                 size -= n;
             }
-            if (!broken_ && header_.size() == headerBytes && got_ == length_) {
-                broken_ = !endFrame();
-                header_.clear();
-                payload_.clear();
-                got_ = 0;
-                length_ = 0;
-            }
+            finishFullFrame();
         }
         return !broken_;
+    }
+
+    // Where the heights still to come go, when they come next: they are read there straight, and
+    // then taken with tookHeights.
+    std::span<char> heightsRoom() {
+        if (broken_ || done_ || header_.size() != headerBytes || type_ != Frame::Heights) {
+            return {};
+        }
+        return {reinterpret_cast<char*>(grid_.heights.data()) + got_,
+                static_cast<std::size_t>(length_ - got_)};
+    }
+    void tookHeights(std::size_t size) {
+        got_ += size;
+        finishFullFrame();
     }
 
     bool complete() const { return done_ && !broken_; }
@@ -288,6 +297,16 @@ public:
 
 private:
     static constexpr std::size_t headerBytes = 1 + sizeof(std::uint64_t);
+
+    void finishFullFrame() {
+        if (!broken_ && header_.size() == headerBytes && got_ == length_) {
+            broken_ = !endFrame();
+            header_.clear();
+            payload_.clear();
+            got_ = 0;
+            length_ = 0;
+        }
+    }
 
     bool startFrame() {
         Reading in(header_);
@@ -906,6 +925,9 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     }
     Descriptor messageRead(ends[0]);
     Descriptor messageWrite(ends[1]);
+    // The heights pass in fewer, larger writes (a pipe holds 64 KB by default); a pipe left at
+    // its default size passes them too.
+    fcntl(messageWrite.get(), F_SETPIPE_SZ, 1 << 20);
     if (pipe2(ends, O_CLOEXEC) != 0) {
         return startFailure(name, "pipe");
     }
@@ -956,8 +978,12 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
             continue;
         }
         if (fds[0].revents != 0) {
-            const ssize_t n = ::read(messageRead.get(), buffer.data(), buffer.size());
-            if (n > 0) {
+            const std::span<char> room = reply.heightsRoom();
+            const ssize_t n = room.empty() ? ::read(messageRead.get(), buffer.data(), buffer.size())
+                                           : ::read(messageRead.get(), room.data(), room.size());
+            if (n > 0 && !room.empty()) {
+                reply.tookHeights(static_cast<std::size_t>(n));
+            } else if (n > 0) {
                 reply.take(buffer.data(), static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 messageOpen = false;
