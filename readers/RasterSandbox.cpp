@@ -648,7 +648,8 @@ std::uint64_t handledAccess(long abi) {
 
 struct Confinement {
     bool files = false;    // Landlock keeps it to the input, its companions and the data folders
-    bool network = false;  // in a network namespace of its own, or Landlock's TCP rules
+    bool network = false;  // in a network namespace of its own, which has only a loopback
+    bool tcp = false;      // Landlock's network rules deny it TCP, at least
 };
 
 bool addRule(int ruleset, int fd, std::uint64_t access) {
@@ -863,9 +864,7 @@ void runRasterChild() {
         gdal().GDALAllRegister();
     }
     const std::int64_t memory = limitResources(request);
-    bool tcpDenied = false;
-    confinement.files = restrictFiles(request.name, tcpDenied);
-    confinement.network = confinement.network || tcpDenied;
+    confinement.files = restrictFiles(request.name, confinement.tcp);
     __gnu_cxx::stdio_filebuf<char> saidBuffer(saidFd, std::ios::out);
     std::ostream said(&saidBuffer);
     // Said once, as what the reading of this input may reach that it should not.
@@ -873,8 +872,9 @@ void runRasterChild() {
         said << "morvane-render: note: the raster reader may open any file: this kernel has no Landlock\n";
     }
     if (!confinement.network) {
-        said << "morvane-render: note: the raster reader keeps the network: this system allows it neither a "
-                "network namespace nor Landlock's network rules\n";
+        said << "morvane-render: note: the raster reader keeps "
+             << (confinement.tcp ? "the network but TCP" : "the network")
+             << ": this system allows it no network namespace\n";
     }
     said.flush();
     Message limit;
