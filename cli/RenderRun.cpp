@@ -509,7 +509,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     startFrame(options, colouring, frame);
     const bool terminal = !options.quiet && Progress::standardErrorIsTerminal();
     std::vector<std::string> companions;
-    const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions, options.unpack};
+    const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions, options.unpack, true};
     HeightGrid grid;
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;

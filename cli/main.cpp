@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "cli/RenderRun.h"
+#include "readers/RasterSandbox.h"
 
 int main(int argc, char** argv) {
+    // The raster reader's helper process is this program started again: it reads and ends there,
+    // before anything else has started.
+    if (morvane::readers::isRasterChild()) {
+        morvane::readers::runRasterChild();
+    }
     // What can still escape the run, memory running out above all, ends it with status 1 and its
     // reason, not through std::terminate. Every other failure is an Error the run reports itself.
     try {

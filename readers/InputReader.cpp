@@ -8,6 +8,7 @@
 #include "readers/InputFormat.h"
 #include "readers/MatrixTextReader.h"
 #include "readers/RasterReader.h"
+#include "readers/RasterSandbox.h"
 #include "readers/SurfaceFileReader.h"
 #include "readers/XyzReader.h"
 
@@ -92,8 +93,14 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
         case InputFormat::Automatic:
             break;
     }
+    return settings.rasterInChild ? readRasterInChild(input, asked, settings, grid)
+                                  : readRasterInput(input, asked, settings, grid);
+}
+
+Error readRasterInput(InputFile& input, InputFormat asked, const ReadSettings& settings,
+                      grid::HeightGrid& grid) {
     if (Error error = readRaster(input, settings, grid)) {
-        return rasterFailure(std::move(error), name, asked);
+        return rasterFailure(std::move(error), input.name(), asked);
     }
     return Error{};
 }

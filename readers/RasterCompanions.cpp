@@ -86,6 +86,25 @@ Error checkRasterCompanions(const std::string& input) {
     return Error{};
 }
 
+std::vector<std::string> rasterCompanions(const std::string& input) {
+    const fs::path path(input);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string own = path.filename().string();
+    const std::string stem = lowered(path.stem().string());
+    std::vector<std::string> companions;
+    std::error_code failed;
+    for (fs::directory_iterator entries(folder, failed), end; !failed && entries != end;
+         entries.increment(failed)) {
+        const std::string name = entries->path().filename().string();
+        struct stat info {};
+        if (name != own && isCompanionName(name, stem) && stat(entries->path().c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode)) {
+            companions.push_back((folder / name).string());
+        }
+    }
+    return companions;
+}
+
 Error checkSameFile(const std::string& input, int fd) {
     struct stat opened {};
     struct stat named {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "errors/Error.h"
 
@@ -12,6 +13,9 @@ namespace morvane::readers {
 // a FIFO, a device or a socket, or links to one (GDAL would wait on it or read it without end),
 // or when a small text companion (.prj, .aux.xml, ...) is larger than any real one.
 Error checkRasterCompanions(const std::string& input);
+
+// The regular files (or links to them) among those companions, as paths from the input's folder.
+std::vector<std::string> rasterCompanions(const std::string& input);
 
 // Fails when the file now named `input` is not the file open as `fd`: the name was swapped after
 // the input was checked.

@@ -19,6 +19,9 @@ struct ReadSettings {
     std::vector<std::string>* companions = nullptr;
     // A compressed container (gzip, zip) is opened, as a raster, its unpacked size bounded.
     bool unpack = false;
+    // Rasters are read by a helper process, shut in and under limits (see RasterSandbox.h); the
+    // command always asks for it, and only a program that runs runRasterChild first can.
+    bool rasterInChild = false;
 };
 
 }  // namespace morvane::readers

@@ -1,0 +1,103 @@
+#include "readers/RasterSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// What the tool takes from the raster reader's helper: the helper may have gone wrong, so no size
+// it sends is believed beyond what the settings allow.
+namespace morvane::readers {
+namespace {
+
+template <class T>
+void put(std::string& bytes, const T& value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string frame(std::uint8_t type, const std::string& payload) {
+    std::string bytes;
+    put(bytes, type);
+    put(bytes, static_cast<std::uint64_t>(payload.size()));
+    return bytes + payload;
+}
+
+// The facts of a grid as the helper sends them, with no light, no ground and no files.
+std::string gridFacts(std::int64_t rows, std::int64_t cols, std::int64_t sourceRows, std::int64_t sourceCols,
+                      std::int64_t rowFactor, std::int64_t colFactor) {
+    std::string bytes;
+    for (const std::int64_t v : {rows, cols, sourceRows, sourceCols, rowFactor, colFactor}) {
+        put(bytes, v);
+    }
+    put(bytes, false);
+    bytes.append(sizeof(Point3), '\0');
+    put(bytes, false);
+    bytes.append(sizeof(grid::GroundCells), '\0');
+    put(bytes, std::uint64_t{0});
+    return bytes;
+}
+
+std::string heights(std::int64_t count) {
+    std::string bytes;
+    for (std::int64_t i = 0; i < count; ++i) {
+        put(bytes, 0.5 * static_cast<double>(i));
+    }
+    return bytes;
+}
+
+std::string taken(const std::string& message, const ReadSettings& settings, grid::HeightGrid& grid) {
+    return takeMessage(message, "t.tif", settings, grid).message();
+}
+
+TEST(RasterHelperMessage, AGridWithinTheLimitsIsTakenBitForBit) {
+    const std::string message =
+        frame(1, std::string(8, '\0')) + frame(3, gridFacts(2, 3, 4, 6, 2, 2)) + frame(4, heights(6));
+    grid::HeightGrid grid;
+    ASSERT_EQ(taken(message, ReadSettings{}, grid), "");
+    EXPECT_EQ(grid.rows, 2);
+    EXPECT_EQ(grid.cols, 3);
+    EXPECT_EQ(grid.sourceRows, 4);
+    EXPECT_EQ(grid.rowFactor, 2);
+    ASSERT_EQ(grid.heights.size(), 6u);
+    EXPECT_EQ(grid.heights[5], 2.5);
+    EXPECT_EQ(taken(frame(2, "t.tif: not a raster that GDAL reads (why)"), ReadSettings{}, grid),
+              "t.tif: not a raster that GDAL reads (why)");
+}
+
+TEST(RasterHelperMessage, SizesBeyondTheSettingsOrTheMessageAreRefused) {
+    const std::string malformed = "t.tif: the raster reader sent a malformed result";
+    ReadSettings limited;
+    limited.maxGrid = grid::GridLimit{2, 2};
+    struct Case {
+        const char* what;
+        std::string message;
+        const ReadSettings& settings;
+        std::string said;
+    };
+    const ReadSettings plain;
+    const Case cases[] = {
+        {"more points than the model holds", frame(3, gridFacts(4096, 4096, 4096, 4096, 1, 1)), plain,
+         malformed},
+        {"rows beyond --max-grid", frame(3, gridFacts(2, 3, 2, 3, 1, 1)), limited, malformed},
+        {"no cells", frame(3, gridFacts(0, 3, 0, 3, 1, 1)), plain, malformed},
+        {"a source smaller than the grid", frame(3, gridFacts(2, 2, 1, 2, 1, 1)), plain, malformed},
+        {"more heights than the grid has", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(5)),
+         plain, malformed},
+        {"heights without a grid", frame(4, heights(4)), plain, malformed},
+        {"a failure longer than any", frame(2, std::string(std::size_t{1} << 17, 'x')), plain, malformed},
+        {"a frame of no known kind", frame(9, ""), plain, malformed},
+        {"bytes after the result", frame(2, "t.tif: no") + "x", plain, malformed},
+        {"a grid cut short", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(4)).substr(0, 20),
+         plain, "t.tif: the raster reader sent an incomplete result"},
+        {"nothing", "", plain, "t.tif: the raster reader sent an incomplete result"},
+    };
+    for (const Case& c : cases) {
+        grid::HeightGrid grid;
+        EXPECT_EQ(taken(c.message, c.settings, grid), c.said) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace morvane::readers
