@@ -204,7 +204,8 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file) {
                options.output = output;
                options.outputKind = outputKindOf(output).value_or(OutputKind::Png);
            },
-           "the picture to write: OUT.png or OUT.svg, or an animation: OUT.gif or OUT.webp")
+           "the picture to write: OUT.png or OUT.svg, an animation: OUT.gif or OUT.webp, or the viewer page: "
+           "OUT.html")
         ->type_name("OUT")
         ->check(refusing([](const std::string& output) {
             return outputKindOf(output) ? ""

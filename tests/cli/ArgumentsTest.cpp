@@ -36,8 +36,8 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat"}, "no output given (-o OUT.png or -o OUT.svg)"},
         {{"a.dat", "-o"}, "-o: 1 required OUT missing"},
         {{"a.dat", "-o", "a.png", "-o", "b.png"}, "-o: At Most 1 required but received 2"},
-        {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif or .webp"},
-        {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif or .webp"},
+        {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif, .webp or .html"},
+        {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif, .webp or .html"},
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
         // The relief: a named scale (its factor below).
         {{"a.txt", "-o", "a.png", "--relief", "metres"}, "unknown relief 'metres': fit, true or as-read"},
