@@ -3,8 +3,10 @@
 //
 // What the page asks of the program (Viewer.cpp's exports):
 //   morvane_start(size)                 the frame is size x size pixels (the view scaled by size / 750)
-//   morvane_open_bytes(ptr, length)     opens a file's bytes (surface data file, CSV or matrix text);
-//                                       gives "" or the reader's message, keeping the surface then
+//   morvane_open_bytes(name, ptr, length)
+//                                       opens the bytes of the file of that name (a surface data
+//                                       file, CSV or matrix text) as morvane-render reads it; gives ""
+//                                       or morvane-render's message, keeping the surface then
 //   morvane_open_heights(rows, cols, ptr, colour)
 //                                       opens the light's three doubles and rows x cols heights at
 //                                       ptr exactly, coloured by the map named (green, terrain, ...)
@@ -104,11 +106,11 @@
 
     function makeProgram(module) {
         const call = (name, result, types) => module.cwrap(name, result, types);
-        const openBytes = call("morvane_open_bytes", "string", ["number", "number"]);
+        const openBytes = call("morvane_open_bytes", "string", ["string", "number", "number"]);
         const openHeights = call("morvane_open_heights", "string", ["number", "number", "number", "string"]);
         return {
             start: call("morvane_start", null, ["number"]),
-            openBytes: (bytes) => withMemory(module, bytes, (at) => openBytes(at, bytes.length)),
+            openBytes: (name, bytes) => withMemory(module, bytes, (at) => openBytes(name, at, bytes.length)),
             openHeights: (rows, cols, bytes, colour) => withMemory(module, bytes, (at) => openHeights(rows, cols, at, colour)),
             command: call("morvane_command", null, ["number"]),
             demo: module.cwrap("morvane_demo", null, [], { async: true }),
@@ -142,9 +144,9 @@
             showStatus("opening " + file.name);
             const bytes = new Uint8Array(await file.arrayBuffer());
             await nextFrame();
-            const message = program.openBytes(bytes);
+            const message = program.openBytes(file.name, bytes);
             if (message) {
-                showError(file.name + ": " + message);
+                showError(message);
                 showStatus();
                 return;
             }
@@ -386,7 +388,7 @@
         }
         const bundled = document.getElementById("morvane-bundled");
         if (bundled) {
-            const message = program.openBytes(new TextEncoder().encode(bundled.textContent));
+            const message = program.openBytes(bundled.dataset.name, new TextEncoder().encode(bundled.textContent));
             if (message) {
                 throw new Error(message);
             }

@@ -58,7 +58,7 @@ test("has the window's menus, works them with the keyboard, and names the operat
     await page.keyboard.press("Enter");
     assert.equal(await page.locator("#operations").isVisible(), true);
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "TranslationX");
-    for (let i = 0; i < 5; ++i) {
+    for (let i = 0; i < 7; ++i) {
         await page.keyboard.press("ArrowDown");
     }
     assert.equal(await page.evaluate(() => document.activeElement.textContent), "Zoom");
@@ -144,7 +144,7 @@ test("opens a good and a broken file by the chooser and by a drop", async () => 
     const tool = runRender(["broken.dat", "-o", join(folder, "broken.png")], { cwd: folder });
     assert.notEqual(tool.status, 0);
     const message = tool.stderr.trim().replace(/^morvane-render: /, "");
-    assert.match(message, /line 4, column 3/);
+    assert.match(message, /^broken\.dat:4:3: /);
 
     const { page, context, seen } = await openPage(browser, viewerPage);
     const byChooser = async (file) => {
