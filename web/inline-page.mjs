@@ -2,6 +2,7 @@
 // bundled sample put in place of their markers in index.html.
 // node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js surf40.dat OUT.html
 import { readFileSync, writeFileSync, renameSync } from "node:fs";
+import { deflateSync } from "node:zlib";
 
 const [page, style, script, program, sample, output] = process.argv.slice(2);
 if (!output) {
@@ -24,10 +25,47 @@ function checked(file, text) {
 }
 
 const read = (file) => checked(file, readFileSync(file, "latin1"));
+
+// The bytes as the page carries them, one character a byte in the windows-1252 page: NUL, carriage
+// return, '<' and the escape 0x1B itself written as 0x1B and the byte + 0x40 (as writers/ViewPageWriter
+// writes view.html's heights).
+function pageBytes(bytes) {
+    const parts = [];
+    let text = "";
+    for (const byte of bytes) {
+        text += byte === 0x00 || byte === 0x0d || byte === 0x3c || byte === 0x1b
+            ? "\x1b" + String.fromCharCode(byte + 0x40) : String.fromCharCode(byte);
+        if (text.length >= 0x10000) {
+            parts.push(text);
+            text = "";
+        }
+    }
+    parts.push(text);
+    return parts.join("");
+}
+
+// The WebAssembly of a single-file build is in its JavaScript as base64, a third larger than the
+// bytes; deflated and carried as bytes it takes about a fifth of that. The program then gets it as
+// Module.wasmBinary, which it uses before any data URI of its own.
+function separateWasm(file, text) {
+    const found = /(wasmBinaryFile\s*=\s*"data:application\/octet-stream;base64,)([A-Za-z0-9+/=]+)"/.exec(text);
+    if (!found) {
+        return { program: text, wasm: "" };
+    }
+    const wasm = Buffer.from(found[2], "base64");
+    if (wasm.subarray(0, 4).toString("latin1") !== "\0asm") {
+        throw new Error(`${file}: the data URI of the WebAssembly does not hold a module`);
+    }
+    const program = text.slice(0, found.index) + found[1] + '"' + text.slice(found.index + found[0].length);
+    const block = `<script type="application/x-morvane-wasm" id="morvane-wasm" data-encoding="deflate">` +
+        `${pageBytes(deflateSync(wasm, { level: 9 }))}</script>\n`;
+    return { program, wasm: block };
+}
 let html = readFileSync(page, "latin1");
+const { program: programText, wasm: wasmBlock } = separateWasm(program, read(program));
 const parts = [
     ["<!--viewer.css-->", `<style>\n${read(style)}</style>`],
-    ["<!--program-->", `<script>\n${read(program)}\n</script>`],
+    ["<!--program-->", `${wasmBlock}<script id="morvane-program">\n${programText}\n</script>`],
     ["<!--viewer.js-->", `<script>\n${read(script)}</script>`],
     ["<!--surf40.dat-->", `<script type="text/plain" id="morvane-bundled" data-name="surf40.dat">${read(sample)}</script>`],
 ];

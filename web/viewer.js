@@ -16,6 +16,13 @@
 //   morvane_replay(command, clicks)     the command and its clicks without a frame between them
 //   morvane_paint()                     draws the frame
 //   morvane_operation()                 the chosen operation's command number
+//   morvane_read_bytes(name, ptr, length)
+//                                       reads a file as morvane_open_bytes does, without opening it:
+//                                       "" or the message; then morvane_read_rows(), _cols(),
+//                                       _data() (the light's three doubles and the heights, as
+//                                       morvane_open_heights takes them) and _colour() give the grid.
+//                                       The page runs it in a worker, on a second instance of the
+//                                       program, so that a large file is read without freezing it.
 // and what it may call back: Module.morvanePause(ms), awaited by the pause of the demonstration,
 // and Module.morvaneCaption(text) when a caption is drawn.
 (() => {
@@ -46,6 +53,8 @@
     const status = document.getElementById("status");
     const chooser = document.getElementById("chooser");
     let program = null;
+    // The program's WebAssembly, where the page carries it apart from the program's JavaScript.
+    let wasmBinary = null;
     let fileName = "";
 
     // windows-1252's characters of the bytes 0x80 to 0x9F, in the order of the bytes.
@@ -86,6 +95,66 @@
     function showStatus(extra) {
         const operation = program ? program.operation() : 0;
         status.textContent = describe(operation) + (fileName ? " \u2014 " + fileName : "") + (extra ? " \u2014 " + extra : "");
+    }
+
+    // A second instance of the program in a worker, reading a file while the page answers; made
+    // from the program's own text in the page, so that nothing is loaded. None where workers cannot
+    // run: then files are read on the page's thread.
+    const workerSource = `
+self.onmessage = async (event) => {
+    const { name, bytes } = event.data;
+    try {
+        const options = { morvanePause: () => Promise.resolve(), morvaneCaption: () => {} };
+        if (event.data.wasm) {
+            options.wasmBinary = event.data.wasm;
+        }
+        const module = await createMorvane(options);
+        const at = module._malloc(Math.max(bytes.length, 1));
+        module.HEAPU8.set(bytes, at);
+        const message = module.ccall("morvane_read_bytes", "string", ["string", "number", "number"], [name, at, bytes.length]);
+        module._free(at);
+        if (message) {
+            self.postMessage({ message });
+            return;
+        }
+        const rows = module._morvane_read_rows();
+        const cols = module._morvane_read_cols();
+        const data = module._morvane_read_data();
+        const grid = module.HEAPU8.slice(data, data + 8 * (3 + rows * cols));
+        const colour = module.ccall("morvane_read_colour", "string", [], []);
+        self.postMessage({ rows, cols, colour, grid }, [grid.buffer]);
+    } catch (error) {
+        self.postMessage({ failed: String(error && error.message ? error.message : error) });
+    }
+};`;
+
+    function readInWorker(name, bytes) {
+        const source = document.getElementById("morvane-program");
+        if (!source || typeof Worker !== "function") {
+            return Promise.resolve(null);
+        }
+        return new Promise((resolve) => {
+            let worker;
+            let url;
+            try {
+                url = URL.createObjectURL(new Blob([source.textContent, workerSource], { type: "text/javascript" }));
+                worker = new Worker(url);
+            } catch {
+                resolve(null);
+                return;
+            }
+            const done = (result) => {
+                worker.terminate();
+                URL.revokeObjectURL(url);
+                resolve(result);
+            };
+            worker.onmessage = (event) => done(event.data.failed ? null : event.data);
+            worker.onerror = (event) => {
+                event.preventDefault();
+                done(null);
+            };
+            worker.postMessage({ name, bytes, wasm: wasmBinary }, [bytes.buffer]);
+        });
     }
 
     // A frame of the browser's own, so that a status written before a long call is shown.
@@ -142,9 +211,18 @@
         state.busy = true;
         try {
             showStatus("opening " + file.name);
-            const bytes = new Uint8Array(await file.arrayBuffer());
-            await nextFrame();
-            const message = program.openBytes(file.name, bytes);
+            const read = await readInWorker(file.name, new Uint8Array(await file.arrayBuffer()));
+            let message;
+            if (read && read.message) {
+                message = read.message;
+            } else if (read) {
+                showStatus("building the model of " + file.name);
+                await nextFrame();
+                message = program.openHeights(read.rows, read.cols, read.grid, read.colour);
+            } else {
+                await nextFrame();
+                message = program.openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
+            }
             if (message) {
                 showError(message);
                 showStatus();
@@ -372,6 +450,8 @@
             const rows = Number(block.dataset.rows);
             const cols = Number(block.dataset.cols);
             let bytes = blockBytes(block.textContent);
+            // The text is not needed again: it would hold as much memory as the heights.
+            block.textContent = "";
             if (block.dataset.encoding === "deflate") {
                 bytes = await inflate(bytes);
             }
@@ -403,7 +483,13 @@
         const size = block ? Number(block.dataset.size) || 750 : 750;
         canvas.width = size;
         canvas.height = size;
+        const wasmBlock = document.getElementById("morvane-wasm");
+        if (wasmBlock) {
+            wasmBinary = await inflate(blockBytes(wasmBlock.textContent));
+            wasmBlock.textContent = "";
+        }
         const module = await createMorvane({
+            ...(wasmBinary ? { wasmBinary } : {}),
             canvas,
             morvanePause: (milliseconds) => {
                 state.trace.push("pause " + milliseconds);

@@ -49,6 +49,13 @@ try {
     renderOrThrow([join(data, "surf40.dat"), "-o", small]);
     console.log(`view.html: surf40.dat ${fileSize(small)} bytes; 1000 x 1000 ${fileSize(view)} bytes, ${(fileSize(view) / 8e6).toFixed(3)} x its doubles`);
 
+    // A blank page's renderer, for what Chromium itself takes.
+    const blankBefore = rendererPeaks();
+    const blank = await browser.newContext();
+    await (await blank.newPage()).goto("about:blank");
+    const blankPeak = Math.max(...[...rendererPeaks()].filter(([pid]) => !blankBefore.has(pid)).map(([, kb]) => kb));
+    await blank.close();
+
     const before = rendererPeaks();
     const { page, context } = await openPage(browser, view);
     const clicks = await page.evaluate(async () => {
@@ -70,7 +77,8 @@ try {
         { encoding: "utf8", timeout: 120000 });
     const nativePeak = Number(native.stderr.trim().split("\n").pop());
     console.log(`peak memory at 1000 x 1000: page ${pagePeak} kB (its renderer process), morvane-render ${nativePeak} kB, ` +
-        `${(pagePeak / nativePeak).toFixed(2)} x`);
+        `${(pagePeak / nativePeak).toFixed(2)} x; a blank page's renderer ${blankPeak} kB, the page less it ` +
+        `${((pagePeak - blankPeak) / nativePeak).toFixed(2)} x`);
 } finally {
     await browser.close();
     removeScratch(folder);

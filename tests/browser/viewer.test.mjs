@@ -158,7 +158,9 @@ test("opens a good and a broken file by the chooser and by a drop", async () => 
             document.getElementById("view").dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: transfer }));
         }, [name, text]);
     };
-    const opened = async (name) => page.waitForFunction((n) => document.getElementById("status").textContent.includes(n), name);
+    // Opened: read (in a worker, the page answering meanwhile), built and drawn.
+    const opened = async (name) => page.waitForFunction((n) => !window.morvane.busy &&
+        document.getElementById("status").textContent.includes(n), name);
 
     await byChooser(good);
     await opened("ridge.dat");
