@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 namespace morvane {
@@ -17,10 +16,11 @@ inline std::int32_t toInt(double v) {
         return 0;
     }
     // In range, the truncating conversion is defined; the unsigned step keeps the low 32 bits
-    // modulo 2^32, and bit_cast reads them as two's complement.
+    // modulo 2^32, and the conversion to a signed type reads them as two's complement (defined
+    // since C++20, and what std::bit_cast would give, which emscripten's C++ library lacks).
     const auto wide = static_cast<std::int64_t>(v);
     const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide));
-    return std::bit_cast<std::int32_t>(low);
+    return static_cast<std::int32_t>(low);
 }
 
 }  // namespace morvane

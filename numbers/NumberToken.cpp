@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "numbers/Characters.h"
+#include "numbers/DoubleChars.h"
 #include "numbers/NumberReader.h"
 
 namespace morvane {
@@ -171,7 +172,7 @@ bool valueOf(char* digits, int count, std::int64_t exponent, bool negative, char
     char* last = digits + count;
     *last++ = 'e';
     last = std::to_chars(last, end, exponent).ptr;
-    const auto result = std::from_chars(first, last, value);
+    const auto result = numbers::doubleFromChars(first, last, value);
     if (result.ec == std::errc::result_out_of_range) {
         // Below 1 in magnitude, out of range can only mean too small: the nearest double is a zero.
         if (count + exponent > 0) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "numbers/Characters.h"
+#include "numbers/DoubleChars.h"
 #include "numbers/NumberReader.h"
 
 namespace morvane {
@@ -184,7 +185,7 @@ bool NumberReader::readShortReal(double& target) {
     }
     double value = 0;
     if (!exactlyRepresentable(first, p, value)) {
-        const auto result = std::from_chars(first, p, value);
+        const auto result = numbers::doubleFromChars(first, p, value);
         if (result.ec != std::errc() || result.ptr != p) {
             return false;  // out of range and the like: the token scanner decides
         }

@@ -60,7 +60,10 @@ void Workers::startThread() {
 }
 
 int Workers::cores() {
-#if defined(__linux__)
+#if defined(__EMSCRIPTEN__)
+    // The page's WebAssembly is built without threads: the caller does all the work.
+    return 1;
+#elif defined(__linux__)
     // More threads than the process may run at once only take turns.
     cpu_set_t allowed;
     CPU_ZERO(&allowed);

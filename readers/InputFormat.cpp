@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "numbers/DoubleChars.h"
 #include "readers/FileName.h"
 #include "readers/GridAxis.h"
 
@@ -33,7 +34,7 @@ bool isNumber(std::string_view field, bool integer) {
         return true;
     }
     double value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    const auto [end, ec] = numbers::doubleFromChars(field.data(), field.data() + field.size(), value);
     return end == field.data() + field.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
 }
 
@@ -188,10 +189,10 @@ bool isGriddedXyz(const std::vector<Line>& lines) {
         }
         double x = 0;
         double y = 0;
-        std::from_chars(line.fields[0].data() + (line.fields[0][0] == '+'),
-                        line.fields[0].data() + line.fields[0].size(), x);
-        std::from_chars(line.fields[1].data() + (line.fields[1][0] == '+'),
-                        line.fields[1].data() + line.fields[1].size(), y);
+        numbers::doubleFromChars(line.fields[0].data() + (line.fields[0][0] == '+'),
+                                 line.fields[0].data() + line.fields[0].size(), x);
+        numbers::doubleFromChars(line.fields[1].data() + (line.fields[1][0] == '+'),
+                                 line.fields[1].data() + line.fields[1].size(), y);
         if (!std::isfinite(x) || !std::isfinite(y)) {
             return false;
         }

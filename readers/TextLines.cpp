@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "numbers/DoubleChars.h"
+
 namespace morvane::readers {
 
 namespace {
@@ -43,7 +45,7 @@ bool parseHeight(std::string_view field, double& value) {
             return false;
         }
     }
-    const auto [end, ec] = std::from_chars(first, last, value);
+    const auto [end, ec] = numbers::doubleFromChars(first, last, value);
     if (end != last) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grid/GridReduction.h"
+#include "numbers/DoubleChars.h"
 #include "readers/GridAxis.h"
 #include "readers/Progress.h"
 #include "readers/TextLines.h"
@@ -31,7 +32,7 @@ constexpr std::int64_t cellsPerPoint = 16;
 
 std::string numberText(double value) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = numbers::doubleToChars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 

@@ -147,12 +147,4 @@ void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_
     ++window.drawings;
 }
 
-// A frame in memory has nobody watching it: there is nothing to wait for, but a watcher (an
-// animation being recorded) learns how long the frame stays.
-void pause(Window& window, std::uint32_t milliseconds) {
-    if (window.onPause) {
-        window.onPause(window, milliseconds);
-    }
-}
-
 }  // namespace morvane::platform

@@ -1,10 +1,10 @@
 #include "tests/golden/GoldenFrames.h"
 
 #include <algorithm>
-#include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +17,13 @@
 namespace morvane::test::golden {
 
 namespace {
+
+// A double's bit pattern (std::bit_cast, which emscripten's C++ library lacks).
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 using platform::Event;
 
@@ -64,7 +71,7 @@ std::string markNearCorners(const Scene& scene, std::vector<Entry>& entries, std
             for (int corner = 0; corner < 3; ++corner) {
                 const double xy[2] = {corners[corner].x, corners[corner].y};
                 for (int axis = 0; axis < 2; ++axis) {
-                    const std::uint64_t pattern = std::bit_cast<std::uint64_t>(xy[axis]);
+                    const std::uint64_t pattern = bitsOf(xy[axis]);
                     for (int byte = 0; byte < 8; ++byte) {
                         projected += static_cast<char>((pattern >> (8 * byte)) & 0xFFu);
                     }
@@ -94,9 +101,8 @@ void appendTriangles(const Surface& s, std::vector<Entry>& entries, bool comment
             std::snprintf(line, sizeof line,
                           "tri %lld %lld normal %016" PRIx64 " %016" PRIx64 " %016" PRIx64
                           " lightCos %016" PRIx64,
-                          static_cast<long long>(r), static_cast<long long>(c),
-                          std::bit_cast<std::uint64_t>(t.normal.x), std::bit_cast<std::uint64_t>(t.normal.y),
-                          std::bit_cast<std::uint64_t>(t.normal.z), std::bit_cast<std::uint64_t>(t.lightCos));
+                          static_cast<long long>(r), static_cast<long long>(c), bitsOf(t.normal.x),
+                          bitsOf(t.normal.y), bitsOf(t.normal.z), bitsOf(t.lightCos));
             e.line = line;
             if (comments) {
                 char comment[160];

@@ -14,9 +14,10 @@
 namespace morvane::test::golden {
 namespace {
 
-// The i686 build's atan2, sin and cos may differ from glibc's by an ulp, which moves a corner
-// lying within 1e-12 of a whole pixel to the other side of it; elsewhere it must agree exactly.
-#ifdef _WIN32
+// The i686 build's atan2, sin and cos (and the WebAssembly build's, from emscripten's libc) may
+// differ from glibc's by an ulp, which moves a corner lying within 1e-12 of a whole pixel to the
+// other side of it; elsewhere it must agree exactly.
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 constexpr bool tolerant = true;
 #else
 constexpr bool tolerant = false;

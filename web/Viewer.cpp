@@ -1,0 +1,395 @@
+// The page's program: the viewer's Scene on the page's canvas (the web back end, platform/web/),
+// driven from JavaScript through the small C API below, which web/README.md describes.
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "errors/Error.h"
+#include "grid/GridReduction.h"
+#include "grid/HeightGrid.h"
+#include "grid/ModelBuilder.h"
+#include "grid/Relief.h"
+#include "grid/VoidCells.h"
+#include "platform/web/CanvasWindow.h"
+#include "readers/InputFile.h"
+#include "readers/InputFormat.h"
+#include "readers/MatrixTextReader.h"
+#include "readers/ReadSettings.h"
+#include "readers/SurfaceFileReader.h"
+#include "readers/XyzReader.h"
+#include "scene/Commands.h"
+#include "scene/Scene.h"
+
+namespace morvane::web {
+
+namespace {
+
+// The light of inputs that carry none: morvane-render's default, the light of surf40.dat.
+constexpr Point3 defaultLight{-0.8, 1, 0.5};
+// Where an opened file's bytes are put for the readers, under the name the user gave it, so that
+// every message names the file as morvane-render's would.
+constexpr const char* openFolder = "/open";
+// The bundled surface the page opens on.
+constexpr const char* sampleFolder = "/samples";
+constexpr const char* sampleName = "surf40.dat";
+
+struct Viewer {
+    Scene scene;
+    platform::Window window;
+    bool demonstrating = false;
+    // The last failure's message, and the notes of the last file opened (one a line).
+    std::string message;
+    std::string notes;
+    std::string trace;
+    bool tracing = false;
+};
+
+Viewer& viewer() {
+    static Viewer* v = new Viewer();
+    return *v;
+}
+
+// The frame after a change: painted as the window's WM_PAINT paints it, then shown.
+void repaint() {
+    Viewer& v = viewer();
+    v.scene.paint(v.window);
+    platform::showFrame(v.window);
+}
+
+// The base of the name, as the user's file chooser gives it; never a path out of the folder.
+std::string baseName(const char* name) {
+    std::string base = name ? name : "";
+    const std::size_t slash = base.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        base.erase(0, slash + 1);
+    }
+    if (base.empty() || base == "." || base == "..") {
+        base = "surface";
+    }
+    return base;
+}
+
+// The text inputs morvane-render reads, chosen as it chooses them; a raster needs GDAL, which the
+// page has not.
+Error readText(const std::string& name, grid::HeightGrid& grid) {
+    readers::InputFile input;
+    if (const Error error = input.open(name)) {
+        return error;
+    }
+    if (const std::string_view container = readers::compressedContainer(input); !container.empty()) {
+        return Error(name + ": " + std::string(container) + " is not opened: its contents may unpack to " +
+                     "any size; unpack it first and read what it holds");
+    }
+    const readers::ReadSettings settings{};
+    switch (readers::chooseInputFormat(readers::InputFormat::Automatic, input)) {
+        case readers::InputFormat::SurfaceFile:
+            if (Error error = readers::readSurfaceFile(input, grid)) {
+                return error;
+            }
+            grid.sourceRows = grid.rows;
+            grid.sourceCols = grid.cols;
+            grid::reduceGrid(grid, settings.maxGrid);
+            return Error{};
+        case readers::InputFormat::MatrixText:
+            return readers::readMatrixText(input, false, settings, grid);
+        case readers::InputFormat::Csv:
+            return readers::readMatrixText(input, true, settings, grid);
+        case readers::InputFormat::Xyz:
+            return readers::readXyz(input, settings, grid);
+        case readers::InputFormat::Raster:
+        case readers::InputFormat::Automatic:
+            break;
+    }
+    return Error(name +
+                 ": unknown format: not a surface data file, matrix text, CSV or gridded XYZ; a raster "
+                 "(GeoTIFF, ...) becomes a page with morvane-render " +
+                 name + " -o view.html");
+}
+
+bool isFlat(const grid::HeightGrid& grid) {
+    const auto& heights = grid.heights;
+    return std::adjacent_find(heights.begin(), heights.end(), std::not_equal_to<>()) == heights.end();
+}
+
+// As morvane-render makes the surface of a grid read: reduced (and said so), voids filled, the
+// relief of an input without its own light shaped; then the model, in place of the old one.
+Error showGrid(const std::string& name, grid::HeightGrid& grid) {
+    Viewer& v = viewer();
+    std::string notes;
+    if (grid.rowFactor > 1 || grid.colFactor > 1) {
+        notes += name + ": reduced " + std::to_string(grid.sourceRows) + " x " + std::to_string(grid.sourceCols) +
+                 " to " + std::to_string(grid.rows) + " x " + std::to_string(grid.cols) +
+                 " by averaging blocks of " + std::to_string(grid.rowFactor) + " x " +
+                 std::to_string(grid.colFactor) + " cells\n";
+    }
+    if (const Error error = grid::fillVoidCells(grid)) {
+        return Error(name + ": " + error.message());
+    }
+    if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
+        char height[64];
+        std::snprintf(height, sizeof height, "%g", grid.heights.front());
+        notes += name + ": the surface is flat: every height is " + height + "\n";
+    }
+    Point3 light = defaultLight;
+    if (grid.light) {
+        light = *grid.light;
+    } else {
+        std::vector<std::string> shaping;
+        grid::shapeRelief(grid, grid::ReliefSettings{}, shaping);
+        for (const std::string& note : shaping) {
+            notes += name + ": " + note + "\n";
+        }
+    }
+    if (grid.rows < 2 || grid.cols < 2) {
+        notes += "nothing to draw: " + name + " gives " + std::to_string(grid.rows) + " x " +
+                 std::to_string(grid.cols) + " points, and a surface needs at least 2 x 2; the picture is blank\n";
+    }
+    if (const Error error = grid::buildModel(grid, light, v.scene)) {
+        return Error(name + ": " + error.message());
+    }
+    v.notes = notes;
+    platform::invalidate(v.window);
+    repaint();
+    return Error{};
+}
+
+// The outcome of a call for JavaScript: null on success, else the message, kept until the next call.
+const char* outcome(const Error& error) {
+    Viewer& v = viewer();
+    if (!error) {
+        return nullptr;
+    }
+    v.message = error.message();
+    return v.message.c_str();
+}
+
+Error openFile(const std::string& path, const std::string& name) {
+    grid::HeightGrid grid;
+    try {
+        if (const Error error = readText(path, grid)) {
+            return error;
+        }
+        return showGrid(name, grid);
+    } catch (const std::bad_alloc&) {
+        return Error(name + ": not enough memory");
+    }
+}
+
+constexpr const char* busy = "the demonstration is running";
+
+// A little-endian number of the view's binary heights.
+template <class T>
+T readLittle(const unsigned char* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+}  // namespace morvane::web
+
+using namespace morvane;
+using namespace morvane::web;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* morvane_open(const char* bytes, int length, const char* name) {
+    Viewer& v = viewer();
+    if (v.demonstrating) {
+        return outcome(Error(busy));
+    }
+    if (length < 0 || (bytes == nullptr && length > 0)) {
+        return outcome(Error("no file"));
+    }
+    mkdir(openFolder, 0700);
+    const std::string base = baseName(name);
+    const std::string path = std::string(openFolder) + "/" + base;
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+        if (!file || std::fwrite(bytes, 1, static_cast<std::size_t>(length), file.get()) !=
+                         static_cast<std::size_t>(length)) {
+            std::remove(path.c_str());
+            return outcome(Error("cannot open '" + base + "': not enough memory"));
+        }
+    }
+    // The readers name the file as given: the folder is the current one while they read.
+    chdir(openFolder);
+    const Error error = openFile(base, base);
+    chdir("/");
+    std::remove(path.c_str());
+    return outcome(error);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvane_open_sample() {
+    if (viewer().demonstrating) {
+        return outcome(Error(busy));
+    }
+    chdir(sampleFolder);
+    const Error error = openFile(sampleName, sampleName);
+    chdir("/");
+    return outcome(error);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes, int length) {
+    Viewer& v = viewer();
+    if (v.demonstrating) {
+        return outcome(Error(busy));
+    }
+    constexpr std::int64_t header = 3 * 8 + 2 * 4;
+    if (bytes == nullptr || length < header) {
+        return outcome(Error("the view's heights are cut short"));
+    }
+    const auto rows = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 24));
+    const auto cols = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 28));
+    if (rows * cols > (std::int64_t{length} - header) / 8 || header + rows * cols * 8 != length) {
+        return outcome(Error("the view's heights do not match their counts " + std::to_string(rows) + " x " +
+                             std::to_string(cols)));
+    }
+    grid::HeightGrid grid;
+    try {
+        grid.rows = rows;
+        grid.cols = cols;
+        grid.sourceRows = rows;
+        grid.sourceCols = cols;
+        grid.light = Point3{readLittle<double>(bytes), readLittle<double>(bytes + 8), readLittle<double>(bytes + 16)};
+        grid.heights.resize(static_cast<std::size_t>(rows * cols));
+        std::memcpy(grid.heights.data(), bytes + header, static_cast<std::size_t>(rows * cols) * 8);
+        const Point3 light = *grid.light;
+        if (const Error error = grid::buildModel(grid, light, v.scene)) {
+            return outcome(error);
+        }
+    } catch (const std::bad_alloc&) {
+        return outcome(Error("not enough memory for the view's heights"));
+    }
+    v.notes.clear();
+    platform::invalidate(v.window);
+    repaint();
+    return nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvane_notes() {
+    return viewer().notes.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_operation_count() {
+    return static_cast<int>(std::size(operations));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvane_operation_name(int index) {
+    if (index < 0 || index >= morvane_operation_count()) {
+        return nullptr;
+    }
+    return operations[index].menuText;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_choose(int index) {
+    Viewer& v = viewer();
+    if (v.demonstrating || index < 0 || index >= morvane_operation_count()) {
+        return -1;
+    }
+    v.scene.command(operations[index].command, v.window);
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_operation() {
+    const Viewer& v = viewer();
+    for (int i = 0; i < morvane_operation_count(); ++i) {
+        if (operations[i].command == v.scene.operation) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_click(int button) {
+    Viewer& v = viewer();
+    if (v.demonstrating || (button != 0 && button != 1)) {
+        return -1;
+    }
+    v.scene.step(button == 0 ? StepDown : StepUp);
+    platform::invalidate(v.window);
+    repaint();
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_step(int index, int clicks) {
+    Viewer& v = viewer();
+    if (v.demonstrating || index < 0 || index >= morvane_operation_count()) {
+        return -1;
+    }
+    v.scene.command(operations[index].command, v.window);
+    const StepKind kind = clicks > 0 ? StepUp : StepDown;
+    const std::int64_t count = clicks > 0 ? clicks : -std::int64_t{clicks};
+    for (std::int64_t i = 0; i < count; ++i) {
+        v.scene.step(kind);
+        platform::invalidate(v.window);
+    }
+    repaint();
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_reset() {
+    Viewer& v = viewer();
+    if (v.demonstrating) {
+        return -1;
+    }
+    v.scene.command(cmd::Reset, v.window);
+    repaint();
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_demo() {
+    Viewer& v = viewer();
+    if (v.demonstrating) {
+        return -1;
+    }
+    v.demonstrating = true;
+    v.scene.command(cmd::Demo, v.window);
+    v.demonstrating = false;
+    repaint();
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
+    return viewer().demonstrating ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void morvane_paint() {
+    repaint();
+}
+
+EMSCRIPTEN_KEEPALIVE void morvane_trace(int on) {
+    Viewer& v = viewer();
+    v.trace.clear();
+    platform::traceTo(on ? &v.trace : nullptr);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* morvane_trace_text() {
+    return viewer().trace.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const void* morvane_pixels() {
+    return viewer().window.pixels.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_width() {
+    return viewer().window.width;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_height() {
+    return viewer().window.height;
+}
+
+}  // extern "C"
