@@ -1,12 +1,12 @@
-// Makes the viewer page one self-contained file: the style, the program, the page's script and the
-// bundled sample put in place of their markers in index.html.
-// node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js surf40.dat OUT.html
+// Makes the viewer page one self-contained file: the style, the program and the page's script put
+// in place of their markers in index.html.
+// node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js OUT.html
 import { readFileSync, writeFileSync, renameSync } from "node:fs";
 import { deflateSync } from "node:zlib";
 
-const [page, style, script, program, sample, output] = process.argv.slice(2);
+const [page, style, script, program, output] = process.argv.slice(2);
 if (!output) {
-    console.error("usage: node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js surf40.dat OUT.html");
+    console.error("usage: node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js OUT.html");
     process.exit(2);
 }
 
@@ -67,7 +67,6 @@ const parts = [
     ["<!--viewer.css-->", `<style>\n${read(style)}</style>`],
     ["<!--program-->", `${wasmBlock}<script id="morvane-program">\n${programText}\n</script>`],
     ["<!--viewer.js-->", `<script>\n${read(script)}</script>`],
-    ["<!--surf40.dat-->", `<script type="text/plain" id="morvane-bundled" data-name="surf40.dat">${read(sample)}</script>`],
 ];
 for (const [marker, text] of parts) {
     const at = html.indexOf(marker);

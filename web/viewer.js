@@ -1,30 +1,7 @@
-// The viewer page: the window's menus, dialogs, mouse and file opening around the program (the
-// core built for the web, in the page as createMorvane), which draws on the canvas.
-//
-// What the page asks of the program (Viewer.cpp's exports):
-//   morvane_start(size)                 the frame is size x size pixels (the view scaled by size / 750)
-//   morvane_open_bytes(name, ptr, length)
-//                                       opens the bytes of the file of that name (a surface data
-//                                       file, CSV or matrix text) as morvane-render reads it; gives ""
-//                                       or morvane-render's message, keeping the surface then
-//   morvane_open_heights(rows, cols, ptr, colour)
-//                                       opens the light's three doubles and rows x cols heights at
-//                                       ptr exactly, coloured by the map named (green, terrain, ...)
-//   morvane_command(number)             a menu command the Scene handles: an operation or Reset
-//   morvane_demo()                      the demonstration (asynchronous: its pauses wait)
-//   morvane_click(kind)                 0 left (step down), 1 right (step up), then the repaint
-//   morvane_replay(command, clicks)     the command and its clicks without a frame between them
-//   morvane_paint()                     draws the frame
-//   morvane_operation()                 the chosen operation's command number
-//   morvane_read_bytes(name, ptr, length)
-//                                       reads a file as morvane_open_bytes does, without opening it:
-//                                       "" or the message; then morvane_read_rows(), _cols(),
-//                                       _data() (the light's three doubles and the heights, as
-//                                       morvane_open_heights takes them) and _colour() give the grid.
-//                                       The page runs it in a worker, on a second instance of the
-//                                       program, so that a large file is read without freezing it.
-// and what it may call back: Module.morvanePause(ms), awaited by the pause of the demonstration,
-// and Module.morvaneCaption(text) when a caption is drawn.
+// The viewer page: the window's menus, dialogs, mouse and file opening around the program
+// (morvane.js, in the page as createMorvane; its C API is in web/README.md), which draws on the
+// canvas. Besides that API it uses morvane_frame and morvane_colour (the frame size and colours of
+// a view.html) and morvane_read (a file read on a second instance of the program, in a worker).
 (() => {
     "use strict";
 
@@ -45,9 +22,6 @@
         ready: null,
         busy: false,
     });
-    if (state.pauseScale === undefined) {
-        state.pauseScale = 1;
-    }
 
     const canvas = document.getElementById("view");
     const status = document.getElementById("status");
@@ -104,25 +78,22 @@
 self.onmessage = async (event) => {
     const { name, bytes } = event.data;
     try {
-        const options = { morvanePause: () => Promise.resolve(), morvaneCaption: () => {} };
+        const options = {};
         if (event.data.wasm) {
             options.wasmBinary = event.data.wasm;
         }
         const module = await createMorvane(options);
         const at = module._malloc(Math.max(bytes.length, 1));
         module.HEAPU8.set(bytes, at);
-        const message = module.ccall("morvane_read_bytes", "string", ["string", "number", "number"], [name, at, bytes.length]);
+        const failed = module.ccall("morvane_read", "number", ["number", "number", "string"], [at, bytes.length, name]);
         module._free(at);
-        if (message) {
-            self.postMessage({ message });
+        if (failed) {
+            self.postMessage({ message: module.UTF8ToString(failed) });
             return;
         }
-        const rows = module._morvane_read_rows();
-        const cols = module._morvane_read_cols();
-        const data = module._morvane_read_data();
-        const grid = module.HEAPU8.slice(data, data + 8 * (3 + rows * cols));
-        const colour = module.ccall("morvane_read_colour", "string", [], []);
-        self.postMessage({ rows, cols, colour, grid }, [grid.buffer]);
+        const start = module._morvane_read_bytes();
+        const grid = module.HEAPU8.slice(start, start + module._morvane_read_length());
+        self.postMessage({ grid, notes: module.UTF8ToString(module._morvane_notes()) }, [grid.buffer]);
     } catch (error) {
         self.postMessage({ failed: String(error && error.message ? error.message : error) });
     }
@@ -174,19 +145,38 @@ self.onmessage = async (event) => {
     }
 
     function makeProgram(module) {
-        const call = (name, result, types) => module.cwrap(name, result, types);
-        const openBytes = call("morvane_open_bytes", "string", ["string", "number", "number"]);
-        const openHeights = call("morvane_open_heights", "string", ["number", "number", "number", "string"]);
+        const text = (pointer) => pointer ? module.UTF8ToString(pointer) : "";
+        // The operations by command number, as the program numbers them (the menu's order).
+        const indexOf = new Map();
+        for (let i = 0; i < module._morvane_operation_count(); ++i) {
+            const name = text(module._morvane_operation_name(i));
+            for (const [number, menuText] of operationNames) {
+                if (menuText === name) {
+                    indexOf.set(number, i);
+                }
+            }
+        }
+        const commandOf = new Map([...indexOf].map(([number, index]) => [index, number]));
         return {
-            start: call("morvane_start", null, ["number"]),
-            openBytes: (name, bytes) => withMemory(module, bytes, (at) => openBytes(name, at, bytes.length)),
-            openHeights: (rows, cols, bytes, colour) => withMemory(module, bytes, (at) => openHeights(rows, cols, at, colour)),
-            command: call("morvane_command", null, ["number"]),
-            demo: module.cwrap("morvane_demo", null, [], { async: true }),
-            click: call("morvane_click", null, ["number"]),
-            replay: call("morvane_replay", null, ["number", "number"]),
-            paint: call("morvane_paint", null, []),
-            operation: call("morvane_operation", "number", []),
+            frame: (size) => module._morvane_frame(size),
+            openSample: () => text(module._morvane_open_sample()),
+            openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
+                text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
+            openBinary: (bytes, colour) => {
+                module.ccall("morvane_colour", "number", ["string"], [colour]);
+                return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
+            },
+            command: (number) => number === commands.reset ? module._morvane_reset()
+                : module._morvane_choose(indexOf.get(number)),
+            step: (number, clicks) => number === commands.reset ? module._morvane_reset()
+                : module._morvane_step(indexOf.get(number), clicks),
+            demo: () => module.ccall("morvane_demo", "number", [], [], { async: true }),
+            click: (kind) => module._morvane_click(kind),
+            paint: () => module._morvane_paint(),
+            operation: () => commandOf.get(module._morvane_operation()) || 0,
+            notes: () => text(module._morvane_notes()),
+            trace: (on) => module._morvane_trace(on),
+            traceText: () => text(module._morvane_trace_text()),
         };
     }
 
@@ -213,15 +203,18 @@ self.onmessage = async (event) => {
             showStatus("opening " + file.name);
             const read = await readInWorker(file.name, new Uint8Array(await file.arrayBuffer()));
             let message;
-            if (read && read.message) {
+            let notes = "";
+            if (read && read.message !== undefined) {
                 message = read.message;
             } else if (read) {
                 showStatus("building the model of " + file.name);
                 await nextFrame();
-                message = program.openHeights(read.rows, read.cols, read.grid, read.colour);
+                message = program.openBinary(read.grid, "green");
+                notes = read.notes;
             } else {
                 await nextFrame();
                 message = program.openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
+                notes = program.notes();
             }
             if (message) {
                 showError(message);
@@ -229,23 +222,43 @@ self.onmessage = async (event) => {
                 return;
             }
             fileName = file.name;
-            program.paint();
-            showStatus();
+            // What morvane-render would say of the file on standard error (reduced, flat, ...).
+            showStatus(notes.trim().split("\n").join("; "));
         } finally {
             state.busy = false;
         }
     }
 
+    // The window handles what was clicked or chosen during the demonstration after it: so does the page.
+    const waiting = [];
+
     async function runDemo() {
         state.busy = true;
         document.body.classList.add("demonstrating");
         showStatus("demonstration");
+        program.trace(1);
         try {
             await program.demo();
         } finally {
+            // Each caption and pause as the program made them: "caption X Y TEXT", "pause MS".
+            state.trace = program.traceText().split("\n").filter((line) => line)
+                .map((line) => line.replace(/^caption -?\d+ -?\d+ /, "caption "));
+            program.trace(0);
             state.busy = false;
             document.body.classList.remove("demonstrating");
             showStatus();
+            while (waiting.length > 0 && !state.busy) {
+                waiting.shift()();
+            }
+        }
+    }
+
+    // Now, or after the demonstration.
+    function whenFree(action) {
+        if (document.body.classList.contains("demonstrating")) {
+            waiting.push(action);
+        } else if (!state.busy) {
+            action();
         }
     }
 
@@ -266,15 +279,13 @@ self.onmessage = async (event) => {
                 openDialog("about-dialog");
                 break;
             case commands.demo:
-                if (!state.busy) {
-                    runDemo();
-                }
+                whenFree(runDemo);
                 break;
             default:
-                if (!state.busy) {
+                whenFree(() => {
                     program.command(number);
                     showStatus();
-                }
+                });
                 break;
         }
     }
@@ -420,11 +431,12 @@ self.onmessage = async (event) => {
         // Every press is one step, wherever it is; the browser's own menu never shows.
         canvas.addEventListener("contextmenu", (event) => event.preventDefault());
         canvas.addEventListener("mousedown", (event) => {
-            if ((event.button !== 0 && event.button !== 2) || state.busy) {
+            if (event.button !== 0 && event.button !== 2) {
                 return;
             }
             event.preventDefault();
-            program.click(event.button === 0 ? 0 : 1);
+            const kind = event.button === 0 ? 0 : 1;
+            whenFree(() => program.click(kind));
         });
         chooser.addEventListener("change", () => chooser.files.length > 0 && openFile(chooser.files[0]));
         const body = document.body;
@@ -443,36 +455,31 @@ self.onmessage = async (event) => {
         });
     }
 
-    // The surface the page carries: the one view.html was made with, else the bundled sample.
+    // The surface the page carries: the one view.html was made with, at the view after its steps,
+    // else the bundled sample.
     async function openCarried() {
         const block = document.getElementById("morvane-surface");
-        if (block) {
-            const rows = Number(block.dataset.rows);
-            const cols = Number(block.dataset.cols);
-            let bytes = blockBytes(block.textContent);
-            // The text is not needed again: it would hold as much memory as the heights.
-            block.textContent = "";
-            if (block.dataset.encoding === "deflate") {
-                bytes = await inflate(bytes);
-            }
-            const message = program.openHeights(rows, cols, bytes, block.dataset.colour || "green");
+        if (!block) {
+            const message = program.openSample();
             if (message) {
                 throw new Error(message);
             }
-            fileName = block.dataset.name || "";
-            for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
-                const [command, clicks] = step.split(":").map(Number);
-                program.replay(command, clicks);
-            }
+            fileName = "surf40.dat";
             return;
         }
-        const bundled = document.getElementById("morvane-bundled");
-        if (bundled) {
-            const message = program.openBytes(bundled.dataset.name, new TextEncoder().encode(bundled.textContent));
-            if (message) {
-                throw new Error(message);
-            }
-            fileName = bundled.dataset.name || "";
+        let bytes = blockBytes(block.textContent);
+        // The text is not needed again: it would hold as much memory as the heights.
+        block.textContent = "";
+        if (block.dataset.encoding === "deflate") {
+            bytes = await inflate(bytes);
+        }
+        const message = program.openBinary(bytes, block.dataset.colour || "green");
+        if (message) {
+            throw new Error(message);
+        }
+        for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
+            const [command, clicks] = step.split(":").map(Number);
+            program.step(command, clicks);
         }
     }
 
@@ -481,8 +488,6 @@ self.onmessage = async (event) => {
         setUpCanvas();
         const block = document.getElementById("morvane-surface");
         const size = block ? Number(block.dataset.size) || 750 : 750;
-        canvas.width = size;
-        canvas.height = size;
         const wasmBlock = document.getElementById("morvane-wasm");
         if (wasmBlock) {
             wasmBinary = await inflate(blockBytes(wasmBlock.textContent));
@@ -491,18 +496,14 @@ self.onmessage = async (event) => {
         const module = await createMorvane({
             ...(wasmBinary ? { wasmBinary } : {}),
             canvas,
-            morvanePause: (milliseconds) => {
-                state.trace.push("pause " + milliseconds);
-                return new Promise((resolve) => setTimeout(resolve, milliseconds * state.pauseScale));
-            },
-            morvaneCaption: (text) => state.trace.push("caption " + text),
             print: (text) => console.log(text),
             printErr: (text) => console.warn(text),
         });
         program = makeProgram(module);
-        program.start(size);
+        if (size !== 750 && program.frame(size) !== 0) {
+            throw new Error("the frame cannot be " + size + " pixels wide");
+        }
         await openCarried();
-        program.paint();
         state.firstFrameAt = performance.now();
         showStatus();
     }

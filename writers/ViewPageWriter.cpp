@@ -2,14 +2,15 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "writers/AtomicFile.h"
 
@@ -28,6 +29,9 @@ static_assert(std::endian::native == std::endian::little, "the page reads its do
 
 constexpr std::string_view marker = "<!--morvane-surface-->";
 constexpr unsigned char escape = 0x1B;
+constexpr std::size_t headerBytes = 3 * sizeof(double) + 2 * sizeof(std::uint32_t);
+// The program takes the block's length as a 32-bit int.
+constexpr std::int64_t maxPageHeights = (std::int64_t{INT32_MAX} - 32) / 8;
 
 bool isRegularFile(const char* path) {
     struct stat status {};
@@ -37,6 +41,12 @@ bool isRegularFile(const char* path) {
 void appendDouble(std::vector<unsigned char>& bytes, double value) {
     unsigned char raw[sizeof value];
     std::memcpy(raw, &value, sizeof value);
+    bytes.insert(bytes.end(), std::begin(raw), std::end(raw));
+}
+
+void appendCount(std::vector<unsigned char>& bytes, std::uint32_t count) {
+    unsigned char raw[sizeof count];
+    std::memcpy(raw, &count, sizeof count);
     bytes.insert(bytes.end(), std::begin(raw), std::end(raw));
 }
 
@@ -68,9 +78,10 @@ Error findViewerPage(std::string& path) {
             return Error{};
         }
     }
-    return Error(std::string("the viewer page is not built: neither ") + MORVANE_INSTALLED_VIEWER_PAGE +
-                 (std::strlen(MORVANE_BUILD_VIEWER_PAGE) > 0 ? std::string(" nor ") + MORVANE_BUILD_VIEWER_PAGE : "") +
-                 " is there; build it with 'cmake --workflow --preset web' or name one with MORVANE_VIEWER_PAGE");
+    return Error(
+        std::string("the viewer page is not built: neither ") + MORVANE_INSTALLED_VIEWER_PAGE +
+        (std::strlen(MORVANE_BUILD_VIEWER_PAGE) > 0 ? std::string(" nor ") + MORVANE_BUILD_VIEWER_PAGE : "") +
+        " is there; build it with 'cmake --workflow --preset web' or name one with MORVANE_VIEWER_PAGE");
 }
 
 std::string pageBytes(const unsigned char* data, std::size_t size) {
@@ -90,12 +101,22 @@ std::string pageBytes(const unsigned char* data, std::size_t size) {
 
 Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool& deflated) {
     const grid::HeightGrid& grid = *page.grid;
-    const std::size_t heights = grid.empty() ? 0 : static_cast<std::size_t>(grid.rows * grid.cols);
+    const std::int64_t rows = grid.empty() ? 0 : grid.rows;
+    const std::int64_t cols = grid.empty() ? 0 : grid.cols;
+    // The page's program is 32-bit: its heap holds at most 4 GB, and the block is one allocation.
+    if (rows * cols > maxPageHeights) {
+        return Error("the page holds at most " + std::to_string(maxPageHeights) +
+                     " heights, and the grid has " + std::to_string(rows) + " x " + std::to_string(cols) +
+                     "; reduce it with --max-grid");
+    }
+    const auto heights = static_cast<std::size_t>(rows * cols);
     std::vector<unsigned char> raw;
-    raw.reserve(3 * sizeof(double) + heights * sizeof(double));
+    raw.reserve(headerBytes + heights * sizeof(double));
     appendDouble(raw, page.light.x);
     appendDouble(raw, page.light.y);
     appendDouble(raw, page.light.z);
+    appendCount(raw, static_cast<std::uint32_t>(rows));
+    appendCount(raw, static_cast<std::uint32_t>(cols));
     const auto* first = reinterpret_cast<const unsigned char*>(grid.heights.data());
     raw.insert(raw.end(), first, first + heights * sizeof(double));
 
@@ -127,12 +148,10 @@ Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std:
     if (const Error error = surfaceBytes(page, bytes, deflated)) {
         return error;
     }
-    const grid::HeightGrid& grid = *page.grid;
-    std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-rows=\"" +
-                        std::to_string(grid.empty() ? 0 : grid.rows) + "\" data-cols=\"" +
-                        std::to_string(grid.empty() ? 0 : grid.cols) + "\" data-size=\"" +
+    std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-size=\"" +
                         std::to_string(page.size) + "\" data-colour=\"" + page.colour + "\" data-steps=\"" +
-                        stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") + "\">";
+                        stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") +
+                        "\">";
     const std::string text = pageBytes(bytes.data(), bytes.size());
     bytes = {};
     document.clear();

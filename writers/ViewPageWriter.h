@@ -42,8 +42,10 @@ Error findViewerPage(std::string& path);
 // 0x1B and the byte + 0x40. About 1.6 % larger than the bytes, where base64 is a third larger.
 std::string pageBytes(const unsigned char* data, std::size_t size);
 
-// The data block of the page: the light's three doubles then the heights, row by row, all
-// little-endian binary64, deflated (zlib format) when that is smaller; `deflated` tells which.
+// The data block of the page, as the page's program opens a view's heights: the light's three
+// doubles, the row and column counts as 32-bit unsigned integers, then the heights row by row, all
+// little-endian, deflated (zlib format) when that is smaller; `deflated` tells which. A grid with a
+// count beyond 32 bits, or more heights than the program can address, is refused.
 Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool& deflated);
 
 // The page template with the surface put in place of its marker <!--morvane-surface-->; the

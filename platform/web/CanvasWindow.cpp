@@ -86,9 +86,9 @@ void showFrame(Window& window) {
     morvane_put_frame(shown.data(), window.width, window.height);
     for (const TextRecord& text : window.texts) {
         const CaptionBox box = captionBox(window, text.x, text.y, text.text.size());
-        morvane_put_caption(static_cast<int>(box.left), static_cast<int>(box.top), captionCellWidth * box.scale,
-                            captionCellHeight * box.scale, text.text.data(), static_cast<int>(text.text.size()),
-                            static_cast<int>(text.colour));
+        morvane_put_caption(static_cast<int>(box.left), static_cast<int>(box.top),
+                            captionCellWidth * box.scale, captionCellHeight * box.scale, text.text.data(),
+                            static_cast<int>(text.text.size()), static_cast<int>(text.colour));
     }
 }
 
@@ -97,12 +97,13 @@ void traceTo(std::string* lines) {
 }
 
 // The cells are cleared in the frame; the glyphs are the canvas's, written by showFrame.
-bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_view text, Colour, std::string&) {
+bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_view text, Colour,
+                 std::string&) {
     const CaptionBox box = captionBox(window, x, y, text.size());
     const std::int64_t left = std::max<std::int64_t>(box.left, 0);
     const std::int64_t right = std::min<std::int64_t>(box.right, window.width);
-    for (std::int64_t row = std::max<std::int64_t>(box.top, 0); row < std::min<std::int64_t>(box.bottom, window.height);
-         ++row) {
+    for (std::int64_t row = std::max<std::int64_t>(box.top, 0);
+         row < std::min<std::int64_t>(box.bottom, window.height); ++row) {
         for (std::int64_t column = left; column < right; ++column) {
             window.pixels[static_cast<std::size_t>(row * window.width + column)] = Window::background;
         }

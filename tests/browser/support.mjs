@@ -65,7 +65,7 @@ export function nearFills(surface, steps) {
 }
 
 // A page opened from the disk, with its console errors and every request it made besides itself.
-export async function openPage(browser, file, { pauseScale = 1 } = {}) {
+export async function openPage(browser, file) {
     const context = await browser.newContext({ viewport: { width: 1100, height: 1100 } });
     const page = await context.newPage();
     const url = pathToFileURL(file).href;
@@ -73,9 +73,6 @@ export async function openPage(browser, file, { pauseScale = 1 } = {}) {
     page.on("console", (message) => message.type() === "error" && seen.errors.push(message.text()));
     page.on("pageerror", (error) => seen.errors.push(String(error)));
     page.on("request", (request) => request.url() !== url && seen.requests.push(request.url()));
-    await page.addInitScript((scale) => {
-        window.morvane = { pauseScale: scale };
-    }, pauseScale);
     await page.goto(url);
     await page.evaluate(() => window.morvane.ready);
     return { page, context, seen };

@@ -114,10 +114,14 @@ test("shows the Help and About dialogs with the window's texts", async () => {
 });
 
 test("plays the demonstration: its captions in order and its pauses, the page answering meanwhile", async () => {
-    // The pauses shortened, so that the demonstration is still running when the page is asked.
-    const { page, context, seen } = await openPage(browser, viewerPage, { pauseScale: 0.05 });
+    const { page, context, seen } = await openPage(browser, viewerPage);
     await chooseByMouse(page, "Additional", "Demo");
+    // The page answers while the demonstration runs (about 20 s): menus and dialogs open, and a
+    // click waits its turn, as in the window's message queue.
     assert.equal(await page.evaluate(() => window.morvane.busy), true, "the page answers during the demonstration");
+    await chooseByMouse(page, "Help", "About");
+    await page.keyboard.press("Enter");
+    await clickCanvas(page, -1);
     await page.waitForFunction(() => !window.morvane.busy, null, { timeout: 120000 });
     const trace = await page.evaluate(() => window.morvane.trace);
     const operations = ["TranslationX", "TranslationY", "TranslationZ", "RotateObserverAzimuth",
@@ -128,8 +132,9 @@ test("plays the demonstration: its captions in order and its pauses, the page an
     }
     wanted.push("caption Demo Finished!", "pause 10", "pause 200");
     assert.deepEqual(trace, wanted);
-    // It ends on the default view, as after Reset.
-    await expectSameAsRender(assert, page, folder, join(data, "surf40.dat"), []);
+    // It ends on the default view with Zoom chosen: the click made meanwhile zooms it out once.
+    assert.match(await page.locator("#status").textContent(), /^Operation: Zoom/);
+    await expectSameAsRender(assert, page, folder, join(data, "surf40.dat"), ["Zoom=-1"]);
     assert.deepEqual(seen.errors, []);
     await context.close();
 });

@@ -54,8 +54,8 @@ TEST(ViewPageWriter, PageBytesCarryEveryByteAndNoneTheParserChanges) {
     EXPECT_EQ(pageBytes(nullptr, 0), "");
 }
 
-// The light then the heights, little-endian doubles bit for bit (signed zero, the smallest
-// subnormal, the largest finite); deflated only when that is smaller.
+// The light, the counts, then the heights, little-endian, every double bit for bit (signed zero,
+// the smallest subnormal, the largest finite); deflated only when that is smaller.
 TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
     std::mt19937_64 random(7);
     std::vector<double> noise(64);
@@ -81,7 +81,7 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
         bool deflated = !c.deflated;
         ASSERT_FALSE(surfaceBytes(page, bytes, deflated)) << c.what;
         EXPECT_EQ(deflated, c.deflated) << c.what;
-        std::vector<unsigned char> raw((3 + c.grid.heights.size()) * sizeof(double));
+        std::vector<unsigned char> raw(32 + c.grid.heights.size() * sizeof(double));
         if (deflated) {
             uLongf size = raw.size();
             ASSERT_EQ(uncompress(raw.data(), &size, bytes.data(), bytes.size()), Z_OK) << c.what;
@@ -90,13 +90,29 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
             ASSERT_EQ(bytes.size(), raw.size()) << c.what;
             raw = bytes;
         }
-        std::vector<double> doubles(raw.size() / sizeof(double));
-        std::memcpy(doubles.data(), raw.data(), raw.size());
-        EXPECT_EQ(std::memcmp(&doubles[0], &page.light, 3 * sizeof(double)), 0) << c.what;
-        EXPECT_EQ(std::memcmp(doubles.data() + 3, c.grid.heights.data(), c.grid.heights.size() * sizeof(double)),
+        EXPECT_EQ(std::memcmp(raw.data(), &page.light, 3 * sizeof(double)), 0) << c.what;
+        const std::uint32_t counts[2] = {static_cast<std::uint32_t>(c.grid.rows),
+                                         static_cast<std::uint32_t>(c.grid.cols)};
+        EXPECT_EQ(std::memcmp(raw.data() + 24, counts, sizeof counts), 0) << c.what;
+        EXPECT_EQ(std::memcmp(raw.data() + 32, c.grid.heights.data(), c.grid.heights.size() * sizeof(double)),
                   0)
             << c.what;
     }
+}
+
+// The page's program addresses at most 2 GB of heights at once: a larger grid is refused, before any
+// height is read, with the way to reduce it.
+TEST(ViewPageWriter, AGridBeyondThePagesHeapIsRefused) {
+    grid::HeightGrid grid;
+    grid.rows = 20000;
+    grid.cols = 20000;
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}};
+    std::vector<unsigned char> bytes;
+    bool deflated = false;
+    const Error error = surfaceBytes(page, bytes, deflated);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error.message().find("20000 x 20000; reduce it with --max-grid"), std::string::npos)
+        << error.message();
 }
 
 // The block takes the marker's place with the counts, the frame size, the colours and the steps;
@@ -107,7 +123,7 @@ TEST(ViewPageWriter, TheDocumentPutsTheSurfaceAtTheMarker) {
     std::string document;
     ASSERT_FALSE(viewPageDocument("<body>A<!--morvane-surface-->B</body>", page, document));
     EXPECT_EQ(document.rfind("<body>A<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" "
-                             "data-rows=\"2\" data-cols=\"3\" data-size=\"1000\" data-colour=\"terrain\" "
+                             "data-size=\"1000\" data-colour=\"terrain\" "
                              "data-steps=\"40020:3 40023:0 501:-2\" data-encoding=\"",
                              0),
               0u)
