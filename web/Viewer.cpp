@@ -52,6 +52,8 @@ struct Viewer {
     // A frame of size x size pixels: the view's window positions scaled by size / 750, as
     // morvane-render's --size draws them.
     explicit Viewer(std::int32_t size = platform::Window::defaultSize) : window(size, size) {
+        // The page shows pixels only: no list of the frame's fills to keep.
+        window.keepFills = false;
         if (size != platform::Window::defaultSize) {
             scene.frameScale = static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
         }

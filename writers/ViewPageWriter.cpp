@@ -81,7 +81,8 @@ Error findViewerPage(std::string& path) {
     return Error(
         std::string("the viewer page is not built: neither ") + MORVANE_INSTALLED_VIEWER_PAGE +
         (std::strlen(MORVANE_BUILD_VIEWER_PAGE) > 0 ? std::string(" nor ") + MORVANE_BUILD_VIEWER_PAGE : "") +
-        " is there; build it with 'cmake --workflow --preset web' or name one with MORVANE_VIEWER_PAGE");
+        " is there; build it with 'cmake --preset web && cmake --build --preset web' or name one with "
+        "MORVANE_VIEWER_PAGE");
 }
 
 std::string pageBytes(const unsigned char* data, std::size_t size) {
