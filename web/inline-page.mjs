@@ -2,7 +2,6 @@
 // in place of their markers in index.html.
 // node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js OUT.html
 import { readFileSync, writeFileSync, renameSync } from "node:fs";
-import { deflateSync } from "node:zlib";
 
 const [page, style, script, program, output] = process.argv.slice(2);
 if (!output) {
@@ -45,8 +44,9 @@ function pageBytes(bytes) {
 }
 
 // The WebAssembly of a single-file build is in its JavaScript as base64, a third larger than the
-// bytes; deflated and carried as bytes it takes about a fifth of that. The program then gets it as
-// Module.wasmBinary, which it uses before any data URI of its own.
+// bytes; carried as bytes it is 1.6 % larger, and the page compiles it at once, without a wait for
+// decoding (the program gets it as Module.wasmBinary, which it uses before any data URI of its own),
+// so that the first frame is drawn as the page loads.
 function separateWasm(file, text) {
     const found = /(wasmBinaryFile\s*=\s*"data:application\/octet-stream;base64,)([A-Za-z0-9+/=]+)"/.exec(text);
     if (!found) {
@@ -57,8 +57,8 @@ function separateWasm(file, text) {
         throw new Error(`${file}: the data URI of the WebAssembly does not hold a module`);
     }
     const program = text.slice(0, found.index) + found[1] + '"' + text.slice(found.index + found[0].length);
-    const block = `<script type="application/x-morvane-wasm" id="morvane-wasm" data-encoding="deflate">` +
-        `${pageBytes(deflateSync(wasm, { level: 9 }))}</script>\n`;
+    const block = `<script type="application/x-morvane-wasm" id="morvane-wasm" data-encoding="raw">` +
+        `${pageBytes(wasm)}</script>\n`;
     return { program, wasm: block };
 }
 let html = readFileSync(page, "latin1");

@@ -489,12 +489,25 @@ self.onmessage = async (event) => {
         const block = document.getElementById("morvane-surface");
         const size = block ? Number(block.dataset.size) || 750 : 750;
         const wasmBlock = document.getElementById("morvane-wasm");
+        const options = {};
         if (wasmBlock) {
-            wasmBinary = await inflate(blockBytes(wasmBlock.textContent));
+            wasmBinary = blockBytes(wasmBlock.textContent);
             wasmBlock.textContent = "";
+            if (wasmBlock.dataset.encoding === "deflate") {
+                wasmBinary = await inflate(wasmBinary);
+            }
+            options.wasmBinary = wasmBinary;
+            // Compiled and started at once, without waiting for a task: the sample's first frame is
+            // then drawn before the page's load event.
+            options.instantiateWasm = (imports, receive) => {
+                const compiled = new WebAssembly.Module(wasmBinary);
+                const instance = new WebAssembly.Instance(compiled, imports);
+                receive(instance, compiled);
+                return instance.exports;
+            };
         }
         const module = await createMorvane({
-            ...(wasmBinary ? { wasmBinary } : {}),
+            ...options,
             canvas,
             print: (text) => console.log(text),
             printErr: (text) => console.warn(text),
