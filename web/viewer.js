@@ -513,6 +513,8 @@ self.onmessage = async (event) => {
             printErr: (text) => console.warn(text),
         });
         program = makeProgram(module);
+        // The program's heap, for the page's benchmark.
+        state.heapBytes = () => module.HEAPU8.length;
         if (size !== 750 && program.frame(size) !== 0) {
             throw new Error("the frame cannot be " + size + " pixels wide");
         }

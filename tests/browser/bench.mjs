@@ -70,6 +70,7 @@ try {
         return times;
     });
     console.log(`one click at 1000 x 1000: median ${median(clicks).toFixed(1)} ms (of ${clicks.map((t) => t.toFixed(1)).join(", ")})`);
+    const heap = await page.evaluate(() => window.morvane.heapBytes());
     const peaks = [...rendererPeaks()].filter(([pid]) => !before.has(pid)).map(([, kb]) => kb);
     const pagePeak = Math.max(...peaks);
     await context.close();
@@ -78,7 +79,8 @@ try {
     const nativePeak = Number(native.stderr.trim().split("\n").pop());
     console.log(`peak memory at 1000 x 1000: page ${pagePeak} kB (its renderer process), morvane-render ${nativePeak} kB, ` +
         `${(pagePeak / nativePeak).toFixed(2)} x; a blank page's renderer ${blankPeak} kB, the page less it ` +
-        `${((pagePeak - blankPeak) / nativePeak).toFixed(2)} x`);
+        `${((pagePeak - blankPeak) / nativePeak).toFixed(2)} x; the program's heap ${Math.round(heap / 1024)} kB, ` +
+        `${(heap / 1024 / nativePeak).toFixed(2)} x`);
 } finally {
     await browser.close();
     removeScratch(folder);
