@@ -220,7 +220,9 @@ Error binaryOf(const grid::HeightGrid& grid, Point3 light, std::vector<unsigned 
         std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols)};
     std::memcpy(bytes.data(), lights, 24);
     std::memcpy(bytes.data() + 24, counts.data(), 8);
-    std::memcpy(bytes.data() + 32, grid.heights.data(), static_cast<std::size_t>(rows * cols) * 8);
+    if (rows * cols > 0) {
+        std::memcpy(bytes.data() + 32, grid.heights.data(), static_cast<std::size_t>(rows * cols) * 8);
+    }
     return Error{};
 }
 

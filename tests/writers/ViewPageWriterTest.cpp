@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -94,8 +95,10 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
         const std::uint32_t counts[2] = {static_cast<std::uint32_t>(c.grid.rows),
                                          static_cast<std::uint32_t>(c.grid.cols)};
         EXPECT_EQ(std::memcmp(raw.data() + 24, counts, sizeof counts), 0) << c.what;
-        EXPECT_EQ(std::memcmp(raw.data() + 32, c.grid.heights.data(), c.grid.heights.size() * sizeof(double)),
-                  0)
+        const std::vector<unsigned char> heights(raw.begin() + 32, raw.end());
+        const auto* asRead = reinterpret_cast<const unsigned char*>(c.grid.heights.data());
+        EXPECT_TRUE(std::equal(heights.begin(), heights.end(), asRead,
+                               asRead + c.grid.heights.size() * sizeof(double)))
             << c.what;
     }
 }
