@@ -204,8 +204,7 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file) {
                options.output = output;
                options.outputKind = outputKindOf(output).value_or(OutputKind::Png);
            },
-           "the picture to write: OUT.png or OUT.svg, an animation: OUT.gif or OUT.webp, or the viewer page: "
-           "OUT.html")
+           "the output: a picture (.png, .svg), an animation (.gif, .webp) or a page (.html)")
         ->type_name("OUT")
         ->check(refusing([](const std::string& output) {
             return outputKindOf(output) ? ""

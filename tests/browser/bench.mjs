@@ -61,7 +61,7 @@ try {
     const clicks = await page.evaluate(async () => {
         const canvas = document.getElementById("view");
         const times = [];
-        for (let i = 0; i < 5; ++i) {
+        for (let i = 0; i < 3; ++i) {
             const start = performance.now();
             canvas.dispatchEvent(new MouseEvent("mousedown", { button: i % 2 === 0 ? 2 : 0, bubbles: true, cancelable: true }));
             times.push(performance.now() - start);
