@@ -370,7 +370,9 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
     }
     const auto rows = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 24));
     const auto cols = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 28));
-    if (rows * cols > (std::int64_t{length} - header) / 8 || header + rows * cols * 8 != length) {
+    // The counts are checked against the bytes there are before they are multiplied.
+    const std::int64_t available = (std::int64_t{length} - header) / 8;
+    if ((rows != 0 && cols > available / rows) || header + rows * cols * 8 != length) {
         return outcome(Error("the view's heights do not match their counts " + std::to_string(rows) + " x " +
                              std::to_string(cols)));
     }
