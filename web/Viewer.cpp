@@ -494,7 +494,9 @@ EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
 }
 
 EMSCRIPTEN_KEEPALIVE void morvane_paint() {
-    repaint();
+    if (!viewer().demonstrating) {
+        repaint();
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE void morvane_trace(int on) {
