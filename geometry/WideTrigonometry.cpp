@@ -167,17 +167,62 @@ Wide quadrantCosine(Wide r, int quadrant) {
     return quadrant == 1 || quadrant == 2 ? negate(v) : v;
 }
 
+Wide divide(Wide a, Wide b) {
+    const double q1 = a.hi / b.hi;
+    const Wide r = add(a, negate(multiply(b, Wide{q1, 0})));
+    return quickTwoSum(q1, r.hi / b.hi);
+}
+
+// atan(k / 64) for k = 0 to 64, worked out once in the long double.
+constexpr int arcTangentSteps = 64;
+struct ArcTangentTable {
+    Wide values[arcTangentSteps + 1];
+    ArcTangentTable() {
+        for (int k = 0; k <= arcTangentSteps; ++k) {
+            const long double wide = atanl(static_cast<long double>(k) / arcTangentSteps);
+            values[k].hi = static_cast<double>(wide);
+            values[k].lo = static_cast<double>(wide - values[k].hi);
+        }
+    }
+};
+
+// atan2 for finite, non-zero y and x of moderate size: the quotient of the smaller over the larger
+// magnitude t in [0, 1], then atan t = atan c + atan((t - c) / (1 + t c)) for the nearest c = k / 64,
+// the second by its series, and the octant turned back with pi / 2 and pi in double-double. Within
+// 2^-66 of its size.
+Wide wideArcTangent(double y, double x) {
+    static const ArcTangentTable table;
+    const double ax = std::fabs(x);
+    const double ay = std::fabs(y);
+    const bool swapped = ay > ax;
+    const double numerator = swapped ? ax : ay;
+    const double denominator = swapped ? ay : ax;
+    const Wide t = divide(Wide{numerator, 0}, Wide{denominator, 0});
+    const double k = std::floor(t.hi * arcTangentSteps + 0.5);
+    const double c = k / arcTangentSteps;
+    const Wide difference = add(t, Wide{-c, 0});
+    const Wide sum = add(Wide{1, 0}, add(twoProduct(t.hi, c), Wide{t.lo * c, 0}));
+    const Wide u = divide(difference, sum);
+    // atan u = u (1 - u^2 / 3 + u^4 / 5 - ...), |u| <= 1/128: the bracket less 1 in doubles.
+    const double v = u.hi * u.hi;
+    const double w = -v * (1.0 / 3 - v * (1.0 / 5 - v * (1.0 / 7 - v * (1.0 / 9 - v * (1.0 / 11)))));
+    Wide angle = add(table.values[static_cast<int>(k)], add(u, multiply(u, Wide{w, 0})));
+    const Wide halfPi = {halfPi1, halfPi2};
+    if (swapped) {
+        angle = add(halfPi, negate(angle));
+    }
+    if (x < 0) {
+        angle = add(Wide{2 * halfPi.hi, 2 * halfPi.lo}, negate(angle));
+    }
+    return y < 0 ? negate(angle) : angle;
+}
+
 constexpr double sineCosineError = 0x1p-61;
-constexpr double arcTangentError = 0x1p-61;
+constexpr double arcTangentError = 0x1p-62;
 
 }  // namespace
 
 extern "C" {
-
-long double sinl(long double);
-long double cosl(long double);
-long double atan2l(long double, long double);
-double atan(double);
 
 double sin(double x) {
     if (x == 0) {
@@ -208,35 +253,14 @@ double cos(double x) {
     return static_cast<double>(cosl(x));
 }
 
-// A first angle from atan of the quotient, then corrected by the remainder of the rotation that
-// angle makes: tan(theta - a) = (y cos a - x sin a) / (x cos a + y sin a), worked out in
-// double-double, so that the correction is good to far below an ulp of the angle.
 double atan2(double y, double x) {
-    // Within these bounds every product below is exact as two doubles.
-    const auto moderate = [](double v) { return std::fabs(v) > 0x1p-900 && std::fabs(v) < 0x1p900; };
+    // Within these bounds every product and quotient above is exact as two doubles.
+    const auto moderate = [](double v) { return std::fabs(v) > 0x1p-450 && std::fabs(v) < 0x1p450; };
     if (moderate(x) && moderate(y)) {
-        double a = atan(std::fabs(y / x));
-        if (x < 0) {
-            a = halfPi1 * 2 - a;
-        }
-        if (y < 0) {
-            a = -a;
-        }
-        Wide r;
-        int quadrant;
-        if (reduce(a, r, quadrant)) {
-            const Wide s = quadrantSine(r, quadrant);
-            const Wide c = quadrantCosine(r, quadrant);
-            const Wide yc = add(twoProduct(y, c.hi), Wide{y * c.lo, 0});
-            const Wide xs = add(twoProduct(x, s.hi), Wide{x * s.lo, 0});
-            const Wide numerator = add(yc, negate(xs));
-            const double denominator = x * c.hi + y * s.hi;
-            const double correction = numerator.hi / denominator;
-            double result;
-            if (std::fabs(correction) < 0x1p-40 * std::fabs(a) &&
-                roundsSurely(quickTwoSum(a, correction), std::fabs(a) * arcTangentError, result)) {
-                return result;
-            }
+        const Wide angle = wideArcTangent(y, x);
+        double result;
+        if (roundsSurely(angle, std::fabs(angle.hi) * arcTangentError, result)) {
+            return result;
         }
     }
     return static_cast<double>(atan2l(y, x));
