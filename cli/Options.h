@@ -17,8 +17,8 @@
 namespace morvane::cli {
 
 // The kinds of picture the tool writes, chosen by the output's extension: stills, and animations
-// (of the demonstration or of the clicks).
-enum class OutputKind { Png, Svg, Gif, Webp };
+// (of the demonstration or of the clicks), and the viewer page with the surface inside (view.html).
+enum class OutputKind { Png, Svg, Gif, Webp, Html };
 
 inline bool isAnimation(OutputKind kind) {
     return kind == OutputKind::Gif || kind == OutputKind::Webp;

@@ -14,10 +14,8 @@ struct Extension {
 };
 
 constexpr Extension extensions[] = {
-    {".png", OutputKind::Png},
-    {".svg", OutputKind::Svg},
-    {".gif", OutputKind::Gif},
-    {".webp", OutputKind::Webp},
+    {".png", OutputKind::Png},   {".svg", OutputKind::Svg},   {".gif", OutputKind::Gif},
+    {".webp", OutputKind::Webp}, {".html", OutputKind::Html},
 };
 
 }  // namespace

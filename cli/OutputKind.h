@@ -11,7 +11,7 @@ namespace morvane::cli {
 // The picture kind an output name asks for, by its extension (any case); none for another name.
 std::optional<OutputKind> outputKindOf(std::string_view output);
 
-// The extensions that outputKindOf knows, for messages: ".png, .svg, .gif or .webp".
+// The extensions that outputKindOf knows, for messages: ".png, .svg, .gif, .webp or .html".
 std::string outputExtensions();
 
 // What --format names: a picture kind by its extension without the dot (png, svg, gif, webp), or

@@ -34,6 +34,7 @@
 #include "writers/PngWriter.h"
 #include "writers/SurfaceFileWriter.h"
 #include "writers/SvgWriter.h"
+#include "writers/ViewPageWriter.h"
 
 namespace morvane::cli {
 
@@ -319,7 +320,8 @@ Error writePicture(const Options& options, const Colouring& colouring, const pla
     switch (options.outputKind) {
         case OutputKind::Gif:
         case OutputKind::Webp:
-            break;  // written as they play
+        case OutputKind::Html:
+            break;  // written as they play, or without a frame
         case OutputKind::Svg: {
             const std::string svg = svgDocument(
                 window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string());
@@ -340,7 +342,7 @@ Error writePicture(const Options& options, const Colouring& colouring, const pla
 
 // Lays the frame out while the input is read, when there is a picture to write.
 void startFrame(const Options& options, const Colouring& colouring, std::optional<FrameInAdvance>& frame) {
-    if (!options.output.empty()) {
+    if (!options.output.empty() && options.outputKind != OutputKind::Html) {
         // Threads take long to start next to a small frame's layout and encoding: they come up
         // while the input is read.
         Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
@@ -452,6 +454,22 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
     return outputs;
 }
 
+// view.html: the grid as drawn, its light and the steps, which the page replays itself.
+Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
+                std::ostream& err) {
+    if (colouring.bar) {
+        err << program << ": --colour-bar is not drawn on the viewer page\n";
+    }
+    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}};
+    for (const Action& action : options.actions) {
+        page.steps.push_back({action.command, action.reset ? 0 : action.clicks});
+    }
+    if (const Error written = writers::writeViewPage(options.output, page)) {
+        return Error("cannot write '" + options.output + "': " + written.message());
+    }
+    return Error{};
+}
+
 // The Scene's model from the grid, at the frame's scale.
 Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& scene, std::ostream& err) {
     if (grid.rows < 2 || grid.cols < 2) {
@@ -509,7 +527,8 @@ Error render(const Options& options, std::ostream& err, int& status) {
     startFrame(options, colouring, frame);
     const bool terminal = !options.quiet && Progress::standardErrorIsTerminal();
     std::vector<std::string> companions;
-    const ReadSettings settings{options.maxGrid, options.band, &err, terminal, &companions, options.unpack, true};
+    const ReadSettings settings{options.maxGrid, options.band,   &err, terminal,
+                                &companions,     options.unpack, true};
     HeightGrid grid;
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;
@@ -531,6 +550,12 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     if (options.output.empty()) {
         return commitSurfaceData(options, surfaceFile, surfaceText);
+    }
+    if (options.outputKind == OutputKind::Html) {
+        if (const Error error = writePage(options, colouring, grid, light, err)) {
+            return error;
+        }
+        return commitSurfaceData(options, surfaceFile);
     }
     std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
     Scene scene;

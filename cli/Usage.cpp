@@ -64,6 +64,11 @@ std::string usageFooter() {
         std::to_string(defaultFrameSize) +
         ", is the viewer's frame exactly.\n"
         "\n"
+        "OUT.html is the viewer as one web page holding the surface's heights exactly,\n"
+        "opening at the view after the steps with the last step's operation chosen,\n"
+        "coloured as the picture; it needs the web build's viewer page (or one named by\n"
+        "MORVANE_VIEWER_PAGE).\n"
+        "\n"
         "--colour gives each triangle the colour of the mean of its corners' heights\n"
         "(as read, voids at the lowest) in the grid's range: terrain (blue sea, green\n"
         "lowlands, brown, white peaks; the default for rasters), viridis, grey, or green\n"

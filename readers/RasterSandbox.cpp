@@ -202,8 +202,8 @@ bool decoded(std::string_view bytes, Request& request) {
     grid::GridLimit limit;
     int band = 0;
     if (!in.takeText(request.name) || !in.take(request.asked) || !in.take(hasLimit) || !in.take(limit) ||
-        !in.take(hasBand) || !in.take(band) || !in.take(request.showProgress) ||
-        !in.take(request.unpack) || !in.take(request.wantNotes) || !in.take(request.wantCompanions) || !in.take(request.cpuSeconds) ||
+        !in.take(hasBand) || !in.take(band) || !in.take(request.showProgress) || !in.take(request.unpack) ||
+        !in.take(request.wantNotes) || !in.take(request.wantCompanions) || !in.take(request.cpuSeconds) ||
         !in.take(request.gridPoints)) {
         return false;
     }

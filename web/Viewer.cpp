@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,11 +14,13 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/Error.h"
 #include "grid/GridReduction.h"
+#include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
@@ -45,8 +49,21 @@ constexpr const char* sampleFolder = "/samples";
 constexpr const char* sampleName = "surf40.dat";
 
 struct Viewer {
+    // A frame of size x size pixels: the view's window positions scaled by size / 750, as
+    // morvane-render's --size draws them.
+    explicit Viewer(std::int32_t size = platform::Window::defaultSize) : window(size, size) {
+        // The page shows pixels only: no list of the frame's fills to keep.
+        window.keepFills = false;
+        if (size != platform::Window::defaultSize) {
+            scene.frameScale = static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
+        }
+    }
     Scene scene;
     platform::Window window;
+    // How the surfaces of morvane_open_binary are coloured, as morvane-render's --colour.
+    grid::ColourMap colour = grid::ColourMap::Green;
+    // What morvane_read read: the grid as morvane_open_binary takes it.
+    std::vector<unsigned char> read;
     bool demonstrating = false;
     // The last failure's message, and the notes of the last file opened (one a line).
     std::string message;
@@ -55,9 +72,13 @@ struct Viewer {
     bool tracing = false;
 };
 
+std::unique_ptr<Viewer>& viewerHolder() {
+    static std::unique_ptr<Viewer>* held = new std::unique_ptr<Viewer>(std::make_unique<Viewer>());
+    return *held;
+}
+
 Viewer& viewer() {
-    static Viewer* v = new Viewer();
-    return *v;
+    return *viewerHolder();
 }
 
 // The frame after a change: painted as the window's WM_PAINT paints it, then shown.
@@ -123,10 +144,8 @@ bool isFlat(const grid::HeightGrid& grid) {
 }
 
 // As morvane-render makes the surface of a grid read: reduced (and said so), voids filled, the
-// relief of an input without its own light shaped; then the model, in place of the old one.
-Error showGrid(const std::string& name, grid::HeightGrid& grid) {
-    Viewer& v = viewer();
-    std::string notes;
+// relief of an input without its own light shaped; its notes and its light.
+Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes, Point3& light) {
     if (grid.rowFactor > 1 || grid.colFactor > 1) {
         notes += name + ": reduced " + std::to_string(grid.sourceRows) + " x " +
                  std::to_string(grid.sourceCols) + " to " + std::to_string(grid.rows) + " x " +
@@ -141,7 +160,7 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
         std::snprintf(height, sizeof height, "%g", grid.heights.front());
         notes += name + ": the surface is flat: every height is " + height + "\n";
     }
-    Point3 light = defaultLight;
+    light = defaultLight;
     if (grid.light) {
         light = *grid.light;
     } else {
@@ -156,6 +175,18 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
                  std::to_string(grid.cols) +
                  " points, and a surface needs at least 2 x 2; the picture is blank\n";
     }
+    return Error{};
+}
+
+// The grid prepared, then the model, in place of the old one.
+Error showGrid(const std::string& name, grid::HeightGrid& grid) {
+    Viewer& v = viewer();
+    std::string notes;
+    Point3 light;
+    if (const Error error = prepareGrid(name, grid, notes, light)) {
+        return error;
+    }
+    v.scene.colourTriangles({});
     if (const Error error = grid::buildModel(grid, light, v.scene)) {
         return Error(name + ": " + error.message());
     }
@@ -175,6 +206,26 @@ const char* outcome(const Error& error) {
     return v.message.c_str();
 }
 
+// The view's binary heights of a prepared grid: the light, the counts, the heights.
+Error binaryOf(const grid::HeightGrid& grid, Point3 light, std::vector<unsigned char>& bytes) {
+    const std::int64_t rows = grid.empty() ? 0 : grid.rows;
+    const std::int64_t cols = grid.empty() ? 0 : grid.cols;
+    if (rows > INT32_MAX || cols > INT32_MAX || rows * cols * 8 > INT32_MAX - 32) {
+        return Error("the grid of " + std::to_string(rows) + " x " + std::to_string(cols) +
+                     " points is too large");
+    }
+    bytes.resize(static_cast<std::size_t>(32 + rows * cols * 8));
+    const double lights[3] = {light.x, light.y, light.z};
+    const auto counts =
+        std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols)};
+    std::memcpy(bytes.data(), lights, 24);
+    std::memcpy(bytes.data() + 24, counts.data(), 8);
+    if (rows * cols > 0) {
+        std::memcpy(bytes.data() + 32, grid.heights.data(), static_cast<std::size_t>(rows * cols) * 8);
+    }
+    return Error{};
+}
+
 Error openFile(const std::string& path, const std::string& name) {
     grid::HeightGrid grid;
     try {
@@ -185,6 +236,23 @@ Error openFile(const std::string& path, const std::string& name) {
     } catch (const std::bad_alloc&) {
         return Error(name + ": not enough memory");
     }
+}
+
+// The bytes of a file put where the readers find them under its name; gives that name.
+Error putFile(const char* bytes, int length, const char* name, std::string& base) {
+    if (length < 0 || (bytes == nullptr && length > 0)) {
+        return Error("no file");
+    }
+    mkdir(openFolder, 0700);
+    base = baseName(name);
+    const std::string path = std::string(openFolder) + "/" + base;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file || std::fwrite(bytes, 1, static_cast<std::size_t>(length), file.get()) !=
+                     static_cast<std::size_t>(length)) {
+        std::remove(path.c_str());
+        return Error("cannot open '" + base + "': not enough memory");
+    }
+    return Error{};
 }
 
 constexpr const char* busy = "the demonstration is running";
@@ -211,26 +279,74 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open(const char* bytes, int length, con
     if (v.demonstrating) {
         return outcome(Error(busy));
     }
-    if (length < 0 || (bytes == nullptr && length > 0)) {
-        return outcome(Error("no file"));
+    std::string base;
+    if (const Error error = putFile(bytes, length, name, base)) {
+        return outcome(error);
     }
-    mkdir(openFolder, 0700);
-    const std::string base = baseName(name);
     const std::string path = std::string(openFolder) + "/" + base;
-    {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-        if (!file || std::fwrite(bytes, 1, static_cast<std::size_t>(length), file.get()) !=
-                         static_cast<std::size_t>(length)) {
-            std::remove(path.c_str());
-            return outcome(Error("cannot open '" + base + "': not enough memory"));
-        }
-    }
     // The readers name the file as given: the folder is the current one while they read.
     chdir(openFolder);
     const Error error = openFile(base, base);
     chdir("/");
     std::remove(path.c_str());
     return outcome(error);
+}
+
+// Reads a file as morvane_open does, without opening it: the grid, prepared as for the view, is
+// then morvane_read_bytes() .. + morvane_read_length(), as morvane_open_binary takes it, and its
+// notes morvane_notes(). The page reads a large file so on a second instance, in a worker.
+EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, const char* name) {
+    Viewer& v = viewer();
+    v.read.clear();
+    std::string base;
+    if (const Error error = putFile(bytes, length, name, base)) {
+        return outcome(error);
+    }
+    chdir(openFolder);
+    grid::HeightGrid grid;
+    Error error;
+    try {
+        std::string notes;
+        Point3 light;
+        if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, light)) &&
+            !(error = binaryOf(grid, light, v.read))) {
+            v.notes = notes;
+        }
+    } catch (const std::bad_alloc&) {
+        error = Error(base + ": not enough memory");
+    }
+    chdir("/");
+    std::remove((std::string(openFolder) + "/" + base).c_str());
+    return outcome(error);
+}
+
+EMSCRIPTEN_KEEPALIVE const unsigned char* morvane_read_bytes() {
+    return viewer().read.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_read_length() {
+    return static_cast<int>(viewer().read.size());
+}
+
+// The frame is size x size pixels, 1 to 16384, as morvane-render's --size; the viewer starts anew
+// (no surface), so the page calls it first.
+EMSCRIPTEN_KEEPALIVE int morvane_frame(int size) {
+    if (viewer().demonstrating || size < 1 || size > 16384) {
+        return -1;
+    }
+    viewerHolder() = std::make_unique<Viewer>(size);
+    return 0;
+}
+
+// How the following morvane_open_binary colours its surface: green (the viewer's), terrain,
+// viridis or grey, as morvane-render's --colour.
+EMSCRIPTEN_KEEPALIVE int morvane_colour(const char* name) {
+    const std::optional<grid::ColourMap> map = grid::colourMapNamed(name ? name : "");
+    if (!map) {
+        return -1;
+    }
+    viewer().colour = *map;
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* morvane_open_sample() {
@@ -271,6 +387,11 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         grid.heights.resize(static_cast<std::size_t>(rows * cols));
         std::memcpy(grid.heights.data(), bytes + header, static_cast<std::size_t>(rows * cols) * 8);
         const Point3 light = *grid.light;
+        std::vector<platform::Colour> colours;
+        if (v.colour != grid::ColourMap::Green) {
+            colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
+        }
+        v.scene.colourTriangles(std::move(colours));
         if (const Error error = grid::buildModel(grid, light, v.scene)) {
             return outcome(error);
         }
@@ -362,7 +483,9 @@ EMSCRIPTEN_KEEPALIVE int morvane_demo() {
     v.demonstrating = true;
     v.scene.command(cmd::Demo, v.window);
     v.demonstrating = false;
-    repaint();
+    // As in the window, "Demo Finished!" stays on the white frame until the next repaint (a click),
+    // which shows the reset view.
+    platform::showFrame(v.window);
     return 0;
 }
 

@@ -42,8 +42,9 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--", "-V", "b.dat"}, "one surface file only, got 'a.dat' and '-V'"},
         // Standard output, and the kind --format names.
         {{"a.dat", "-o", "-"},
-         "-o - writes to standard output: name its kind with --format png, svg, gif, webp or dat"},
-        {{"a.dat", "-o", "-", "--format", "jpg"}, "unknown output format 'jpg': png, svg, gif, webp or dat"},
+         "-o - writes to standard output: name its kind with --format png, svg, gif, webp, html or dat"},
+        {{"a.dat", "-o", "-", "--format", "jpg"},
+         "unknown output format 'jpg': png, svg, gif, webp, html or dat"},
         {{"a.dat", "--format", "png"}, "no output given (-o OUT.png or -o OUT.svg)"},
         {{"a.dat", "--write-dat", "b.dat", "--format", "png"},
          "--format gives the kind of -o's output: give -o"},
@@ -58,8 +59,8 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "-", "--format", "png", "--animate"},
          "--animate writes an animation: give --format gif or --format webp"},
         {{"a.dat", "-o", "-", "--format", "gif"}, "an animation to standard output: add --demo or --animate"},
-        {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif or .webp"},
-        {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif or .webp"},
+        {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif, .webp or .html"},
+        {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif, .webp or .html"},
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
         // The relief: a named scale (its factor below).
         {{"a.txt", "-o", "a.png", "--relief", "metres"}, "unknown relief 'metres': fit, true or as-read"},

@@ -322,7 +322,7 @@ TEST_F(RenderTool, UsageErrorsExitTwoInTwoLines) {
         {{sample}, "no output given"},
         {{"-o", "a.png"}, "no surface file given"},
         {{sample, sample, "-o", "a.png"}, "one surface file only"},
-        {{sample, "-o", "png"}, "must end in .png, .svg, .gif or .webp"},
+        {{sample, "-o", "png"}, "must end in .png, .svg, .gif, .webp or .html"},
         {{sample, "-o", "a.gif"}, "the output 'a.gif' is an animation: add --demo or --animate"},
         {{sample, "-o", "a.png", "--demo"},
          "--demo writes an animation: the output 'a.png' must end in .gif or .webp"},

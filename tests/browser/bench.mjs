@@ -1,0 +1,87 @@
+// The page's figures, measured in Debian's Chromium (run by hand: node tests/browser/bench.mjs):
+// the first frame of surf40.dat after the load event, one click at 1000 x 1000, the size of
+// view.html, and the page's peak memory at 1000 x 1000 against morvane-render's.
+import { spawnSync } from "node:child_process";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { data, fileSize, launch, openPage, removeScratch, render, renderOrThrow, scratch, viewerPage } from "./support.mjs";
+
+const folder = scratch();
+const browser = await launch();
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The renderer processes' peak resident memory, in kB (Chromium runs one page in one of them).
+function rendererPeaks() {
+    const peaks = new Map();
+    for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+        try {
+            if (!readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer")) {
+                continue;
+            }
+            const hwm = /VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"));
+            peaks.set(pid, Number(hwm[1]));
+        } catch {
+            // gone meanwhile
+        }
+    }
+    return peaks;
+}
+
+try {
+    const first = [];
+    for (let i = 0; i < 7; ++i) {
+        const { page, context } = await openPage(browser, viewerPage);
+        first.push(await page.evaluate(() => window.morvane.firstFrameAt -
+            performance.getEntriesByType("navigation")[0].loadEventStart));
+        await context.close();
+    }
+    console.log(`first frame of surf40.dat after the load event: median ${median(first).toFixed(1)} ms (of ${first.map((t) => t.toFixed(1)).join(", ")})`);
+
+    const large = join(folder, "large.dat");
+    const lines = ["-0.8 1 0.5", "1000 1000"];
+    for (let i = 0; i < 1000; ++i) {
+        lines.push(Array.from({ length: 1000 }, (_, j) => String(40 * Math.sin(i / 37) * Math.cos(j / 53) + i / 7 + Math.sqrt(j + 1))).join(" "));
+    }
+    writeFileSync(large, lines.join("\n") + "\n");
+    const view = join(folder, "large.html");
+    renderOrThrow([large, "-o", view]);
+    const small = join(folder, "surf40.html");
+    renderOrThrow([join(data, "surf40.dat"), "-o", small]);
+    console.log(`view.html: surf40.dat ${fileSize(small)} bytes; 1000 x 1000 ${fileSize(view)} bytes, ${(fileSize(view) / 8e6).toFixed(3)} x its doubles`);
+
+    // A blank page's renderer, for what Chromium itself takes.
+    const blankBefore = rendererPeaks();
+    const blank = await browser.newContext();
+    await (await blank.newPage()).goto("about:blank");
+    const blankPeak = Math.max(...[...rendererPeaks()].filter(([pid]) => !blankBefore.has(pid)).map(([, kb]) => kb));
+    await blank.close();
+
+    const before = rendererPeaks();
+    const { page, context } = await openPage(browser, view);
+    const clicks = await page.evaluate(async () => {
+        const canvas = document.getElementById("view");
+        const times = [];
+        for (let i = 0; i < 3; ++i) {
+            const start = performance.now();
+            canvas.dispatchEvent(new MouseEvent("mousedown", { button: i % 2 === 0 ? 2 : 0, bubbles: true, cancelable: true }));
+            times.push(performance.now() - start);
+            await new Promise((resolve) => setTimeout(resolve, 0));
+        }
+        return times;
+    });
+    console.log(`one click at 1000 x 1000: median ${median(clicks).toFixed(1)} ms (of ${clicks.map((t) => t.toFixed(1)).join(", ")})`);
+    const heap = await page.evaluate(() => window.morvane.heapBytes());
+    const peaks = [...rendererPeaks()].filter(([pid]) => !before.has(pid)).map(([, kb]) => kb);
+    const pagePeak = Math.max(...peaks);
+    await context.close();
+    const native = spawnSync("/usr/bin/time", ["-f", "%M", render, large, "-o", join(folder, "large.png")],
+        { encoding: "utf8", timeout: 120000 });
+    const nativePeak = Number(native.stderr.trim().split("\n").pop());
+    console.log(`peak memory at 1000 x 1000: page ${pagePeak} kB (its renderer process), morvane-render ${nativePeak} kB, ` +
+        `${(pagePeak / nativePeak).toFixed(2)} x; a blank page's renderer ${blankPeak} kB, the page less it ` +
+        `${((pagePeak - blankPeak) / nativePeak).toFixed(2)} x; the program's heap ${Math.round(heap / 1024)} kB, ` +
+        `${(heap / 1024 / nativePeak).toFixed(2)} x`);
+} finally {
+    await browser.close();
+    removeScratch(folder);
+}

@@ -1,0 +1,19 @@
+# The viewer page as one file that works from file://: web/index.html with its style, its script and
+# the program (the emscripten build's single JavaScript file, the WebAssembly and surf40.dat inside)
+# put in place, by web/inline-page.mjs under Node.js. morvane-render's view.html
+# is this page with a surface added (writers/ViewPageWriter).
+#
+#   morvane_viewer_page(PROGRAM_TARGET PROGRAM_JS OUTPUT)
+function(morvane_viewer_page program_target program_js output)
+  find_program(MORVANE_NODE node REQUIRED)
+  set(web ${PROJECT_SOURCE_DIR}/web)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${MORVANE_NODE} ${web}/inline-page.mjs ${web}/index.html ${web}/viewer.css ${web}/viewer.js
+            ${program_js} ${output}
+    DEPENDS ${program_target} ${program_js} ${web}/inline-page.mjs ${web}/index.html ${web}/viewer.css
+            ${web}/viewer.js
+    COMMENT "The viewer page: ${output}"
+    VERBATIM)
+  add_custom_target(viewer_page ALL DEPENDS ${output})
+endfunction()

@@ -1,0 +1,185 @@
+#include "writers/ViewPageWriter.h"
+
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "writers/AtomicFile.h"
+
+#ifndef MORVANE_INSTALLED_VIEWER_PAGE
+#define MORVANE_INSTALLED_VIEWER_PAGE "/usr/share/morvane/viewer.html"
+#endif
+#ifndef MORVANE_BUILD_VIEWER_PAGE
+#define MORVANE_BUILD_VIEWER_PAGE ""
+#endif
+
+namespace morvane::writers {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the page reads its doubles little-endian");
+
+constexpr std::string_view marker = "<!--morvane-surface-->";
+constexpr unsigned char escape = 0x1B;
+constexpr std::size_t headerBytes = 3 * sizeof(double) + 2 * sizeof(std::uint32_t);
+// The program takes the block's length as a 32-bit int.
+constexpr std::int64_t maxPageHeights = (std::int64_t{INT32_MAX} - 32) / 8;
+
+bool isRegularFile(const char* path) {
+    struct stat status {};
+    return path[0] != '\0' && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void appendDouble(std::vector<unsigned char>& bytes, double value) {
+    unsigned char raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    bytes.insert(bytes.end(), std::begin(raw), std::end(raw));
+}
+
+void appendCount(std::vector<unsigned char>& bytes, std::uint32_t count) {
+    unsigned char raw[sizeof count];
+    std::memcpy(raw, &count, sizeof count);
+    bytes.insert(bytes.end(), std::begin(raw), std::end(raw));
+}
+
+std::string stepsText(const std::vector<ViewStep>& steps) {
+    std::string text;
+    for (const ViewStep& step : steps) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(step.command) + ':' + std::to_string(step.clicks);
+    }
+    return text;
+}
+
+}  // namespace
+
+Error findViewerPage(std::string& path) {
+    if (const char* asked = std::getenv("MORVANE_VIEWER_PAGE"); asked != nullptr && asked[0] != '\0') {
+        if (!isRegularFile(asked)) {
+            return Error(std::string("the viewer page is not built: MORVANE_VIEWER_PAGE names '") + asked +
+                         "', which is not a file");
+        }
+        path = asked;
+        return Error{};
+    }
+    for (const char* candidate : {MORVANE_INSTALLED_VIEWER_PAGE, MORVANE_BUILD_VIEWER_PAGE}) {
+        if (isRegularFile(candidate)) {
+            path = candidate;
+            return Error{};
+        }
+    }
+    return Error(
+        std::string("the viewer page is not built: neither ") + MORVANE_INSTALLED_VIEWER_PAGE +
+        (std::strlen(MORVANE_BUILD_VIEWER_PAGE) > 0 ? std::string(" nor ") + MORVANE_BUILD_VIEWER_PAGE : "") +
+        " is there; build it with 'cmake --preset web && cmake --build --preset web' or name one with "
+        "MORVANE_VIEWER_PAGE");
+}
+
+std::string pageBytes(const unsigned char* data, std::size_t size) {
+    std::string text;
+    text.reserve(size + size / 32 + 16);
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char byte = data[i];
+        if (byte == 0x00 || byte == '\r' || byte == '<' || byte == escape) {
+            text += static_cast<char>(escape);
+            text += static_cast<char>(byte + 0x40);
+        } else {
+            text += static_cast<char>(byte);
+        }
+    }
+    return text;
+}
+
+Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool& deflated) {
+    const grid::HeightGrid& grid = *page.grid;
+    const std::int64_t rows = grid.empty() ? 0 : grid.rows;
+    const std::int64_t cols = grid.empty() ? 0 : grid.cols;
+    // The page's program is 32-bit: its heap holds at most 4 GB, and the block is one allocation.
+    if (rows * cols > maxPageHeights) {
+        return Error("the page holds at most " + std::to_string(maxPageHeights) +
+                     " heights, and the grid has " + std::to_string(rows) + " x " + std::to_string(cols) +
+                     "; reduce it with --max-grid");
+    }
+    const auto heights = static_cast<std::size_t>(rows * cols);
+    std::vector<unsigned char> raw;
+    raw.reserve(headerBytes + heights * sizeof(double));
+    appendDouble(raw, page.light.x);
+    appendDouble(raw, page.light.y);
+    appendDouble(raw, page.light.z);
+    appendCount(raw, static_cast<std::uint32_t>(rows));
+    appendCount(raw, static_cast<std::uint32_t>(cols));
+    const auto* first = reinterpret_cast<const unsigned char*>(grid.heights.data());
+    raw.insert(raw.end(), first, first + heights * sizeof(double));
+
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    const int status = compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
+                                 Z_DEFAULT_COMPRESSION);
+    if (status == Z_MEM_ERROR) {
+        return Error("not enough memory to compress the heights");
+    }
+    deflated = status == Z_OK && packedSize < raw.size();
+    if (deflated) {
+        packed.resize(packedSize);
+        bytes = std::move(packed);
+    } else {
+        bytes = std::move(raw);
+    }
+    return Error{};
+}
+
+Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std::string& document) {
+    const std::size_t at = pageTemplate.find(marker);
+    if (at == std::string_view::npos || pageTemplate.find(marker, at + 1) != std::string_view::npos) {
+        return Error("the viewer page is not one this tool can fill: it must hold " + std::string(marker) +
+                     " once");
+    }
+    std::vector<unsigned char> bytes;
+    bool deflated = false;
+    if (const Error error = surfaceBytes(page, bytes, deflated)) {
+        return error;
+    }
+    std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-size=\"" +
+                        std::to_string(page.size) + "\" data-colour=\"" + page.colour + "\" data-steps=\"" +
+                        stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") +
+                        "\">";
+    const std::string text = pageBytes(bytes.data(), bytes.size());
+    bytes = {};
+    document.clear();
+    document.reserve(pageTemplate.size() + block.size() + text.size() + 16);
+    document.append(pageTemplate.substr(0, at));
+    document += block;
+    document += text;
+    document += "</script>";
+    document.append(pageTemplate.substr(at + marker.size()));
+    return Error{};
+}
+
+Error writeViewPage(const std::string& output, const ViewPage& page) {
+    std::string path;
+    if (const Error error = findViewerPage(path)) {
+        return error;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream pageTemplate;
+    if (!(pageTemplate << in.rdbuf())) {
+        return Error("the viewer page is not built: '" + path + "' cannot be read: " + std::strerror(errno));
+    }
+    std::string document;
+    if (const Error error = viewPageDocument(pageTemplate.view(), page, document)) {
+        return error;
+    }
+    return writeFileAtomically(output, document.data(), document.size());
+}
+
+}  // namespace morvane::writers

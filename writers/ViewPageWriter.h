@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/Error.h"
+#include "geometry/Point3.h"
+#include "grid/HeightGrid.h"
+
+// view.html: the viewer page of the web build with one surface inside it, so that the file alone,
+// opened from the disk, shows that surface and turns it as the viewer does.
+namespace morvane::writers {
+
+// One item of the steps the page replays before its first frame, as the window's procedure takes
+// them: a menu command (Reset too), then its clicks (> 0 right clicks, < 0 left clicks).
+struct ViewStep {
+    std::int32_t command = 0;
+    std::int64_t clicks = 0;
+};
+
+// What the page opens at: the grid and its light exactly as drawn, the frame's side in pixels, the
+// colour map by name, and the steps.
+struct ViewPage {
+    const grid::HeightGrid* grid = nullptr;
+    Point3 light;
+    std::int32_t size = 750;
+    std::string colour = "green";
+    std::vector<ViewStep> steps;
+};
+
+// Where the page the surface goes into is: MORVANE_VIEWER_PAGE when set, else the installed
+// page, else the one of the web build in this source tree. Fails, saying how to build it, when
+// none is there.
+Error findViewerPage(std::string& path);
+
+// The page's text of some bytes, which an HTML file declared windows-1252 carries unchanged in a
+// script element: every byte is one character, except the four the HTML parser would change or end
+// the element at (NUL, carriage return, '<') and the escape itself, each written as the escape
+// 0x1B and the byte + 0x40. About 1.6 % larger than the bytes, where base64 is a third larger.
+std::string pageBytes(const unsigned char* data, std::size_t size);
+
+// The data block of the page, as the page's program opens a view's heights: the light's three
+// doubles, the row and column counts as 32-bit unsigned integers, then the heights row by row, all
+// little-endian, deflated (zlib format) when that is smaller; `deflated` tells which. A grid with a
+// count beyond 32 bits, or more heights than the program can address, is refused.
+Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool& deflated);
+
+// The page template with the surface put in place of its marker <!--morvane-surface-->; the
+// template must carry the marker once.
+Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std::string& document);
+
+// Reads the template found by findViewerPage and writes the document atomically to `output`.
+Error writeViewPage(const std::string& output, const ViewPage& page);
+
+}  // namespace morvane::writers
