@@ -204,9 +204,8 @@ CLI::Validator wholeNumber(std::int64_t largest, std::string message) {
 // FILE, -o and the options of the frame and the animations, in the order the help lists them.
 void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std::string& format) {
     app.add_option("FILE", file, "the surface to draw (-: standard input)")->type_name("");
-    app.add_option("-o", options.output, "a picture (.png, .svg), animation (.gif, .webp) or page (.html)")
-        ->type_name("OUT");
-    app.add_option("--format", format, "OUT's kind: " + outputFormatNames() + " (for -o -)")
+    app.add_option("-o", options.output, "the output: .png, .svg, .gif, .webp or .html")->type_name("OUT");
+    app.add_option("--format", format, "the kind of OUT: " + outputFormatNames())
         ->type_name("KIND")
         ->check(refusing([](const std::string& name) {
             std::optional<OutputKind> picture;

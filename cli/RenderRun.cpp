@@ -555,7 +555,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
         if (const Error error = writePage(options, colouring, grid, light, err)) {
             return error;
         }
-        return commitSurfaceData(options, surfaceFile);
+        return commitSurfaceData(options, surfaceFile, surfaceText);
     }
     std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
     Scene scene;

@@ -171,14 +171,15 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
         const char* pictureSha256;
         const char* surfaceSha256;
     };
-    // As the tool wrote them when it read rasters in its own process.
+    // As the tool wrote them when it read rasters in its own process (the reduced one by the
+    // averaged reduced read, whose last bits differ from a mean of the whole grid).
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
          "1e8135bb1615a1e6e2487a5fabcbac28ff3ac1e496bb27b6234b087f3f069824",
          "6a47bbb1553c62b25b41ae97ef5ca762cf7762ec517a138c3ac6b2b8fa677b18"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
          "8dd7fea18369cdb116f01af49db0cdc19c02e7b5e9df387a0515b39dc0923b4f",
-         "834cef4753a13724ff367287441d4579382db609da56436a2d093f0fa9446605"},
+         "be77f2b8fa5d5f508f34362f6012a6b7de220dcc4640e7cb81e00fc02e5c50e4"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = runIn(folder, tool, c.arguments);
