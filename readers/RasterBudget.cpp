@@ -24,6 +24,14 @@ Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster) {
                      " x " + std::to_string(raster.blockRows) + " cells, " + megabytes(blockBytes) +
                      " decoded, more than the " + megabytes(maxBlockBytes) + " a block may take");
     }
+    // Text holds no more numbers than its bytes allow, whatever its header says: reading a grid that
+    // promises more rows than its text has costs GDAL time in the square of the rows it lacks.
+    if (raster.cellsAsText && raster.rows * raster.cols > (raster.fileBytes + 1) / minTextCellBytes) {
+        return Error(name + ": refused: the grid declares " + std::to_string(raster.rows) + " x " +
+                     std::to_string(raster.cols) + " cells, but its " + std::to_string(raster.fileBytes) +
+                     " bytes of text hold at most " +
+                     std::to_string((raster.fileBytes + 1) / minTextCellBytes) + " numbers");
+    }
     const std::int64_t declaredBytes = raster.rows * raster.cols * raster.cellBytes;
     if (declaredBytes > ratioFreeBytes && declaredBytes / maxCompressionRatio > raster.fileBytes) {
         return Error(name + ": refused: the raster declares " + std::to_string(raster.rows) + " x " +

@@ -15,7 +15,11 @@ struct DeclaredRaster {
     std::int64_t blockCols = 0;  // of the band's natural block
     std::int64_t blockRows = 0;
     std::int64_t fileBytes = 0;  // every file GDAL reads for it, together
+    bool cellsAsText = false;    // each cell is a number written out (an ASCII grid)
 };
+
+// A cell written as text takes a digit and a separator at least.
+constexpr std::int64_t minTextCellBytes = 2;
 
 // One block is decoded whole before any of its cells is read: a larger block than this is refused,
 // whatever its file says about its compression.

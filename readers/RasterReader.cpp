@@ -253,6 +253,10 @@ DeclaredRaster declaredOf(const GdalLibrary& gdal, void* dataset, GDALRasterBand
     gdal.GDALGetBlockSize(band, &blockCols, &blockRows);
     raster.blockCols = blockCols;
     raster.blockRows = blockRows;
+    const std::string driver = gdal.GDALGetDriverShortName(gdal.GDALGetDatasetDriver(dataset));
+    for (const char* text : {"AAIGrid", "GRASSASCIIGrid", "GSAG", "ISG", "USGSDEM"}) {
+        raster.cellsAsText = raster.cellsAsText || driver == text;
+    }
     for (const std::string& file : filesOf(gdal, dataset)) {
         std::error_code unknown;
         const std::uintmax_t bytes = std::filesystem::file_size(file, unknown);
@@ -391,10 +395,15 @@ struct BandReader {
     }
 };
 
-// The rows that cannot be read, counted from 1 in the file's order: from the first that fails to
-// the last of the run of failing rows after it.
-std::string unreadRows(const BandReader& reader, std::int64_t rows, std::int64_t cols, std::int64_t partCols,
-                       std::vector<double>& buffer, std::string& reason) {
+// The rows that cannot be read, counted from 1 in the file's order: the first of the strip
+// [from, to) that fails alone, to the last of the run of failing rows after it. The rows before
+// the strip have been read already, and the run is followed for a bounded number of rows: a
+// failing block is decoded again for each row tried alone, so a tiny file that declares
+// thousands of rows must not cost a decode for every one of them.
+std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t to, std::int64_t rows,
+                       std::int64_t cols, std::int64_t partCols, std::vector<double>& buffer,
+                       std::string& reason) {
+    constexpr std::int64_t maxRunFollowed = 256;
     std::vector<unsigned char> maskBytes;
     const auto rowReads = [&](std::int64_t y) {
         for (std::int64_t x = 0; x < cols; x += partCols) {
@@ -404,23 +413,24 @@ std::string unreadRows(const BandReader& reader, std::int64_t rows, std::int64_t
         }
         return true;
     };
-    std::int64_t first = 0;
-    while (first < rows && rowReads(first)) {
+    std::int64_t first = from;
+    while (first < to && rowReads(first)) {
         ++first;
     }
-    if (first == rows) {
+    if (first == to) {
         return "a strip of rows";  // each row alone reads: the strip failed as a whole
     }
     reason = gdalReason(reader.gdal);
     std::int64_t last = first;
-    while (last + 1 < rows && !rowReads(last + 1)) {
+    while (last + 1 < rows && last - first < maxRunFollowed && !rowReads(last + 1)) {
         ++last;
     }
     if (first == last) {
         return "row " + std::to_string(first + 1) + " of " + std::to_string(rows);
     }
-    return "rows " + std::to_string(first + 1) + " to " + std::to_string(last + 1) + " of " +
-           std::to_string(rows);
+    const bool followedToItsEnd = last - first < maxRunFollowed;
+    return "rows " + std::to_string(first + 1) + " to " + (followedToItsEnd ? "" : "at least ") +
+           std::to_string(last + 1) + " of " + std::to_string(rows);
 }
 
 // Bytes of the strip read at a time: a strip, but no more than the files can hold decoded (one
@@ -450,9 +460,9 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
     std::vector<unsigned char> maskBytes;
     std::optional<grid::BlockAverager> averager;
     Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
-    const auto failed = [&] {
+    const auto failed = [&](std::int64_t from, std::int64_t to) {
         std::string reason;
-        const std::string which = unreadRows(reader, rows, cols, partCols, strip, reason);
+        const std::string which = unreadRows(reader, from, to, rows, cols, partCols, strip, reason);
         return Error(name + ": GDAL could not read " + which + ": " +
                      (reason.empty() ? gdalReason(gdal) : reason));
     };
@@ -462,7 +472,7 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
         const std::int64_t n = std::min(stripRows, rows - y);
         if (partCols == cols) {
             if (!reader.read(0, y, cols, n, strip.data(), maskBytes)) {
-                return failed();
+                return failed(y, y + n);
             }
             if (!averager) {
                 averager.emplace(rows, cols, reduction);
@@ -484,7 +494,7 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
                 const std::int64_t width = std::min(partCols, cols - p);
                 const std::int64_t x = orientation.reverseCols ? cols - p - width : p;
                 if (!reader.read(x, y, width, 1, strip.data(), maskBytes)) {
-                    return failed();
+                    return failed(y, y + 1);
                 }
                 if (!averager) {
                     averager.emplace(rows, cols, reduction);

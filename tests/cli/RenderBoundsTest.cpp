@@ -70,7 +70,8 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
         {{"sparse.tif", "--max-grid", "2x2", "-o", "out.png", "--write-dat", "out.dat"},
          "morvane-render: sparse.tif: refused: the raster declares 92000 x 92000 cells, 8072 MB, in "},
         {{"header.asc", "-o", "out.png"},
-         "morvane-render: header.asc: refused: the raster declares 90000 x 90000 cells, "},
+         "morvane-render: header.asc: refused: the grid declares 90000 x 90000 cells, but its 65 bytes of "
+         "text"},
         {{"block.tif", "-o", "out.png"},
          "morvane-render: block.tif: refused: one block of the raster is 16384 x 16384 cells, 2048 MB "
          "decoded, "

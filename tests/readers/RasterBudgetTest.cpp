@@ -32,6 +32,10 @@ TEST(RasterBudget, RefusesABlockOverTheBudgetAndCellsBeyondTheFile) {
          "refused: the raster declares 10000 x 10000 cells, 763 MB, in 799999"},
         // A sparse tiled 92000 x 92000 of bytes: a tile index and nothing else.
         {{92000, 92000, 1, 256, 256, 1100000}, "refused: the raster declares 92000 x 92000 cells, 8072 MB"},
+        // An ASCII grid holds a number in two bytes at least: its header cannot promise more.
+        {{2, 2, 4, 2, 1, 7, true}, ""},
+        {{3999, 4, 4, 4, 1, 89, true}, "refused: the grid declares 3999 x 4 cells, but its 89 bytes of text"},
+        {{3999, 4, 4, 4, 1, 89, false}, ""},
     };
     for (const Case& c : cases) {
         const Error error = checkRasterBudget("r.tif", c.raster);
