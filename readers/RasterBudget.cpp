@@ -1,6 +1,9 @@
 #include "readers/RasterBudget.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "geometry/Conversion.h"
@@ -32,6 +35,13 @@ Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster) {
                      " bytes of text hold at most " +
                      std::to_string((raster.fileBytes + 1) / minTextCellBytes) + " numbers");
     }
+    // Counted, the words tell exactly: blanks pad a file past the bytes' bound as easily, and GDAL
+    // then reads each missing row again from the last it found.
+    if (raster.cellsAsText && raster.numbers >= 0 && raster.rows * raster.cols > raster.numbers) {
+        return Error(name + ": refused: the grid declares " + std::to_string(raster.rows) + " x " +
+                     std::to_string(raster.cols) + " cells, but its text holds only " +
+                     std::to_string(raster.numbers) + " numbers, its header's with them");
+    }
     const std::int64_t declaredBytes = raster.rows * raster.cols * raster.cellBytes;
     if (declaredBytes > ratioFreeBytes && declaredBytes / maxCompressionRatio > raster.fileBytes) {
         return Error(name + ": refused: the raster declares " + std::to_string(raster.rows) + " x " +
@@ -41,6 +51,24 @@ Error checkRasterBudget(const std::string& name, const DeclaredRaster& raster) {
                      " times its size, which no elevation data compresses to");
     }
     return Error{};
+}
+
+std::int64_t wordsInFile(int fd, std::int64_t enough) {
+    std::array<char, 1 << 16> chunk;
+    std::int64_t words = 0;
+    bool inWord = false;
+    off_t offset = 0;
+    ssize_t got = 0;
+    while (words < enough && (got = pread(fd, chunk.data(), chunk.size(), offset)) > 0) {
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = chunk[static_cast<std::size_t>(i)];
+            const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+            words += !blank && !inWord ? 1 : 0;
+            inWord = !blank;
+        }
+        offset += got;
+    }
+    return words;
 }
 
 double fullReadSeconds(const DeclaredRaster& raster) {

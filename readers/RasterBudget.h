@@ -16,6 +16,9 @@ struct DeclaredRaster {
     std::int64_t blockRows = 0;
     std::int64_t fileBytes = 0;  // every file GDAL reads for it, together
     bool cellsAsText = false;    // each cell is a number written out (an ASCII grid)
+    bool cellsAsWords = false;   // and each between blanks (not in the fixed fields of a USGS DEM)
+    std::int64_t numbers = -1;   // of an ASCII grid, the words of its text counted up to its
+                                 // cells (the header's among them); -1 when not counted
 };
 
 // A cell written as text takes a digit and a separator at least.
@@ -32,6 +35,10 @@ constexpr std::int64_t maxCompressionRatio = 1000;
 
 // Up to this many declared bytes a raster is read whatever the ratio: reading them costs little.
 constexpr std::int64_t ratioFreeBytes = std::int64_t{64} << 20;
+
+// The words (runs of characters between blanks) of the file open as `fd`, counted from its start
+// until `enough` are found or the file ends: an ASCII grid needs a word for each cell.
+std::int64_t wordsInFile(int fd, std::int64_t enough);
 
 // Refuses, before any cell is decoded, a raster whose one block exceeds the memory budget or whose
 // declared cells exceed what its files can hold; the message names the file, the declared size and why.

@@ -254,9 +254,10 @@ DeclaredRaster declaredOf(const GdalLibrary& gdal, void* dataset, GDALRasterBand
     raster.blockCols = blockCols;
     raster.blockRows = blockRows;
     const std::string driver = gdal.GDALGetDriverShortName(gdal.GDALGetDatasetDriver(dataset));
-    for (const char* text : {"AAIGrid", "GRASSASCIIGrid", "GSAG", "ISG", "USGSDEM"}) {
-        raster.cellsAsText = raster.cellsAsText || driver == text;
+    for (const char* text : {"AAIGrid", "GRASSASCIIGrid", "GSAG", "ISG"}) {
+        raster.cellsAsWords = raster.cellsAsWords || driver == text;
     }
+    raster.cellsAsText = raster.cellsAsWords || driver == "USGSDEM";
     for (const std::string& file : filesOf(gdal, dataset)) {
         std::error_code unknown;
         const std::uintmax_t bytes = std::filesystem::file_size(file, unknown);
@@ -827,6 +828,10 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     }
     DeclaredRaster declared = declaredOf(library, dataset.get(), band);
     declared.fileBytes += unpackedBytes;
+    if (declared.cellsAsWords && unpacked.empty() && input.get() != nullptr &&
+        declared.rows * declared.cols <= (declared.fileBytes + 1) / minTextCellBytes) {
+        declared.numbers = wordsInFile(fileno(input.get()), declared.rows * declared.cols);
+    }
     if (const Error error = checkRasterBudget(name, declared)) {
         return error;
     }

@@ -57,6 +57,10 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
     // An ESRI ASCII grid's header of 90000 x 90000 cells, and three of them.
     writeFile(folder / "header.asc",
               "ncols 90000\nnrows 90000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
+    // One that promises 3000 rows and gives two, padded with blanks past two bytes a cell: GDAL
+    // would look for every missing row again from the last it found.
+    writeFile(folder / "padded.asc",
+              "ncols 4\nnrows 3000\ncellsize 30\n1 2 3 4\n5 6 7 8\n" + std::string(30000, ' ') + "\n");
     const std::string sparseBytes = std::to_string(fs::file_size(folder / "sparse.tif"));
     struct Case {
         std::vector<std::string> arguments;
@@ -72,6 +76,9 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
         {{"header.asc", "-o", "out.png"},
          "morvane-render: header.asc: refused: the grid declares 90000 x 90000 cells, but its 65 bytes of "
          "text"},
+        {{"padded.asc", "-o", "out.png"},
+         "morvane-render: padded.asc: refused: the grid declares 3000 x 4 cells, but its text holds only 14 "
+         "numbers, its header's with them\n"},
         {{"block.tif", "-o", "out.png"},
          "morvane-render: block.tif: refused: one block of the raster is 16384 x 16384 cells, 2048 MB "
          "decoded, "

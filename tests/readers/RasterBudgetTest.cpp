@@ -36,6 +36,10 @@ TEST(RasterBudget, RefusesABlockOverTheBudgetAndCellsBeyondTheFile) {
         {{2, 2, 4, 2, 1, 7, true}, ""},
         {{3999, 4, 4, 4, 1, 89, true}, "refused: the grid declares 3999 x 4 cells, but its 89 bytes of text"},
         {{3999, 4, 4, 4, 1, 89, false}, ""},
+        // Counted, the words must be as many as the cells, the header's among them.
+        {{3000, 4, 4, 4, 1, 30050, true, true, 12000}, ""},
+        {{3000, 4, 4, 4, 1, 30050, true, true, 11999},
+         "refused: the grid declares 3000 x 4 cells, but its text holds only 11999 numbers"},
     };
     for (const Case& c : cases) {
         const Error error = checkRasterBudget("r.tif", c.raster);
