@@ -1,6 +1,7 @@
 #include "readers/RasterReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -110,9 +111,32 @@ std::string localPath(const std::string& name) {
     return "./" + name;
 }
 
+// GDAL's last error as one line of a message: its line breaks and other control characters become
+// spaces, and the addresses some drivers print of their own objects ("VSIFReadL(0x55d0...)"), which
+// differ from run to run, are left out.
 std::string gdalReason(const GdalLibrary& gdal) {
     const char* message = gdal.CPLGetLastErrorMsg();
-    return message != nullptr && message[0] != '\0' ? message : "GDAL gave no reason";
+    if (message == nullptr || message[0] == '\0') {
+        return "GDAL gave no reason";
+    }
+    const std::string text = message;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '0' && i + 1 < text.size() && text[i + 1] == 'x' && (i == 0 || !std::isalnum(text[i - 1]))) {
+            std::size_t end = i + 2;
+            while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) {
+                ++end;
+            }
+            if (end - i - 2 >= 8) {
+                line += "...";
+                i = end - 1;
+                continue;
+            }
+        }
+        line += c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
+    }
+    return line;
 }
 
 struct DatasetCloser {

@@ -301,6 +301,16 @@ TEST_F(RenderRaster, MessagesPointTheRightWay) {
     EXPECT_NE(outcome.err.find("morvane-render: cut.tif: GDAL could not read rows "), std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find(" to 64 of 64: "), std::string::npos) << outcome.err;
+
+    // GDAL's reason is one line, without the addresses some drivers print (a broken Erdas header:
+    // "VSIFReadL(0x55d0...,6*4) @ ... failed in HFAEntry().\nSuccess"), so two runs say the same.
+    using namespace std::string_literals;
+    writeFile(folder / "broken.img", "EHFA_HEADER_TAG2\0\0\0\0\0\0\0-rowslcorter0\nce{llsize 3\n"s);
+    outcome = render({"broken.img", "--input-format", "raster", "-o", "out.png"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("VSIFReadL(...,"), std::string::npos) << outcome.err;
+    EXPECT_EQ(render({"broken.img", "--input-format", "raster", "-o", "out.png"}).err, outcome.err);
 }
 
 }  // namespace
