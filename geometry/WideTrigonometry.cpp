@@ -163,7 +163,9 @@ Halves negated(Halves a) {
 // doubles (p and q are below 2^-17, so a double's rounding there stays below 2^-69 of the result).
 void sineCosine(Wide r, Wide& sine, Wide& cosine) {
     static const SineTable table;
-    const double scaled = std::floor(std::fabs(r.hi) * sineSteps + 0.5);
+    // Rounded exactly (|r.hi| sineSteps is exact, and nearbyint rounds it once), so that
+    // |r.hi| >= c / 2.
+    const double scaled = std::nearbyint(std::fabs(r.hi) * sineSteps);
     const int j = static_cast<int>(scaled);
     const double c = std::copysign(scaled / sineSteps, r.hi);
     // r.hi - c is exact: both lie within a factor of two of each other, or c is 0.
@@ -237,7 +239,9 @@ Wide wideArcTangent(double y, double x) {
     const bool swapped = ay > ax;
     const double n = swapped ? ax : ay;
     const double m = swapped ? ay : ax;
-    const double k = std::floor(n / m * arcTangentSteps + 0.5);
+    // The nearest step, but the first one only from a little past its lower edge: the quotient's
+    // rounding must not take n / m below c / 2 (see the difference below).
+    const double k = std::floor(n / m * arcTangentSteps + (0.5 - 0x1p-20));
     const double c = k / arcTangentSteps;
     // c has at most 7 bits, so its products with the halves of n and m are exact.
     const Halves mh = halves(m);
@@ -251,7 +255,8 @@ Wide wideArcTangent(double y, double x) {
     const Wide back = halvedProduct(halves(denominator.hi), u1);
     const double u2 =
         (((numerator.hi - back.hi) - back.lo) + numerator.lo - u1 * denominator.lo) / denominator.hi;
-    // atan u = u (1 - u^2 / 3 + u^4 / 5 - ...), |u| <= 1/128: the bracket less 1 in doubles.
+    // atan u = u (1 - u^2 / 3 + u^4 / 5 - ...), |u| <= 1/128 and a little: the bracket less 1 in
+    // doubles.
     const double v = u1 * u1;
     const double w = -v * (1.0 / 3 - v * (1.0 / 5 - v * (1.0 / 7 - v * (1.0 / 9 - v * (1.0 / 11)))));
     const Wide& base = table.values[static_cast<int>(k)];
