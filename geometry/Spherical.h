@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "geometry/Point3.h"
+#ifdef __EMSCRIPTEN__
+#include "geometry/WideTrigonometry.h"
+#endif
 
 namespace morvane {
 
@@ -22,7 +25,15 @@ inline Point3 toCartesian(Point3 s) {
     const double r = s.x;
     const double a = s.y;
     const double e = s.z;
+#ifdef __EMSCRIPTEN__
+    // The same values, each angle reduced once: there the library's sine and cosine are the
+    // program's own, correctly rounded, and far dearer than a native one.
+    const SineCosine ta = sineCosine(a);
+    const SineCosine te = sineCosine(e);
+    return Point3{te.cosine * (ta.cosine * r), te.sine * r, ta.sine * (te.cosine * r)};
+#else
     return Point3{std::cos(e) * (std::cos(a) * r), std::sin(e) * r, std::sin(a) * (std::cos(e) * r)};
+#endif
 }
 
 }  // namespace morvane

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-// The WebAssembly build's sin, cos and atan2 (geometry/WideTrigonometry.cpp) against the same
-// functions worked out in its 113-bit long double and rounded once: equal bit for bit, on the
-// angles a frame takes, near the quadrants' edges, and where they hand over to the long double.
+#include "geometry/WideTrigonometry.h"
+
+// The WebAssembly build's sin, cos, atan2 and sineCosine (geometry/WideTrigonometry.cpp) against
+// the same functions worked out in its 113-bit long double and rounded once: equal bit for bit, on
+// the angles a frame takes, near the quadrants' and the tables' edges, and where they hand over to
+// the long double.
 namespace {
 
 extern "C" long double sinl(long double);
@@ -44,9 +47,31 @@ TEST(WideTrigonometry, SineAndCosineAreTheRoundedWideOnes) {
                               inf,
                               -inf,
                               nan};
-    for (const double x : special) {
+    const auto check = [](double x) {
         expectSame(std::sin(x), sinl(x), x);
         expectSame(std::cos(x), cosl(x), x);
+        const morvane::SineCosine both = morvane::sineCosine(x);
+        expectSame(both.sine, sinl(x), x);
+        expectSame(both.cosine, cosl(x), x);
+    };
+    for (const double x : special) {
+        check(x);
+    }
+    // Either side of the table's midpoints (j + 1/2) / 128, and the doubles nearest multiples of
+    // pi / 2, where the reduced argument is tiny and its error bound decides.
+    for (int j = 0; j < 103; ++j) {
+        const double edge = (j + 0.5) / 128;
+        for (const double x : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 1.0)}) {
+            check(x);
+            check(-x);
+        }
+    }
+    for (int k = 1; k <= 64; ++k) {
+        const double near = k * 0x1.921fb54442d18p+0;
+        for (const double x : {std::nextafter(near, 0.0), near, std::nextafter(near, 1e9)}) {
+            check(x);
+            check(-x);
+        }
     }
     // A walk across several turns, its steps unrelated to pi.
     std::uint64_t state = 88172645463325252u;
@@ -55,8 +80,7 @@ TEST(WideTrigonometry, SineAndCosineAreTheRoundedWideOnes) {
         state ^= state >> 7;
         state ^= state << 17;
         const double x = (static_cast<double>(state >> 11) * 0x1p-53 - 0.5) * (i % 4 == 0 ? 1e-3 : 40);
-        expectSame(std::sin(x), sinl(x), x);
-        expectSame(std::cos(x), cosl(x), x);
+        check(x);
     }
 }
 
@@ -67,6 +91,20 @@ TEST(WideTrigonometry, ArcTangentIsTheRoundedWideOne) {
                                  {1.0, nan},      {3.0, -4.0}, {-5e-8, -2.0}};
     for (const auto& c : special) {
         expectSame(std::atan2(c[0], c[1]), atan2l(c[0], c[1]), c[0]);
+    }
+    // Either side of the table's midpoints (k + 1/2) / 64 of the smaller over the larger, in every
+    // octant, and the octants' own edges.
+    for (int k = 0; k <= 64; ++k) {
+        const double edge = (k + 0.5) / 64;
+        for (const double t : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 2.0), k / 64.0}) {
+            for (const double m : {1.0, -3.5}) {
+                for (const double sign : {1.0, -1.0}) {
+                    const double n = sign * t * std::fabs(m);
+                    expectSame(std::atan2(n, m), atan2l(n, m), n);
+                    expectSame(std::atan2(m, n), atan2l(m, n), m);
+                }
+            }
+        }
     }
     std::uint64_t state = 1442695040888963407u;
     for (int i = 0; i < 200000; ++i) {
