@@ -67,8 +67,9 @@ bool exactlyRepresentable(const char* first, const char* last, double& value) {
 
 // Where the number that begins at p (after its sign) ends, in the shape the token scanner takes:
 // digits, a point and digits (one digit at least), then an exponent only where a digit follows its
-// marker and sign. Null when no digit begins it.
-const char* endOfReal(const char* p, const char* limit) {
+// marker and sign. Null when no digit begins it; `limit` when it runs to a limit that is not the
+// end of the text, an exponent's marker or sign included: what follows decides whether it is one.
+const char* endOfReal(const char* p, const char* limit, bool limitEndsText) {
     const char* digitsBegin = p;
     while (p < limit && isDigit(static_cast<unsigned char>(*p))) {
         ++p;
@@ -88,6 +89,9 @@ const char* endOfReal(const char* p, const char* limit) {
         const char* q = p + 1;
         if (q < limit && (*q == '+' || *q == '-')) {
             ++q;
+        }
+        if (q == limit && !limitEndsText) {
+            return limit;
         }
         if (q < limit && isDigit(static_cast<unsigned char>(*q))) {
             while (q < limit && isDigit(static_cast<unsigned char>(*q))) {
@@ -178,7 +182,7 @@ bool NumberReader::readShortReal(double& target) {
         first = *p == '+' ? p + 1 : p;
         ++p;
     }
-    p = endOfReal(p, limit);
+    p = endOfReal(p, limit, atEnd_);
     // The number must be seen to end inside the buffer (or at the end of the file), and be short.
     if (p == nullptr || (p == limit && !atEnd_) || static_cast<std::size_t>(p - start) > fastLength) {
         return false;

@@ -79,6 +79,25 @@ TEST(NumberReader, BufferEdgesChangeNothing) {
     }
 }
 
+// The quick way takes a number of up to 64 characters that ends inside the buffer: an exponent's
+// marker and sign at the buffer's edge, their digit beyond it, are still the number's. Short
+// numbers before it bring it to the edge at every place.
+TEST(NumberReader, AnExponentCutByTheBufferStaysTheNumbers) {
+    const std::string number = "5.0" + std::string(60, '1') + "5e-0000070";
+    test::SampleFolder files;
+    for (int before = 0; before < 300; ++before) {
+        std::string text;
+        for (int k = 0; k < before; ++k) {
+            text += "1 ";
+        }
+        const std::string path = files.write("cut.dat", text + number + " 2033\n");
+        const std::vector<Read> reads = readAll(path, "r", 256);
+        ASSERT_EQ(reads.size(), static_cast<std::size_t>(before) + 3) << before << " before it";
+        EXPECT_TRUE(same(reads[before].value, std::strtod(number.c_str(), nullptr)))
+            << before << " before it";
+    }
+}
+
 // The C library's reader on a NUL-terminated text, with the failure rules of the surface file:
 // no number, or a value beyond the range (an underflow gives what strtod gives).
 std::vector<Read> referenceReals(const std::string& text) {
