@@ -8,46 +8,44 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <utility>
-#include <vector>
 
 namespace morvane::writers {
 
 namespace {
 
-constexpr int maxLinks = 40;  // as the kernel follows, before it says ELOOP
-
 Error systemError(int error) {
     return Error(std::strerror(error));
 }
 
-// The names of the temporary files that exist, for the signal handler: a fixed table, written
-// before a file is created and cleared after it is renamed or removed, so that the handler finds
-// every temporary file with no allocation and no lock.
+// The temporary files that exist, by their folder's descriptor and their name in it, for the
+// signal handler: a fixed table, written before a file is created and cleared after it is renamed
+// or removed, so that the handler finds every temporary file with no allocation and no lock, in
+// its folder wherever that folder has moved.
 struct TemporaryName {
     enum : int { Free, Claimed, Named };
     std::atomic<int> state{Free};
-    char name[PATH_MAX] = {};
+    int folder = -1;
+    char name[32] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table's states");
 
 constexpr int tableSize = 16;  // the tool has two outputs open at most
 TemporaryName temporaries[tableSize];
 
-// A free place of the table holding `name`, or -1 when the table is full or the name too long.
-int claimSlot(const std::string& name) {
+// A free place of the table holding `name` in `folder`, or -1 when the table is full.
+int claimSlot(int folder, const std::string& name) {
     if (name.size() >= sizeof(TemporaryName::name)) {
         return -1;
     }
     for (int i = 0; i < tableSize; ++i) {
         int expected = TemporaryName::Free;
         if (temporaries[i].state.compare_exchange_strong(expected, TemporaryName::Claimed)) {
+            temporaries[i].folder = folder;
             std::memcpy(temporaries[i].name, name.c_str(), name.size() + 1);
             temporaries[i].state.store(TemporaryName::Named);
             return i;
@@ -63,18 +61,18 @@ void releaseSlot(int& slot) {
     }
 }
 
-// Only async-signal-safe calls: unlink and _exit.
+// Only async-signal-safe calls: unlinkat and _exit.
 extern "C" void removeTemporariesAndExit(int signal) {
     for (TemporaryName& temporary : temporaries) {
         if (temporary.state.load() == TemporaryName::Named) {
-            unlink(temporary.name);
+            unlinkat(temporary.folder, temporary.name, 0);
         }
     }
     _exit(128 + signal);
 }
 
-// A name for a temporary file in the folder, random enough that no other run picks it.
-std::string temporaryName(const std::filesystem::path& folder) {
+// A name for a temporary file, random enough that no other run picks it.
+std::string temporaryName() {
     unsigned char random[6] = {};
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
         const auto seed = static_cast<unsigned long>(getpid()) ^ static_cast<unsigned long>(time(nullptr));
@@ -86,49 +84,26 @@ std::string temporaryName(const std::filesystem::path& folder) {
         name += digits[byte >> 4];
         name += digits[byte & 15];
     }
-    return (folder / name).string();
+    return name;
 }
 
-// The file an output name finally stands for: links followed, each relative one from its own
-// folder. `exists` tells whether it is there already (then `mode` holds its permissions).
-Error resolveTarget(const std::string& output, std::string& resolved, bool& exists, mode_t& mode) {
-    std::filesystem::path path(output);
-    for (int hop = 0; hop <= maxLinks; ++hop) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) {
-            const int error = errno;
-            if (error == ENOENT) {
-                exists = false;
-                resolved = path.string();
-                return Error{};
-            }
-            return systemError(error);
+// The owner and permissions of the file replaced, given to its replacement where the caller can:
+// the owner and group (a caller who is not root keeps its own, and the group when it is one of
+// its own), and the permission bits without set-user-ID and set-group-ID, which a file rewritten
+// by another program must not carry on. A new file gets the permissions of any new file.
+Error takeOwnerAndMode(int fd, const OutputTarget& target) {
+    mode_t mode = target.info.st_mode & 01777;
+    if (target.exists) {
+        if (fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), target.info.st_gid);
         }
-        if (S_ISLNK(info.st_mode)) {
-            std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 2);
-            const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-            if (length < 0) {
-                return systemError(errno);
-            }
-            if (static_cast<std::size_t>(length) >= link.size()) {
-                return systemError(ENAMETOOLONG);  // the link changed while it was read
-            }
-            const std::filesystem::path next(std::string(link.data(), static_cast<std::size_t>(length)));
-            path = next.is_absolute() ? next : path.parent_path() / next;
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            return systemError(EISDIR);
-        }
-        if (!S_ISREG(info.st_mode)) {
-            return Error("not a regular file (a device, FIFO or socket is not replaced)");
-        }
-        exists = true;
-        mode = info.st_mode & 07777;
-        resolved = path.string();
-        return Error{};
+    } else {
+        // The temporary file is private; a new picture gets the permissions of any new file.
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
     }
-    return systemError(ELOOP);
+    return fchmod(fd, mode) != 0 ? systemError(errno) : Error{};
 }
 
 }  // namespace
@@ -144,10 +119,11 @@ void AtomicFile::discard() {
     fd_ = -1;
     standardOutput_ = false;
     if (!temporary_.empty()) {
-        unlink(temporary_.c_str());
+        unlinkat(folder_.get(), temporary_.c_str(), 0);
         temporary_.clear();
     }
     releaseSlot(slot_);
+    folder_.reset();
     flushed_ = false;
 }
 
@@ -164,26 +140,24 @@ Error AtomicFile::open(const std::string& target) {
         standardOutput_ = true;
         return Error{};
     }
-    bool exists = false;
-    mode_t mode = 0;
-    if (const Error error = resolveTarget(target, target_, exists, mode)) {
+    OutputTarget resolved;
+    if (const Error error = resolveOutputTarget(target, resolved)) {
         return error;
     }
-    std::filesystem::path folder = std::filesystem::path(target_).parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+    folder_ = std::move(resolved.folder);
+    target_ = resolved.leaf;
     // The name is in the table before the file exists: a signal at any moment finds it.
     int fd = -1;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && fd < 0 && error == EEXIST; ++attempt) {
-        const std::string temporary = temporaryName(folder);
-        slot_ = claimSlot(temporary);
+        const std::string temporary = temporaryName();
+        slot_ = claimSlot(folder_.get(), temporary);
         if (slot_ < 0) {
-            return Error(temporary.size() >= PATH_MAX ? std::strerror(ENAMETOOLONG)
-                                                      : "too many output files open at once");
+            discard();
+            return Error("too many output files open at once");
         }
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        fd = openat(folder_.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                    0600);
         error = errno;
         if (fd < 0) {
             releaseSlot(slot_);
@@ -192,17 +166,12 @@ Error AtomicFile::open(const std::string& target) {
         }
     }
     if (fd < 0) {
+        discard();
         return systemError(error);
     }
     fd_ = fd;
-    if (!exists) {
-        // mkstemp makes the file private; a new picture gets the permissions of any new file.
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (fchmod(fd_, mode) != 0) {
-        return fail(std::strerror(errno));
+    if (const Error failed = takeOwnerAndMode(fd_, resolved)) {
+        return fail(failed.message());
     }
     return Error{};
 }
@@ -261,18 +230,22 @@ Error AtomicFile::commit() {
         discard();
         return Error{};
     }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (renameat(folder_.get(), temporary_.c_str(), folder_.get(), target_.c_str()) != 0) {
         return fail(std::strerror(errno));
     }
     temporary_.clear();
     releaseSlot(slot_);
+    folder_.reset();
     flushed_ = false;
     return Error{};
 }
 
 Error resolveOutput(const std::string& output, std::string& resolved, bool& exists) {
-    mode_t mode = 0;
-    return resolveTarget(output, resolved, exists, mode);
+    OutputTarget target;
+    const Error error = resolveOutputTarget(output, target);
+    resolved = target.path;
+    exists = target.exists;
+    return error;
 }
 
 void removeTemporariesOnSignals() {
