@@ -96,6 +96,7 @@ struct StreamCopy {
     std::string given;
     std::string path;
     int slot = -1;
+    std::string failure;  // why the copy could not be made whole; it is then removed
 };
 
 class StreamCopies {
@@ -110,8 +111,8 @@ public:
         }
     }
 
-    const StreamCopy* find(const std::string& given) const {
-        for (const StreamCopy& copy : copies) {
+    StreamCopy* find(const std::string& given) {
+        for (StreamCopy& copy : copies) {
             if (copy.given == given) {
                 return &copy;
             }
@@ -200,15 +201,19 @@ Error StreamCopies::copy(int fd, const std::string& given, std::string& path) {
     std::memcpy(name.folder, folder.c_str(), folder.size() + 1);
     std::memcpy(name.file, path.c_str(), path.size() + 1);
     name.named.store(true);
-    copies.push_back({given, path, slot});
+    copies.push_back({given, path, slot, {}});
     removeCopiesOnSignals();
     const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    if (out < 0) {
-        return systemFailure("cannot copy '" + given + "' to a temporary file");
-    }
-    Error error = copyBytes(fd, out, given);
-    if (close(out) != 0 && !error) {
+    Error error = out < 0 ? systemFailure("cannot copy '" + given + "' to a temporary file")
+                          : copyBytes(fd, out, given);
+    if (out >= 0 && close(out) != 0 && !error) {
         error = systemFailure("cannot copy '" + given + "' to a temporary file");
+    }
+    if (error) {
+        // A part of the stream is no input: every later open of the name fails alike, and the
+        // disk gets its space back now.
+        removeCopy(name);
+        copies.back().failure = error.message();
     }
     return error;
 }
@@ -218,7 +223,7 @@ Error StreamCopies::copy(int fd, const std::string& given, std::string& path) {
 Error copyOfStream(const std::string& given, int fd, std::string& path) {
     if (const StreamCopy* copy = streamCopies.find(given)) {
         path = copy->path;
-        return Error{};
+        return copy->failure.empty() ? Error{} : Error(copy->failure);
     }
     return streamCopies.copy(fd < 0 ? STDIN_FILENO : fd, given, path);
 }
@@ -227,7 +232,7 @@ Error copyOfStream(const std::string& given, int fd, std::string& path) {
 
 std::string streamCopyOf(const std::string& name) {
     const StreamCopy* copy = streamCopies.find(name);
-    return copy != nullptr ? copy->path : std::string();
+    return copy != nullptr && copy->failure.empty() ? copy->path : std::string();
 }
 
 Error InputFile::open(const std::string& name) {
@@ -238,6 +243,12 @@ Error InputFile::open(const std::string& name) {
     if (name == "-") {
         if (isatty(STDIN_FILENO)) {
             return Error(prefix + "standard input is a terminal; pipe a file into it or give FILE");
+        }
+        // A device on standard input (< /dev/zero) would be copied without end: refused as a
+        // named one is.
+        struct stat info {};
+        if (const char* reason = notReadable(STDIN_FILENO, info)) {
+            return Error(prefix + reason);
         }
         if (const Error error = copyOfStream(name, -1, copy)) {
             return error;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -234,6 +237,58 @@ TEST_F(RenderPipe, ASignalRemovesTheCopyOfAStream) {
     close(ends[1]);
     close(watch);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_TRUE(entries(folder).empty());
+}
+
+// Rows of matrix text, 64 bytes each, so that a copy cut at a multiple of 64 bytes still reads as
+// a grid: a cut copy read as the input would be drawn from its first rows with no error.
+std::string rowsOf64Bytes(int rows) {
+    std::ostringstream text;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            text << (r + c) % 10 << '.' << (r * c) % 10 << (c < 15 ? ' ' : '\n');
+        }
+    }
+    return text.str();
+}
+
+// A stream whose copy cannot be made whole (the disk full, a file size limit) fails the run with
+// the reason, writes nothing and leaves no part of the copy; a device on standard input is refused
+// as a named one is, before it is read.
+TEST_F(RenderPipe, AStreamThatCannotBeCopiedWholeFailsTheRun) {
+    const std::string rows = rowsOf64Bytes(3000);
+    const Outcome limited = render({"-", "-o", "cut.png"}, [&rows, this] {
+        setenv("TMPDIR", temporary.c_str(), 1);
+        pipeIntoStandardInput(rows);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.err, "morvane-render: cannot copy '-' to a temporary file: File too large\n");
+    EXPECT_TRUE(entries(folder).empty());
+
+    const Outcome device = render({"-", "-o", "zero.png"}, [] {
+        const int zero = open("/dev/zero", O_RDONLY);
+        if (zero < 0 || dup2(zero, STDIN_FILENO) < 0) {
+            _exit(126);
+        }
+    });
+    EXPECT_EQ(device.status, 1);
+    EXPECT_EQ(device.err, "morvane-render: cannot open '-': not a regular file (a device is not read)\n");
+    EXPECT_TRUE(entries(folder).empty());
+
+    if (geteuid() != 0 || mount("tmpfs", temporary.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "a full disk is a small tmpfs, which only root mounts";
+    }
+    writeFile(temporary / "filler", std::string(1000 * 1024, 'x'));
+    const Outcome full = renderFrom(rows, {"-", "-o", "full.png"});
+    fs::remove(temporary / "filler");
+    const std::vector<std::string> left = entries(temporary);
+    umount(temporary.c_str());
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "morvane-render: cannot copy '-' to a temporary file: No space left on device\n");
+    EXPECT_TRUE(left.empty());
     EXPECT_TRUE(entries(folder).empty());
 }
 
