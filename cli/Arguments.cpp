@@ -125,9 +125,11 @@ std::optional<Point3> lightOf(std::string_view text) {
         text = k < 2 ? text.substr(comma + 1) : std::string_view();
     }
     // The core divides by the light's length, computed so; a length that overflows or vanishes
-    // would leave every cosine 0 or NaN and the picture black.
+    // would leave every cosine 0 or NaN and the picture black, and a square below the normal
+    // doubles keeps too few bits to give the light's direction.
+    // (1.5e-154 squared is just above the smallest normal double.)
     const double length = std::sqrt((square(light.x) + square(light.y)) + square(light.z));
-    if (!std::isfinite(length) || length == 0) {
+    if (!std::isfinite(length) || !(length >= 1.5e-154)) {
         return std::nullopt;
     }
     return light;
@@ -264,7 +266,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
             return lightOf(light)
                        ? ""
                        : "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) "
-                         "is finite and not 0, got '" +
+                         "is finite and at least 1.5e-154, got '" +
                              light + "'";
         }));
     app.add_option_function<std::string>(

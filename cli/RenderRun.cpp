@@ -142,23 +142,19 @@ struct Colouring {
     std::optional<ColourBar> bar;
 };
 
-// Whether the input goes to the raster reader, as readInput will choose; an input that cannot be
-// opened is not (readInput then says why).
-bool readsAsRaster(const Options& options) {
-    readers::InputFile input;
-    if (input.open(options.input)) {
-        return false;
+// The map asked for, else terrain for heights on the ground (a raster, gridded XYZ), as the reader
+// chose the input's format, and the viewer's green for the other inputs.
+ColourMap mapFor(const Options& options, readers::InputFormat format) {
+    if (options.colour) {
+        return *options.colour;
     }
-    const readers::InputFormat format = readers::chooseInputFormat(options.inputFormat, input);
-    return format == readers::InputFormat::Raster || format == readers::InputFormat::Automatic;
+    return format == readers::InputFormat::Raster || format == readers::InputFormat::Xyz ? ColourMap::Terrain
+                                                                                         : ColourMap::Green;
 }
 
-// The map asked for, else terrain for a raster and the viewer's green for the other inputs.
-Colouring colouringFor(const Options& options, std::ostream& err) {
+Colouring colouringFor(const Options& options, readers::InputFormat format, std::ostream& err) {
     Colouring colouring;
-    colouring.map = options.colour           ? *options.colour
-                    : readsAsRaster(options) ? ColourMap::Terrain
-                                             : ColourMap::Green;
+    colouring.map = mapFor(options, format);
     if (options.colourBar && !options.output.empty()) {
         if (colouring.map == ColourMap::Green) {
             err << program << ": --colour-bar is not drawn: green colours every height alike "
@@ -341,13 +337,13 @@ Error writePicture(const Options& options, const Colouring& colouring, const pla
 }
 
 // Lays the frame out while the input is read, when there is a picture to write.
-void startFrame(const Options& options, const Colouring& colouring, std::optional<FrameInAdvance>& frame) {
+void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvance>& frame) {
     if (!options.output.empty() && options.outputKind != OutputKind::Html) {
         // Threads take long to start next to a small frame's layout and encoding: they come up
         // while the input is read.
         Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
                                                                         : Workers::shared().threadCount());
-        frame.emplace(options.size, options.size + (colouring.bar ? colourBarHeight(options.size) : 0));
+        frame.emplace(options.size, options.size + (withBar ? colourBarHeight(options.size) : 0));
     }
 }
 
@@ -522,16 +518,24 @@ Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& sc
 // Read, build the model, draw, write: the picture first, the surface data file renamed after it.
 // An output refused sets `status`, the exit status of a failure, to 2.
 Error render(const Options& options, std::ostream& err, int& status) {
-    Colouring colouring = colouringFor(options, err);
+    // Without --colour, whether a colour bar grows the frame waits for the format the input is
+    // read as.
     std::optional<FrameInAdvance> frame;
-    startFrame(options, colouring, frame);
+    if (options.colour || !options.colourBar) {
+        startFrame(options, options.colourBar && options.colour != ColourMap::Green, frame);
+    }
     const bool terminal = !options.quiet && Progress::standardErrorIsTerminal();
     std::vector<std::string> companions;
+    readers::InputFormat format = readers::InputFormat::Automatic;
     const ReadSettings settings{options.maxGrid, options.band,   &err, terminal,
-                                &companions,     options.unpack, true};
+                                &companions,     options.unpack, true, &format};
     HeightGrid grid;
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;
+    }
+    Colouring colouring = colouringFor(options, format, err);
+    if (!frame) {
+        startFrame(options, colouring.bar.has_value(), frame);
     }
     if (const Error refused = checkCompanions(options.input, companions, outputsOf(options))) {
         status = 2;

@@ -71,7 +71,7 @@ std::string usageFooter() {
         "\n"
         "--colour gives each triangle the colour of the mean of its corners' heights\n"
         "(as read, voids at the lowest) in the grid's range: terrain (blue sea, green\n"
-        "lowlands, brown, white peaks; the default for rasters), viridis, grey, or green\n"
+        "lowlands, brown, white peaks; default for rasters, XYZ), viridis, grey, or green\n"
         "(the viewer's; the default for the other inputs). Each colour is shaded by the\n"
         "light as the viewer shades its green. --colour-bar adds a strip below the frame\n"
         "(64 pixels high at the default size, scaled with --size; the surface's pixels\n"

@@ -71,9 +71,15 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
             return Error(name + ": --unpack opens rasters only: unpack " + std::string(container) +
                          " of text first and read what it holds");
         }
+        if (settings.format != nullptr) {
+            *settings.format = InputFormat::Raster;
+        }
         return readRaster(input, settings, grid);
     }
     const InputFormat format = chooseInputFormat(asked, input);
+    if (settings.format != nullptr) {
+        *settings.format = format == InputFormat::Automatic ? InputFormat::Raster : format;
+    }
     if (settings.band && format != InputFormat::Raster && format != InputFormat::Automatic && settings.err) {
         *settings.err << "morvane-render: --band is not used: " << name << " is not read as a raster\n";
     }

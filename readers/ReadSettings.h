@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/GridReduction.h"
+#include "readers/InputFormat.h"
 
 namespace morvane::readers {
 
@@ -22,6 +23,8 @@ struct ReadSettings {
     // Rasters are read by a helper process, shut in and under limits (see RasterSandbox.h); the
     // command always asks for it, and only a program that runs runRasterChild first can.
     bool rasterInChild = false;
+    // When given, gets the format the input is read as, as readInput chose it.
+    InputFormat* format = nullptr;
 };
 
 }  // namespace morvane::readers

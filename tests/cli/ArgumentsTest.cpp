@@ -17,8 +17,8 @@ using Arguments = std::vector<std::string>;
 TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
     const std::string clicks = " must be a non-zero whole number from -1000 to 1000";
     const std::string light =
-        "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and not 0, "
-        "got '";
+        "--light needs X,Y,Z: three finite numbers whose length sqrt(X*X + Y*Y + Z*Z) is finite and at least "
+        "1.5e-154, got '";
     const std::string exaggeration = "--exaggeration needs a number above 0 and at most 1000, got '";
     const std::string size = "--size must be a whole number of pixels from 1 to 16384, got '";
     const std::string delay = "--delay must be a whole number of milliseconds from 1 to 60000, got '";
@@ -117,11 +117,13 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         }
     };
     // The relief's factor above 0 and at most 1000; the frame's size 1 to 16384, digits only; the
-    // delay 1 to 60000; the light a finite vector of a length not 0; the largest grid's sides.
+    // delay 1 to 60000; the light a finite vector whose length's square is a normal double (a
+    // subnormal one keeps too few bits of its direction); the largest grid's sides.
     refused({"a.txt", "-o", "a.png"}, "--exaggeration", exaggeration, {"0", "-2", "1000.5", "nan", "2x"});
     refused({"a.dat", "-o", "a.png"}, "--size", size, {"0", "16385", "0x10", " 75", "+75"});
     refused({"a.dat", "-o", "a.gif", "--animate"}, "--delay", delay, {"0", "60001"});
-    refused({"a.dat", "-o", "a.png"}, "--light", light, {"1,2", "1,2,inf", "0,-0,0", "1, 2,3"});
+    refused({"a.dat", "-o", "a.png"}, "--light", light,
+            {"1,2", "1,2,inf", "0,-0,0", "1, 2,3", "1e-160,1e-160,1e-160", "5e-324,0,0"});
     refused({"a.dat", "-o", "a.png"}, "--max-grid", maxGrid, {"10X10", "4194305x1", "1x0"});
     for (const Case& c : cases) {
         const Parsed parsed = parseArguments(c.arguments);

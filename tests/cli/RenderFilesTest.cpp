@@ -1,0 +1,141 @@
+#include <gdal.h>
+#include <gdal_utils.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/ToolProcess.h"
+
+// The files the tool reads and writes as a careful user expects: links it may follow, the colour
+// a raster's heights get in any of the forms GDAL writes, and the light it is given.
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderFiles : public ToolRun {};
+
+// Matrix text of small hills.
+std::string hills(int rows, int cols) {
+    std::ostringstream text;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            text << std::sin(r * 0.3) * std::cos(c * 0.2) * 5 << (c + 1 < cols ? " " : "\n");
+        }
+    }
+    return text.str();
+}
+
+// Another user's link in a sticky world-writable folder, as in /tmp, is not followed: the run
+// fails in one line, the file it leads to keeps its bytes, and nothing is written anywhere.
+TEST_F(RenderFiles, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a link of another user is made as root";
+    }
+    writeFile(folder / "in.txt", hills(5, 6));
+    fs::create_directory(folder / "shared");
+    writeFile(folder / "precious", "root's own");
+    fs::create_symlink(folder / "precious", folder / "shared/out.png");
+    ASSERT_EQ(lchown((folder / "shared/out.png").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(chmod((folder / "shared").c_str(), 01777), 0);
+    for (const char* option : {"-o", "--write-dat"}) {
+        SCOPED_TRACE(option);
+        const Outcome outcome = render({"in.txt", option, "shared/out.png", "--quiet"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(
+            outcome.err,
+            "morvane-render: cannot write 'shared/out.png': the symbolic link 'shared/out.png' is not "
+            "followed: it is in a sticky world-writable folder and belongs to neither this user nor the "
+            "folder's owner\n");
+        EXPECT_EQ(readFile(folder / "precious"), "root's own");
+        EXPECT_EQ(entries(folder / "shared"), std::vector<std::string>{"out.png"});
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"in.txt", "precious", "shared"}));
+    }
+}
+
+// A GeoTIFF of hills on a 30 m grid, and the same heights as GDAL writes them in gridded XYZ.
+void writeTiffAndXyz(const fs::path& folder) {
+    GDALAllRegister();
+    const int rows = 20;
+    const int cols = 30;
+    GDALDatasetH tiff = GDALCreate(GDALGetDriverByName("GTiff"), (folder / "dem.tif").c_str(), cols, rows, 1,
+                                   GDT_Float64, nullptr);
+    ASSERT_NE(tiff, nullptr);
+    double transform[6] = {500000, 30, 0, 4000000, 0, -30};
+    EXPECT_EQ(GDALSetGeoTransform(tiff, transform), CE_None);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    EXPECT_EQ(OSRImportFromEPSG(srs, 32633), OGRERR_NONE);
+    EXPECT_EQ(GDALSetSpatialRef(tiff, srs), CE_None);
+    OSRDestroySpatialReference(srs);
+    std::vector<double> heights;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            heights.push_back(200 + 150 * std::sin(r * 0.3) * std::cos(c * 0.2));
+        }
+    }
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(tiff, 1), GF_Write, 0, 0, cols, rows, heights.data(), cols, rows,
+                           GDT_Float64, 0, 0),
+              CE_None);
+    const char* xyz[] = {"-of", "XYZ", nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(xyz), nullptr);
+    GDALDatasetH written = GDALTranslate((folder / "dem.xyz").c_str(), tiff, options, nullptr);
+    ASSERT_NE(written, nullptr);
+    GDALClose(written);
+    GDALTranslateOptionsFree(options);
+    GDALClose(tiff);
+}
+
+// Gridded XYZ is heights on the ground as a raster is: by default it takes the raster's colours,
+// as the reader chose its format (by its name, by its content, from standard input), and the
+// picture is the GeoTIFF's, byte for byte.
+TEST_F(RenderFiles, GriddedXyzWrittenByGdalIsDrawnAsItsGeoTiff) {
+    writeTiffAndXyz(folder);
+    fs::copy_file(folder / "dem.xyz", folder / "dem-points");
+    const Outcome tiff = render({"dem.tif", "-o", "tif.png"});
+    ASSERT_EQ(tiff.status, 0) << tiff.err;
+    const std::string expected = readFile(folder / "tif.png");
+    for (const std::string input : {"dem.xyz", "dem-points"}) {
+        SCOPED_TRACE(input);
+        const Outcome plain = render({input, "-o", "xyz.png"});
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        EXPECT_TRUE(readFile(folder / "xyz.png") == expected);
+    }
+    const std::string xyz = (folder / "dem.xyz").string();
+    const Outcome piped = render({"-", "-o", "piped.png"}, [xyz] {
+        if (std::freopen(xyz.c_str(), "rb", stdin) == nullptr) {
+            _exit(126);
+        }
+    });
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(readFile(folder / "piped.png") == expected);
+}
+
+// A light is drawn as its direction at any length whose square is a normal double; shorter ones
+// are refused (ParseArguments tests the message).
+TEST_F(RenderFiles, ALightIsDrawnAsItsDirectionOrRefused) {
+    writeFile(folder / "in.txt", hills(8, 9));
+    ASSERT_EQ(render({"in.txt", "-o", "unit.png", "--light", "1,1,1"}).status, 0);
+    const std::string expected = readFile(folder / "unit.png");
+    for (const char* light : {"1.5e-154,1.5e-154,1.5e-154", "1e150,1e150,1e150"}) {
+        SCOPED_TRACE(light);
+        const Outcome outcome = render({"in.txt", "-o", "scaled.png", "--light", light});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(readFile(folder / "scaled.png") == expected);
+    }
+    for (const char* light : {"1e-160,1e-160,1e-160", "1e-310,0,0"}) {
+        SCOPED_TRACE(light);
+        const Outcome outcome = render({"in.txt", "-o", "small.png", "--light", light});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_FALSE(fs::exists(folder / "small.png"));
+    }
+}
+
+}  // namespace
+}  // namespace morvane
