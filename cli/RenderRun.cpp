@@ -16,6 +16,7 @@
 #include "cli/OutputGuard.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
+#include "errors/Printable.h"
 #include "grid/HeightColours.h"
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
@@ -366,15 +367,15 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
         return Error(message);
     }
     if (grid.rowFactor > 1 || grid.colFactor > 1) {
-        err << program << ": " << options.input << ": reduced " << grid.sourceRows << " x " << grid.sourceCols
-            << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of " << grid.rowFactor
-            << " x " << grid.colFactor << " cells\n";
+        err << program << ": " << printable(options.input) << ": reduced " << grid.sourceRows << " x "
+            << grid.sourceCols << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of "
+            << grid.rowFactor << " x " << grid.colFactor << " cells\n";
     }
     if (const Error error = fillVoidCells(grid)) {
         return Error(options.input + ": " + error.message());
     }
     if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
-        err << program << ": " << options.input << ": the surface is flat: every height is "
+        err << program << ": " << printable(options.input) << ": the surface is flat: every height is "
             << grid.heights.front() << "\n";
     }
     return Error{};
@@ -385,7 +386,7 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
 void shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     if (grid.light) {
         if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
-            err << program << ": --relief and --exaggeration are not used: " << options.input
+            err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
                 << " is drawn by the viewer's own rule\n";
         }
         return;
@@ -393,7 +394,7 @@ void shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     std::vector<std::string> notes;
     shapeRelief(grid, options.relief, notes);
     for (const std::string& note : notes) {
-        err << program << ": " << options.input << ": " << note << "\n";
+        err << program << ": " << printable(options.input) << ": " << printable(note) << "\n";
     }
 }
 
@@ -403,7 +404,8 @@ Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& er
         return options.light.value_or(defaultLight);
     }
     if (options.light) {
-        err << program << ": --light is not used: " << options.input << " carries its own light vector\n";
+        err << program << ": --light is not used: " << printable(options.input)
+            << " carries its own light vector\n";
     }
     return *grid.light;
 }
@@ -470,7 +472,7 @@ Error writePage(const Options& options, const Colouring& colouring, const Height
 Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& scene, std::ostream& err) {
     if (grid.rows < 2 || grid.cols < 2) {
         // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
-        err << program << ": nothing to draw: " << options.input << " gives " << grid.rows << " x "
+        err << program << ": nothing to draw: " << printable(options.input) << " gives " << grid.rows << " x "
             << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
         // The empty model draws that window alike, without a model of a line of points, which
         // would cost as much as a surface of as many.
@@ -592,7 +594,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             out << parsed.text;
             return 0;
         case Parsed::Outcome::WrongUsage:
-            err << program << ": " << parsed.text << "\nsee '" << program << " --help'\n";
+            err << program << ": " << printable(parsed.text) << "\nsee '" << program << " --help'\n";
             return 2;
         case Parsed::Outcome::Run:
             break;
@@ -604,7 +606,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         refused = checkStandardOutput(options);
     }
     if (refused) {
-        err << program << ": " << refused.message() << "\n";
+        err << program << ": " << printable(refused.message()) << "\n";
         return 2;
     }
     writers::removeTemporariesOnSignals();
@@ -617,7 +619,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::ostream nowhere(nullptr);
     int status = 1;
     if (const Error error = render(options, options.quiet ? nowhere : err, status)) {
-        err << program << ": " << error.message() << "\n";
+        err << program << ": " << printable(error.message()) << "\n";
         return status;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/RenderRun.h"
+#include "errors/Printable.h"
 #include "readers/RasterSandbox.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::cerr << "morvane-render: out of memory\n";
     } catch (const std::exception& error) {
-        std::cerr << "morvane-render: " << error.what() << "\n";
+        std::cerr << "morvane-render: " << morvane::printable(error.what()) << "\n";
     }
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "errors/Printable.h"
 #include "grid/GridReduction.h"
 #include "readers/GdalLibrary.h"
 #include "readers/InputFile.h"
@@ -81,7 +82,8 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
         *settings.format = format == InputFormat::Automatic ? InputFormat::Raster : format;
     }
     if (settings.band && format != InputFormat::Raster && format != InputFormat::Automatic && settings.err) {
-        *settings.err << "morvane-render: --band is not used: " << name << " is not read as a raster\n";
+        *settings.err << "morvane-render: --band is not used: " << printable(name)
+                      << " is not read as a raster\n";
     }
     switch (format) {
         case InputFormat::SurfaceFile:

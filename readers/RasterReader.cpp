@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "errors/Printable.h"
 #include "grid/GridReduction.h"
 #include "readers/GdalLibrary.h"
 #include "readers/InputFormat.h"
@@ -250,7 +251,7 @@ Error chooseBand(const GdalLibrary& gdal, void* dataset, const std::string& name
                      std::to_string(bands) + (bands == 1 ? " band" : " bands"));
     }
     if (bands > 1 && !settings.band && settings.err != nullptr) {
-        *settings.err << "morvane-render: " << name << ": " << bands
+        *settings.err << "morvane-render: " << printable(name) << ": " << bands
                       << " bands; band 1 is drawn (--band chooses another)\n";
     }
     band = gdal.GDALGetRasterBand(dataset, bandNumber);
@@ -879,8 +880,8 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
             return error;
         }
         if (settings.err != nullptr) {
-            *settings.err << "morvane-render: " << name << ": read from its overview of " << smaller.rows
-                          << " x " << smaller.cols << " cells\n";
+            *settings.err << "morvane-render: " << printable(name) << ": read from its overview of "
+                          << smaller.rows << " x " << smaller.cols << " cells\n";
         }
         const grid::Reduction rest{reduction.rowFactor / overview.rowStep,
                                    reduction.colFactor / overview.colStep};
@@ -890,7 +891,7 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
         }
     } else {
         if (const std::string note = slowReadNote(name, declared); !note.empty() && settings.err != nullptr) {
-            *settings.err << "morvane-render: " << note << "\n";
+            *settings.err << "morvane-render: " << printable(note) << "\n";
         }
         const Error error = reduction.reduces() && decimatedReadKeeps(library, band)
                                 ? readDecimated(library, band, values, name, settings, orientation, reduction,

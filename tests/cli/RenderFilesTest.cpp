@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -134,6 +135,54 @@ TEST_F(RenderFiles, ALightIsDrawnAsItsDirectionOrRefused) {
         const Outcome outcome = render({"in.txt", "-o", "small.png", "--light", light});
         EXPECT_EQ(outcome.status, 2);
         EXPECT_FALSE(fs::exists(folder / "small.png"));
+    }
+}
+
+// Names, option values and text from files reach standard error with their control characters
+// escaped: an ESC sequence in a file name cannot retitle the terminal or clear it, a newline
+// cannot forge a line of its own.
+TEST_F(RenderFiles, ControlCharactersNeverReachTheTerminalRaw) {
+    const std::string name = "ev\x1b]0;x\x07\nil";
+    const std::string shown = "ev\\033]0;x\\a\\nil";
+    writeFile(folder / (name + ".txt"), "1 2\n3 x\n");
+    writeFile(folder / (name + ".asc"), "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n");
+    writeFile(folder / (name + ".tif"), std::string("II*\0garbage", 11));
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;  // empty: checked for raw control characters only
+    } cases[] = {
+        {{name + ".txt", "-o", "a.png"},
+         1,
+         "morvane-render: " + shown + ".txt:2: 'x' is not a number (value 2)\n"},
+        {{name + ".txt", "-o", "a.png", "--step", "Zoom\x1b[2J=2"},
+         2,
+         "morvane-render: unknown operation 'Zoom\\033[2J'\nsee 'morvane-render --help'\n"},
+        {{name + ".asc", "--input-format", "raster", "--max-grid", "1x2", "--relief", "as-read", "-o",
+          "a.png"},
+         0,
+         "morvane-render: " + shown +
+             ".asc: reduced 2 x 2 to 1 x 2 by averaging blocks of 2 x 1 cells\n"
+             "morvane-render: nothing to draw: " +
+             shown +
+             ".asc gives 1 x 2 points, and a surface needs at least "
+             "2 x 2; the picture is blank\n"},
+        {{name + ".tif", "-o", "a.png"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        if (!c.err.empty()) {
+            EXPECT_EQ(outcome.err, c.err);
+        } else {
+            EXPECT_TRUE(outcome.err.starts_with("morvane-render: " + shown + ".tif: ")) << outcome.err;
+        }
+        const std::string lines = outcome.err;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](char k) { return static_cast<unsigned char>(k) < 0x20 && k != '\n'; }),
+                  0);
+        fs::remove(folder / "a.png");
     }
 }
 
