@@ -70,13 +70,14 @@ Line splitLine(std::string_view line) {
     return split;
 }
 
-// The first lines of a text that hold something besides a comment; a last line that may be cut
-// short (the text is only the file's head) is left out unless `complete`.
+// The first lines of a text that hold something besides a comment, each ended by LF, CR LF or a
+// CR alone; a last line that may be cut short (the text is only the file's head) is left out
+// unless `complete`.
 std::vector<Line> contentLines(std::string_view text, bool complete, std::size_t wanted) {
     std::vector<Line> lines;
     std::size_t pos = 0;
     while (pos < text.size() && lines.size() < wanted) {
-        std::size_t end = text.find('\n', pos);
+        std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) {
             if (!complete) {
                 break;
@@ -84,7 +85,7 @@ std::vector<Line> contentLines(std::string_view text, bool complete, std::size_t
             end = text.size();
         }
         Line split = splitLine(text.substr(pos, end - pos));
-        pos = end + 1;
+        pos = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
         if (!split.fields.empty()) {
             lines.push_back(std::move(split));
         }

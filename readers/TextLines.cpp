@@ -30,41 +30,43 @@ constexpr std::array<Kind, 256> kinds = [] {
     return table;
 }();
 
+enum class Parsed { Height, NotNumber, OutOfRange };
+
 // A field as a height: empty, nan, NA (R's mark of a missing value) and the infinities are void
-// (NaN); false when it is no number.
-bool parseHeight(std::string_view field, double& value) {
+// (NaN); a number too large for a double is out of range.
+Parsed parseHeight(std::string_view field, double& value) {
     if (field.empty() || field == "NA") {
         value = std::numeric_limits<double>::quiet_NaN();
-        return true;
+        return Parsed::Height;
     }
     const char* first = field.data();
     const char* last = field.data() + field.size();
     if (*first == '+') {
         ++first;  // from_chars takes no plus sign
         if (first != last && (*first == '+' || *first == '-')) {
-            return false;
+            return Parsed::NotNumber;
         }
     }
     const auto [end, ec] = numbers::doubleFromChars(first, last, value);
     if (end != last) {
-        return false;
+        return Parsed::NotNumber;
     }
     if (ec == std::errc::result_out_of_range) {
         // Too large is no height; too small is the nearest double, as the surface file reads it.
         const double v = std::strtod(std::string(first, last).c_str(), nullptr);
         if (std::isinf(v)) {
-            return false;
+            return Parsed::OutOfRange;
         }
         value = v;
-        return true;
+        return Parsed::Height;
     }
     if (ec != std::errc()) {
-        return false;
+        return Parsed::NotNumber;
     }
     if (!std::isfinite(value)) {
         value = std::numeric_limits<double>::quiet_NaN();
     }
-    return true;
+    return Parsed::Height;
 }
 
 }  // namespace
@@ -102,6 +104,7 @@ bool TextLineScanner::next(TextLine& line) {
     line.fields = 0;
     line.bad = TextLine::none;
     line.badField.clear();
+    line.badOutOfRange = false;
     line.numbers = 0;
     line.tooLong = false;
     line.commas = 0;
@@ -139,7 +142,7 @@ bool TextLineScanner::next(TextLine& line) {
     };
     bool inField = false;
     bool afterComma = false;  // a comma or semicolon was the last separator, so a field is due
-    for (; c >= 0 && c != '\n'; c = get()) {
+    for (; c >= 0 && !endsLine(c); c = get()) {
         const Kind kind = kinds[static_cast<std::size_t>(c)];
         if (kind == Kind::Other) {
             if (!inField) {
@@ -163,7 +166,7 @@ bool TextLineScanner::next(TextLine& line) {
                 afterComma = false;
             }
         } else if (kind == Kind::Comment) {
-            while (c >= 0 && c != '\n') {
+            while (c >= 0 && !endsLine(c)) {
                 c = get();  // to the line's end
             }
             break;
@@ -200,7 +203,7 @@ std::string TextLineScanner::quotedLine(const TextLine& line) {
     pos_ = end_ = 0;  // the buffer no longer follows the file
     text.resize(got);
     bool cut = true;
-    for (const char end : {'\n', '#'}) {
+    for (const char end : {'\n', '\r', '#'}) {
         if (const std::size_t at = text.find(end); at != std::string::npos) {
             text.resize(at);
             cut = false;
@@ -224,10 +227,11 @@ void TextLineScanner::endField(TextLine& line) {
         const std::string expected = std::to_string(column);
         line.columnNumbers = field_ == expected;
     }
-    if (!parseHeight(field_, value)) {
+    if (const Parsed parsed = parseHeight(field_, value); parsed != Parsed::Height) {
         if (line.bad == TextLine::none) {
             line.bad = line.fields;
             line.badField = field_;
+            line.badOutOfRange = parsed == Parsed::OutOfRange;
         }
         value = 0;
     } else if (!field_.empty() && field_ != "NA") {
@@ -257,6 +261,18 @@ bool TextLineScanner::peekBom() {
     return false;
 }
 
+int TextLineScanner::peek() {
+    if (pos_ < end_) {
+        return static_cast<unsigned char>(buffer_[pos_]);
+    }
+    const int c = refill();
+    if (c >= 0) {
+        --pos_;  // the byte stays to be read
+        --offset_;
+    }
+    return c;
+}
+
 int TextLineScanner::refill() {
     errno = 0;
     end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -281,8 +297,10 @@ std::string TextLineScanner::badLineMessage(const std::string& where, const Text
                ": a decimal comma; write numbers with a decimal point (1.5, not 1,5)";
     }
     if (line.bad != TextLine::none) {
-        return where + quoted(line.badField) + " is not a number (value " + std::to_string(line.bad + 1) +
-               ")";
+        return where + quoted(line.badField) +
+               (line.badOutOfRange ? " is out of range: beyond the largest double, 1.8e308 (value "
+                                   : " is not a number (value ") +
+               std::to_string(line.bad + 1) + ")";
     }
     return "";
 }

@@ -36,10 +36,11 @@ struct TextLine {
     std::size_t fields = 0;
     std::size_t bad = none;  // the first field that is no number
     std::string badField;
-    std::size_t numbers = 0;  // fields that hold a number (not empty)
-    bool tooLong = false;     // a field was cut short
-    std::int64_t number = 0;  // the line's number, from 1
-    std::int64_t start = 0;   // where the line starts in the file, to quote it in a message
+    bool badOutOfRange = false;  // that field is a number beyond the doubles
+    std::size_t numbers = 0;     // fields that hold a number (not empty)
+    bool tooLong = false;        // a field was cut short
+    std::int64_t number = 0;     // the line's number, from 1
+    std::int64_t start = 0;      // where the line starts in the file, to quote it in a message
     // What the line's layout says: its separators, whether its first field is empty, whether its
     // fields count the columns 0, 1, 2, ... (after an empty first one), as a pandas header does
     // (looked at on the first line with fields only: a header is never further down).
@@ -58,7 +59,8 @@ struct TextLine {
 
 // Reads a text file line by line and splits each line into fields: separators are blanks, tabs,
 // commas and semicolons, '#' starts a comment that runs to the end of its line, a line end may be
-// CR LF, and a UTF-8 byte order mark before the first line is skipped.
+// LF, CR LF or a CR alone (as old Mac programs end lines), and a UTF-8 byte order mark before the
+// first line is skipped.
 class TextLineScanner {
 public:
     explicit TextLineScanner(std::FILE* file) : file_(file) {}
@@ -88,6 +90,10 @@ private:
         return static_cast<unsigned char>(buffer_[pos_++]);
     }
     int refill();
+    // The next byte without taking it, or -1 at the end.
+    int peek();
+    // Whether `c`, just read, ends its line: LF, or a CR that no LF follows.
+    bool endsLine(int c) { return c == '\n' || (c == '\r' && peek() != '\n'); }
 
     std::FILE* file_;
     std::array<char, 1 << 16> buffer_{};

@@ -186,5 +186,81 @@ TEST_F(RenderFiles, ControlCharactersNeverReachTheTerminalRaw) {
     }
 }
 
+// The text with its LF line ends made CR LF or CR alone, as Windows and old Mac programs end lines.
+std::string withLineEnds(const std::string& text, const std::string& end) {
+    std::string changed;
+    for (const char c : text) {
+        changed += c == '\n' ? end : std::string(1, c);
+    }
+    return changed;
+}
+
+// Text whose lines end in CR alone reads as the same lines (never as one row of every value),
+// whatever the reader, whether the format comes from the name or the content, and where a CR
+// ends the reader's buffer: the picture is the one of the LF text.
+TEST_F(RenderFiles, LinesEndedByACarriageReturnAloneAreLines) {
+    std::ostringstream wide;  // 64-byte lines: a CR is the last byte of the reader's 64 KiB buffer
+    for (int r = 0; r < 1500; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            wide << (r / 7 + c) % 10 << '.' << (r * c) % 10 << (c < 15 ? ' ' : '\n');
+        }
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } inputs[] = {
+        {"hills.txt", hills(7, 9)},
+        {"wide.txt", wide.str()},
+        {"table.csv", "a,b,c\n1,2,3\n4,6,5\n7,9,8\n"},
+        {"points", "x y z\n0 0 1\n1 0 2\n2 0 2\n0 1 3\n1 1 4\n2 1 1\n"},
+        {"surface", "-0.8 1 0.5\n3 2\n1 2\n3 4\n5 3\n"},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        writeFile(folder / input.name, input.text);
+        const Outcome lf = render({input.name, "-o", "lf.png"});
+        ASSERT_EQ(lf.status, 0) << lf.err;
+        for (const char* end : {"\r", "\r\n"}) {
+            writeFile(folder / input.name, withLineEnds(input.text, end));
+            const Outcome outcome = render({input.name, "-o", "other.png"});
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(outcome.err, lf.err);
+            EXPECT_TRUE(readFile(folder / "other.png") == readFile(folder / "lf.png"));
+        }
+    }
+}
+
+// A number too large for a double is said to be out of range, not taken for no number; a device
+// as the output is refused alike, whichever device it is.
+TEST_F(RenderFiles, ValuesOutOfRangeAndDeviceOutputsAreSaidAsTheyAre) {
+    writeFile(folder / "big.txt", "1 2\n3 1e400\n");
+    writeFile(folder / "big.csv", "a,b\n1,2\n-1e999,4\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"big.txt", "-o", "a.png"},
+         "morvane-render: big.txt:2: '1e400' is out of range: beyond the largest double, 1.8e308 (value "
+         "2)\n"},
+        {{"big.csv", "-o", "a.png"},
+         "morvane-render: big.csv:3: '-1e999' is out of range: beyond the largest double, 1.8e308 (value "
+         "1)\n"},
+        {{"hills.txt", "-o", "/dev/full", "--format", "png"},
+         "morvane-render: cannot write '/dev/full': not a regular file (a device, FIFO or socket is not "
+         "replaced)\n"},
+        {{"hills.txt", "-o", "/dev/null", "--format", "png"},
+         "morvane-render: cannot write '/dev/null': not a regular file (a device, FIFO or socket is not "
+         "replaced)\n"},
+    };
+    writeFile(folder / "hills.txt", hills(4, 4));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const Outcome outcome = render(c.arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(entries(folder), (std::vector<std::string>{"big.csv", "big.txt", "hills.txt"}));
+    }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -68,7 +68,8 @@ TEST_F(ChooseInputFormat, ByContent) {
         {"\xEF\xBB\xBF"
          "0 1 0\n2 2\n",
          InputFormat::SurfaceFile},
-        {"0 1 0\n2 2", InputFormat::SurfaceFile},  // the whole file, without a last line end
+        {"0 1 0\n2 2", InputFormat::SurfaceFile},              // the whole file, without a last line end
+        {"0 1 0\r2 2\r1 2\r3 4\r", InputFormat::SurfaceFile},  // lines ended by a CR alone
         // Counts that are not whole, a comma, another count of numbers: matrix text.
         {"0 1 0\n2.5 2\n", InputFormat::MatrixText},
         {"0 1 0\n2,2\n", InputFormat::MatrixText},
@@ -91,6 +92,8 @@ TEST_F(ChooseInputFormat, ByContent) {
         {"0 0 1\n1 0 2\n2 0 3\n0 1 4\n", InputFormat::Xyz},
         {"x,y,z\n10,5,1\n10,7.5,1\n12,5,1\n12,7.5,1\n", InputFormat::Xyz},
         {"X;Y;Z\n0;0;1\n1;0;2\n2;0;3\n3;0;4", InputFormat::Xyz},
+        {"0 0 1\r1 0 2\r2 0 3\r0 1 4\r", InputFormat::Xyz},
+        {"x,y\r1,2\r", InputFormat::Csv},
         // ... and not: no repeat, a point twice, too few lines, a fourth column, off the grid.
         {"1 2 3\n4 5 6\n7 8 9\n10 11 12\n", InputFormat::MatrixText},
         {"0 0 1\n0 0 2\n1 0 3\n1 1 4\n", InputFormat::MatrixText},

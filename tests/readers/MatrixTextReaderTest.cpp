@@ -87,7 +87,7 @@ TEST_F(MatrixText, WhatIsWrongAndWhere) {
         {"1,2\nx,y\n", true, ":2: 'x' is not a number (value 1)"},   // only the first line
         {"1 2\n3 five\n", false, ":2: 'five' is not a number (value 2)"},
         {"1 ++2\n", false, ":1: '++2' is not a number (value 2)"},
-        {"1 1e999\n", false, ":1: '1e999' is not a number (value 2)"},
+        {"1 1e999\n", false, ":1: '1e999' is out of range: beyond the largest double, 1.8e308 (value 2)"},
         {"1 2 3\n\n4 5\n", false,
          ":3: a row of 2 values, but the row on line 1 has 3 (every row must have as many)"},
         {"# c\n1,2\n3,4,\n", true,
