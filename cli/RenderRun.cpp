@@ -211,7 +211,8 @@ void drawBarAtEachPause(platform::Window& window, std::int32_t size, const Colou
 // the run where the frame is needed.
 class FrameInAdvance {
 public:
-    FrameInAdvance(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
+    FrameInAdvance(std::int32_t width, std::int32_t height, platform::Window::Keeps keeps)
+        : width_(width), height_(height), keeps_(keeps) {
         try {
             thread_ = std::thread([this] { make(); });
         } catch (const std::system_error&) {
@@ -240,7 +241,7 @@ public:
 private:
     void make() {
         try {
-            window_ = std::make_unique<platform::Window>(width_, height_);
+            window_ = std::make_unique<platform::Window>(width_, height_, keeps_);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -248,6 +249,7 @@ private:
 
     std::int32_t width_;
     std::int32_t height_;
+    platform::Window::Keeps keeps_;
     std::unique_ptr<platform::Window> window_;
     std::exception_ptr failure_;
     std::thread thread_;
@@ -344,7 +346,10 @@ void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvan
         // while the input is read.
         Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
                                                                         : Workers::shared().threadCount());
-        frame.emplace(options.size, options.size + (withBar ? colourBarHeight(options.size) : 0));
+        // An SVG is written from the list of fills alone: a large one needs no frame of pixels.
+        frame.emplace(options.size, options.size + (withBar ? colourBarHeight(options.size) : 0),
+                      options.outputKind == OutputKind::Svg ? platform::Window::Keeps::FillsOnly
+                                                            : platform::Window::Keeps::Pixels);
     }
 }
 

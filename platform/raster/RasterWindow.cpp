@@ -23,7 +23,11 @@ void rasterizeTriangle(FramePixels& pixels, std::int32_t width, std::int32_t hei
     rasterizeTriangle(frame, corners, colour, 0, frame.height);
 }
 
-Window::Window(std::int32_t width, std::int32_t height) : width(width), height(height), context{this, 0, {}} {
+Window::Window(std::int32_t width, std::int32_t height, Keeps keeps)
+    : width(width), height(height), context{this, 0, {}} {
+    if (keeps == Keeps::FillsOnly) {
+        return;
+    }
     // Painted white once allocated. The default frame, offered huge pages, is painted on this
     // thread, since huge pages come at a fraction of the cost of small ones faulted in one at a
     // time. A large frame is painted on the cores, to which its fresh pages come at once.
@@ -76,7 +80,7 @@ void invalidate(Window& window) {
 
 DrawContext& beginPaint(Window& window) {
     if (window.invalidated) {
-        if (window.dirtyTop < window.dirtyBottom) {
+        if (window.dirtyTop < window.dirtyBottom && !window.pixels.empty()) {
             const auto rowLength = static_cast<std::ptrdiff_t>(window.width);
             std::fill(window.pixels.begin() + window.dirtyTop * rowLength,
                       window.pixels.begin() + window.dirtyBottom * rowLength, Window::background);
@@ -98,7 +102,9 @@ void endPaint(Window& window, DrawContext&) {
 
 void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour) {
     Window& window = *context.window;
-    rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
+    if (!window.pixels.empty()) {
+        rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
+    }
     markTriangle(window, corners);
     if (window.keepFills) {
         window.fills.push_back(Fill{{corners[0], corners[1], corners[2]}, colour});
@@ -123,12 +129,16 @@ void drawFills(DrawContext& context) {
     // One change to the pixels for each fill, as if each had come through fillTriangle.
     if (window.keepFills) {
         const std::size_t count = window.fills.size() - context.pendingBegin;
-        rasterizeFills(frame, window.fills.data() + context.pendingBegin, count, Workers::shared());
+        if (!window.pixels.empty()) {
+            rasterizeFills(frame, window.fills.data() + context.pendingBegin, count, Workers::shared());
+        }
         markFills(window, window.fills.data() + context.pendingBegin, count);
         window.drawings += count;
         context.pendingBegin = window.fills.size();
     } else {
-        rasterizeFills(frame, context.pending.data(), context.pending.size(), Workers::shared());
+        if (!window.pixels.empty()) {
+            rasterizeFills(frame, context.pending.data(), context.pending.size(), Workers::shared());
+        }
         markFills(window, context.pending.data(), context.pending.size());
         window.drawings += context.pending.size();
         context.pending.clear();
@@ -141,7 +151,7 @@ void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_
     window.texts.push_back(TextRecord{x, y, std::string(text), colour});
     std::string problem;
     window.markDrawn(0, window.height);  // a caption's cell may reach anywhere as the frame scales
-    if (!drawCaption(window, x, y, text, colour, problem)) {
+    if (!window.pixels.empty() && !drawCaption(window, x, y, text, colour, problem)) {
         window.captionProblem = problem;
     }
     ++window.drawings;

@@ -68,8 +68,14 @@ struct Window {
     // Why the last caption could not be drawn (the font did not load); empty while all were.
     std::string captionProblem;
 
-    // A frame of width x height pixels, both above 0.
-    explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize);
+    // What the window keeps of what is drawn: its pixels and (unless keepFills is turned off) the
+    // list of fills, or the list alone, for a vector picture, whose frame of pixels would cost
+    // memory in proportion to its area, not to what is drawn.
+    enum class Keeps { Pixels, FillsOnly };
+
+    // A frame of width x height pixels, both above 0; with FillsOnly, `pixels` stays empty.
+    explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize,
+                    Keeps keeps = Keeps::Pixels);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 

@@ -262,5 +262,17 @@ TEST_F(RenderFiles, ValuesOutOfRangeAndDeviceOutputsAreSaidAsTheyAre) {
     }
 }
 
+// A vector picture costs memory in proportion to what it draws, not to its area: the largest SVG
+// of a small grid needs no frame of pixels (16384 x 16384 of them would be 1 GiB).
+TEST_F(RenderFiles, ALargeSvgOfASmallGridNeedsLittleMemory) {
+    writeFile(folder / "hills.txt", hills(40, 40));
+    const Outcome outcome = render({"hills.txt", "-o", "big.svg", "--size", "16384"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_LT(outcome.maxResidentKb, 100 * 1024);
+    const std::string svg = readFile(folder / "big.svg");
+    EXPECT_NE(svg.find("width=\"16384\" height=\"16384\""), std::string::npos);
+    EXPECT_NE(svg.find("<polygon"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morvane
