@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "errors/Printable.h"
 #include "numbers/DoubleChars.h"
 
 namespace morvane::readers {
@@ -76,19 +77,7 @@ std::string quoted(std::string_view text, bool cut) {
         text = text.substr(0, TextLine::quotedLength);
         cut = true;
     }
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u > 0x7E) {
-            constexpr char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return "'" + out + (cut ? "...'" : "'");
+    return "'" + printable(text) + (cut ? "...'" : "'");
 }
 
 bool TextLine::decimalCommas(bool semicolonFile) const {

@@ -14,8 +14,8 @@ namespace morvane::readers {
 
 constexpr std::size_t maxFieldLength = 1000;  // far beyond any number a program writes
 
-// A piece of a line as a message quotes it: at most 60 characters, then "...", with the bytes
-// that are no printable ASCII written as \xHH.
+// A piece of a line as a message quotes it: at most 60 bytes, then "...", escaped as printable()
+// escapes what reaches a terminal.
 std::string quoted(std::string_view text, bool cut = false);
 
 // One line of a text grid: its fields, each read as a height as soon as it ends. Only the numbers

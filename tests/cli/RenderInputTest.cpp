@@ -365,7 +365,7 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
          "many)\n"},
         {{"words.txt"}, "morvane-render: words.txt:2: 'five' is not a number (value 2)\n"},
         {{"comments.txt"}, "morvane-render: comments.txt: no row of numbers\n"},
-        {{"hostile.xyz"}, "morvane-render: hostile.xyz:2: '\\xFF' is not a number (value 1)\n"},
+        {{"hostile.xyz"}, "morvane-render: hostile.xyz:2: '\\377' is not a number (value 1)\n"},
         {{"mixed.csv"}, "morvane-render: mixed.csv:1: 'x' is not a number (value 2)\n"},
         // A header is allowed in CSV only.
         {{"ragged.csv", "--input-format", "text"},

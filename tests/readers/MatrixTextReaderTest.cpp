@@ -144,7 +144,7 @@ TEST_F(MatrixText, DecimalCommasAreRefusedNeverSplit) {
         {"a;b\n1,5;2,25\n", true, ":2: '1,5;2,25'" + decimal},
         {"1;2\n3;4\n5,5\n", true, ":3: '5,5'" + decimal},  // commas in a file of semicolons
         {"1 2\n1,5 2,25\n", false, ":2: '1,5 2,25'" + decimal},
-        {"1,5\t2,25\t3,125\n", true, ":1: '1,5\t2,25\t3,125'" + decimal},
+        {"1,5\t2,25\t3,125\n", true, ":1: '1,5\\t2,25\\t3,125'" + decimal},  // a tab shown escaped
         // A long line is quoted in its first 60 characters.
         {"1 2\n" + std::string(80, '3') + ",5 4,5\n", false,
          ":2: '" + std::string(60, '3') + "...'" + decimal},

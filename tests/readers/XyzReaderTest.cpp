@@ -175,7 +175,7 @@ TEST_F(Xyz, WhatIsWrongAndWhere) {
     };
     const Case cases[] = {
         // GDAL's own XYZ driver falls over this one; ours names the byte.
-        {"hostile.xyz", "X,Y,Z\n\xff,2,3\n2,2,2\nNAN,1,2\n", ":2: '\\xFF' is not a number (value 1)"},
+        {"hostile.xyz", "X,Y,Z\n\xff,2,3\n2,2,2\nNAN,1,2\n", ":2: '\\377' is not a number (value 1)"},
         {"nan.xyz", "X,Y,Z\n1,2,3\n2,2,2\nNAN,1,2\n", ":4: 'NAN,1,2': a point needs an x and a y"},
         {"irregular.xyz", "0 0 1\n1 0 1\n2 0 1\n3.5 0 1\n0 1 1\n1 1 1\n2 1 1\n3.5 1 1\n",
          ":4: x 3.5 is off the grid of the other points (x every 1 from 0)"},
