@@ -31,10 +31,15 @@ struct ViewPage {
     std::vector<ViewStep> steps;
 };
 
-// Where the page the surface goes into is: MORVANE_VIEWER_PAGE when set, else the installed
-// page, else the one of the web build in this source tree. Fails, saying how to build it, when
-// none is there.
+// Where the page the surface goes into is: MORVANE_VIEWER_PAGE when set, else the page installed
+// with the program (installedViewerPage of the running program's path). Fails, saying how to build
+// it, when none is there.
 Error findViewerPage(std::string& path);
+
+// The page beside a program at `programPath` as the install lays them out: PREFIX/bin/NAME's page
+// is PREFIX/share/morvane/viewer.html. A build folder links its own page there, so the same rule
+// finds the web build's page for a program run from the build tree.
+std::string installedViewerPage(const std::string& programPath);
 
 // The page's text of some bytes, which an HTML file declared windows-1252 carries unchanged in a
 // script element: every byte is one character, except the four the HTML parser would change or end

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace morvane::writers {
 namespace {
@@ -168,4 +169,19 @@ TEST(ViewPageWriter, TheTemplateNamedByTheEnvironment) {
 }
 
 }  // namespace
+// The page is found beside the program as the install lays them out, whatever the prefix, and a
+// program reached through dots or doubled slashes finds the same page.
+TEST(ViewPageWriter, ThePageBesideTheProgram) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/morvane-render", "/usr/share/morvane/viewer.html"},
+        {"/home/ann/.local/bin/morvane-render", "/home/ann/.local/share/morvane/viewer.html"},
+        {"/opt/m//bin/./morvane-render", "/opt/m/share/morvane/viewer.html"},
+        {"/work/build/native/cli/morvane-render", "/work/build/native/share/morvane/viewer.html"},
+        {"/morvane-render", "/share/morvane/viewer.html"},
+    };
+    for (const auto& [program, page] : cases) {
+        EXPECT_EQ(installedViewerPage(program), page) << program;
+    }
+}
+
 }  // namespace morvane::writers
