@@ -59,9 +59,10 @@ struct Viewer {
         // The page shows pixels only: no list of the frame's fills to keep.
         next->keepFills = false;
         frame = std::move(next);
-        scene.frameScale = size == platform::Window::defaultSize
-                               ? 1
-                               : static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
+        scene.frameScale =
+            size == platform::Window::defaultSize
+                ? 1
+                : static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
     }
     platform::Window& window() { return *frame; }
     Scene scene;
@@ -192,7 +193,12 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
     if (const Error error = prepareGrid(name, grid, notes, light)) {
         return error;
     }
-    v.scene.colourTriangles({});
+    // File > Open in a coloured page keeps its colours.
+    std::vector<platform::Colour> colours;
+    if (v.colour != grid::ColourMap::Green && !grid.empty()) {
+        colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
+    }
+    v.scene.colourTriangles(std::move(colours));
     if (const Error error = grid::buildModel(grid, light, v.scene)) {
         return Error(name + ": " + error.message());
     }
@@ -510,6 +516,18 @@ EMSCRIPTEN_KEEPALIVE int morvane_demo() {
     // which shows the reset view.
     platform::showFrame(v.window());
     return 0;
+}
+
+// Whether the last click changed the view: 0 when it met a stop (an observer turn at +/-45 degrees)
+// or had nothing to step.
+EMSCRIPTEN_KEEPALIVE int morvane_step_changed() {
+    return viewer().scene.lastStepChanged() ? 1 : 0;
+}
+
+// 1: the running demonstration's remaining pauses do not wait, so that it ends at once; 0 again for
+// the next one.
+EMSCRIPTEN_KEEPALIVE void morvane_skip_pauses(int on) {
+    platform::skipPauses(on != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
