@@ -78,6 +78,9 @@
 
     // The page's title names the surface, as the window's caption names its program.
     function showName(name) {
+        // Control characters of a file's name shown as escapes, never as themselves.
+        name = name.replace(/[\u0000-\u001f\u007f-\u009f]/g,
+            (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
         fileName = name;
         document.title = name ? name + " \u2014 Morvane by Torlan" : "Morvane by Torlan";
     }
@@ -674,7 +677,13 @@ self.onmessage = async (event) => {
             }
             program.step(command, clicks);
         }
-        showName(block.dataset.name || "");
+        let name = block.dataset.name || "";
+        try {
+            name = decodeURIComponent(name);
+        } catch {
+            // Not UTF-8: shown as the writer encoded it.
+        }
+        showName(name);
     }
 
     async function start() {

@@ -87,6 +87,23 @@ Error findViewerPage(std::string& path) {
                  "one with MORVANE_VIEWER_PAGE");
 }
 
+std::string percentEncoded(std::string_view name) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            byte == '.' || byte == '-' || byte == '_') {
+            text += c;
+        } else {
+            text += '%';
+            text += hex[byte >> 4];
+            text += hex[byte & 0xF];
+        }
+    }
+    return text;
+}
+
 std::string pageBytes(const unsigned char* data, std::size_t size) {
     std::string text;
     text.reserve(size + size / 32 + 16);
@@ -154,7 +171,7 @@ Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std:
     std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-size=\"" +
                         std::to_string(page.size) + "\" data-colour=\"" + page.colour + "\" data-steps=\"" +
                         stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") +
-                        "\">";
+                        "\" data-name=\"" + percentEncoded(page.name) + "\">";
     const std::string text = pageBytes(bytes.data(), bytes.size());
     bytes = {};
     document.clear();

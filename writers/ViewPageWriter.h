@@ -29,7 +29,13 @@ struct ViewPage {
     std::int32_t size = 750;
     std::string colour = "green";
     std::vector<ViewStep> steps;
+    // The input's file name, which the page's title and status line show; empty for none.
+    std::string name;
 };
+
+// A name as an HTML attribute carries it whatever its bytes: every byte but ASCII letters, digits,
+// '.', '-' and '_' as %XX, which the page decodes as UTF-8 (decodeURIComponent).
+std::string percentEncoded(std::string_view name);
 
 // Where the page the surface goes into is: MORVANE_VIEWER_PAGE when set, else the page installed
 // with the program (installedViewerPage of the running program's path). Fails, saying how to build

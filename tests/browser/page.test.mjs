@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 import {
-    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, removeScratch, scratch, viewerPage,
+    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, removeScratch, renderOrThrow, scratch, viewerPage,
 } from "./support.mjs";
 
 const surf40 = join(data, "surf40.dat");
@@ -269,5 +269,22 @@ test("names its surface and keeps a chosen colour map, on the view and on File >
     await chooser.setFiles(csv);
     await page.waitForFunction(() => !window.morvane.busy && document.title.startsWith("heights.csv"));
     await expectSameAsRender(assert, page, folder, csv, [], ["--colour", "terrain"]);
+    await context.close();
+});
+
+test("a view.html names the file it was made of, its odd characters shown safely", async () => {
+    const name = "h\u00f6he \"<b>\u0007.dat";
+    const surface = join(folder, name);
+    writeFileSync(surface, "-0.8 1 0.5\n3 4\n0 1 2 3\n1 2 3 4\n0 2 1 0\n");
+    const view = join(folder, "named.html");
+    renderOrThrow([surface, "-o", view]);
+    const context = await browser.newContext({ viewport: { width: 900, height: 800 } });
+    const page = await context.newPage();
+    await page.goto(pathToFileURL(view).href);
+    await page.evaluate(() => window.morvane.ready);
+    const shown = "h\u00f6he \"<b>\\x07.dat";
+    assert.equal(await page.title(), shown + " \u2014 Morvane by Torlan");
+    assert.ok((await page.locator("#status").textContent()).includes(shown));
+    assert.equal(await page.locator("#status b").count(), 0, "the name is text, not markup");
     await context.close();
 });
