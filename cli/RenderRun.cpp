@@ -463,9 +463,12 @@ Error writePage(const Options& options, const Colouring& colouring, const Height
     if (colouring.bar) {
         err << program << ": --colour-bar is not drawn on the viewer page\n";
     }
-    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}};
+    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}};
     for (const Action& action : options.actions) {
         page.steps.push_back({action.command, action.reset ? 0 : action.clicks});
+    }
+    if (options.input != "-") {
+        page.name = options.input.substr(options.input.find_last_of('/') + 1);
     }
     if (const Error written = writers::writeViewPage(options.output, page)) {
         return Error("cannot write '" + options.output + "': " + written.message());

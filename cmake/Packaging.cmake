@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a .deb of the Linux command
-# (the command, its man page, the samples under share/morvane/, the copyright and changelog Debian
-# asks for) and, from the Windows build, a .zip of the one static morvane.exe with the samples, a
+# (the command, its man page, the samples and the viewer page under share/morvane/, the copyright
+# and changelog Debian asks for) and, from the Windows build, a .zip of the one static morvane.exe with the samples, a
 # short read-me, the licence and the third-party notices beside it.
 file(GLOB MORVANE_SAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.dat)
 
@@ -57,6 +57,29 @@ else()
   add_custom_target(morvane-package-docs ALL DEPENDS ${man_page} ${changelog})
 
   install(TARGETS morvane-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The viewer page that `-o view.html` is made of. morvane-render finds it beside itself, as
+  # PREFIX/bin/../share/morvane/viewer.html (nothing of the build machine is compiled in), so the
+  # install keeps those two folders; the build folder links the page at the same place for the
+  # program it builds in cli/.
+  if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_DATADIR STREQUAL "share")
+    message(FATAL_ERROR "morvane-render finds its page in ../share/morvane beside bin/: "
+                        "CMAKE_INSTALL_BINDIR must be bin and CMAKE_INSTALL_DATADIR share")
+  endif()
+  option(MORVANE_BUILD_PAGE "Build the viewer page with emscripten in this build (the deb preset does)" OFF)
+  if(MORVANE_BUILD_PAGE)
+    include(cmake/PageBuild.cmake)
+  else()
+    set(MORVANE_VIEWER_PAGE_BUILT "${PROJECT_SOURCE_DIR}/build/web/web/viewer.html"
+        CACHE FILEPATH "The web build's viewer page, which this build's program uses and its package carries")
+    set(morvane_page ${MORVANE_VIEWER_PAGE_BUILT})
+  endif()
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/share/morvane)
+  file(CREATE_LINK ${morvane_page} ${PROJECT_BINARY_DIR}/share/morvane/viewer.html SYMBOLIC)
+  install(CODE "if(NOT EXISTS \"${morvane_page}\")
+  message(FATAL_ERROR \"the package carries the viewer page, and ${morvane_page} is not built: \"
+                      \"cmake --preset web && cmake --build --preset web\")
+endif()")
+  install(FILES ${morvane_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/morvane)
   install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${MORVANE_SAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/morvane)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright ${changelog} DESTINATION ${MORVANE_DOC_DIR})

@@ -51,15 +51,22 @@ constexpr const char* sampleName = "surf40.dat";
 struct Viewer {
     // A frame of size x size pixels: the view's window positions scaled by size / 750, as
     // morvane-render's --size draws them.
-    explicit Viewer(std::int32_t size = platform::Window::defaultSize) : window(size, size) {
+    explicit Viewer(std::int32_t size = platform::Window::defaultSize) { resize(size); }
+    // The frame becomes size x size pixels; the view stays. May throw std::bad_alloc, leaving the
+    // frame as it was.
+    void resize(std::int32_t size) {
+        auto next = std::make_unique<platform::Window>(size, size);
         // The page shows pixels only: no list of the frame's fills to keep.
-        window.keepFills = false;
-        if (size != platform::Window::defaultSize) {
-            scene.frameScale = static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
-        }
+        next->keepFills = false;
+        frame = std::move(next);
+        scene.frameScale =
+            size == platform::Window::defaultSize
+                ? 1
+                : static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
     }
+    platform::Window& window() { return *frame; }
     Scene scene;
-    platform::Window window;
+    std::unique_ptr<platform::Window> frame;
     // How the surfaces of morvane_open_binary are coloured, as morvane-render's --colour.
     grid::ColourMap colour = grid::ColourMap::Green;
     // What morvane_read read: the grid as morvane_open_binary takes it.
@@ -84,8 +91,8 @@ Viewer& viewer() {
 // The frame after a change: painted as the window's WM_PAINT paints it, then shown.
 void repaint() {
     Viewer& v = viewer();
-    v.scene.paint(v.window);
-    platform::showFrame(v.window);
+    v.scene.paint(v.window());
+    platform::showFrame(v.window());
 }
 
 // The base of the name, as the user's file chooser gives it; never a path out of the folder.
@@ -186,12 +193,17 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
     if (const Error error = prepareGrid(name, grid, notes, light)) {
         return error;
     }
-    v.scene.colourTriangles({});
+    // File > Open in a coloured page keeps its colours.
+    std::vector<platform::Colour> colours;
+    if (v.colour != grid::ColourMap::Green && !grid.empty()) {
+        colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
+    }
+    v.scene.colourTriangles(std::move(colours));
     if (const Error error = grid::buildModel(grid, light, v.scene)) {
         return Error(name + ": " + error.message());
     }
     v.notes = notes;
-    platform::invalidate(v.window);
+    platform::invalidate(v.window());
     repaint();
     return Error{};
 }
@@ -338,6 +350,23 @@ EMSCRIPTEN_KEEPALIVE int morvane_frame(int size) {
     return 0;
 }
 
+// The frame becomes size x size pixels (1 to 16384) with the view kept, as the page fits the
+// canvas to its window: the frame is then morvane-render --size's after the same clicks.
+EMSCRIPTEN_KEEPALIVE int morvane_resize(int size) {
+    Viewer& v = viewer();
+    if (v.demonstrating || size < 1 || size > 16384) {
+        return -1;
+    }
+    try {
+        v.resize(size);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    platform::invalidate(v.window());
+    repaint();
+    return 0;
+}
+
 // How the following morvane_open_binary colours its surface: green (the viewer's), terrain,
 // viridis or grey, as morvane-render's --colour.
 EMSCRIPTEN_KEEPALIVE int morvane_colour(const char* name) {
@@ -399,7 +428,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         return outcome(Error("not enough memory for the view's heights"));
     }
     v.notes.clear();
-    platform::invalidate(v.window);
+    platform::invalidate(v.window());
     repaint();
     return nullptr;
 }
@@ -424,7 +453,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_choose(int index) {
     if (v.demonstrating || index < 0 || index >= morvane_operation_count()) {
         return -1;
     }
-    v.scene.command(operations[index].command, v.window);
+    v.scene.command(operations[index].command, v.window());
     return 0;
 }
 
@@ -444,7 +473,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_click(int button) {
         return -1;
     }
     v.scene.step(button == 0 ? StepDown : StepUp);
-    platform::invalidate(v.window);
+    platform::invalidate(v.window());
     repaint();
     return 0;
 }
@@ -454,12 +483,12 @@ EMSCRIPTEN_KEEPALIVE int morvane_step(int index, int clicks) {
     if (v.demonstrating || index < 0 || index >= morvane_operation_count()) {
         return -1;
     }
-    v.scene.command(operations[index].command, v.window);
+    v.scene.command(operations[index].command, v.window());
     const StepKind kind = clicks > 0 ? StepUp : StepDown;
     const std::int64_t count = clicks > 0 ? clicks : -std::int64_t{clicks};
     for (std::int64_t i = 0; i < count; ++i) {
         v.scene.step(kind);
-        platform::invalidate(v.window);
+        platform::invalidate(v.window());
     }
     repaint();
     return 0;
@@ -470,7 +499,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_reset() {
     if (v.demonstrating) {
         return -1;
     }
-    v.scene.command(cmd::Reset, v.window);
+    v.scene.command(cmd::Reset, v.window());
     repaint();
     return 0;
 }
@@ -481,12 +510,24 @@ EMSCRIPTEN_KEEPALIVE int morvane_demo() {
         return -1;
     }
     v.demonstrating = true;
-    v.scene.command(cmd::Demo, v.window);
+    v.scene.command(cmd::Demo, v.window());
     v.demonstrating = false;
     // As in the window, "Demo Finished!" stays on the white frame until the next repaint (a click),
     // which shows the reset view.
-    platform::showFrame(v.window);
+    platform::showFrame(v.window());
     return 0;
+}
+
+// Whether the last click changed the view: 0 when it met a stop (an observer turn at +/-45 degrees)
+// or had nothing to step.
+EMSCRIPTEN_KEEPALIVE int morvane_step_changed() {
+    return viewer().scene.lastStepChanged() ? 1 : 0;
+}
+
+// 1: the running demonstration's remaining pauses do not wait, so that it ends at once; 0 again for
+// the next one.
+EMSCRIPTEN_KEEPALIVE void morvane_skip_pauses(int on) {
+    platform::skipPauses(on != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
@@ -510,15 +551,15 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_trace_text() {
 }
 
 EMSCRIPTEN_KEEPALIVE const void* morvane_pixels() {
-    return viewer().window.pixels.data();
+    return viewer().window().pixels.data();
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_width() {
-    return viewer().window.width;
+    return viewer().window().width;
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_height() {
-    return viewer().window.height;
+    return viewer().window().height;
 }
 
 }  // extern "C"

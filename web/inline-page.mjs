@@ -1,9 +1,10 @@
 // Makes the viewer page one self-contained file: the style, the program and the page's script put
 // in place of their markers in index.html.
-// node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js OUT.html
+// node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js OUT.html [SCRIPT.js...]
+// (each SCRIPT.js goes before viewer.js, in the same script element)
 import { readFileSync, writeFileSync, renameSync } from "node:fs";
 
-const [page, style, script, program, output] = process.argv.slice(2);
+const [page, style, script, program, output, ...helpers] = process.argv.slice(2);
 if (!output) {
     console.error("usage: node inline-page.mjs index.html viewer.css viewer.js PROGRAM.js OUT.html");
     process.exit(2);
@@ -66,7 +67,7 @@ const { program: programText, wasm: wasmBlock } = separateWasm(program, read(pro
 const parts = [
     ["<!--viewer.css-->", `<style>\n${read(style)}</style>`],
     ["<!--program-->", `${wasmBlock}<script id="morvane-program">\n${programText}\n</script>`],
-    ["<!--viewer.js-->", `<script>\n${read(script)}</script>`],
+    ["<!--viewer.js-->", `<script>\n${[...helpers, script].map(read).join("\n")}</script>`],
 ];
 for (const [marker, text] of parts) {
     const at = html.indexOf(marker);

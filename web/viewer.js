@@ -25,7 +25,9 @@
 
     const canvas = document.getElementById("view");
     const status = document.getElementById("status");
+    const announcer = document.getElementById("announce");
     const chooser = document.getElementById("chooser");
+    const colourChoice = document.getElementById("colour");
     let program = null;
     // The program's WebAssembly, where the page carries it apart from the program's JavaScript.
     let wasmBinary = null;
@@ -66,9 +68,28 @@
         return name ? "Operation: " + name : "No operation chosen: choose one in the Operations menu";
     }
 
+    const keysHint = "keys - and + (or the arrows) step down and up";
+
     function showStatus(extra) {
         const operation = program ? program.operation() : 0;
-        status.textContent = describe(operation) + (fileName ? " \u2014 " + fileName : "") + (extra ? " \u2014 " + extra : "");
+        status.textContent = describe(operation) + (fileName ? " \u2014 " + fileName : "") +
+            (extra ? " \u2014 " + extra : "") + (operationNames.has(operation) && operation !== commands.reset ? " \u2014 " + keysHint : "");
+    }
+
+    // The page's title names the surface, as the window's caption names its program.
+    function showName(name) {
+        // Control characters of a file's name shown as escapes, never as themselves.
+        name = name.replace(/[\u0000-\u001f\u007f-\u009f]/g,
+            (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
+        fileName = name;
+        document.title = name ? name + " \u2014 Morvane by Torlan" : "Morvane by Torlan";
+    }
+
+    // What a screen reader hears after a step: the operation and where it now stands.
+    function announce(text) {
+        announcer.textContent = "";
+        // A new text node each time, so that the same words said twice are said again.
+        requestAnimationFrame(() => announcer.textContent = text);
     }
 
     // A second instance of the program in a worker, reading a file while the page answers; made
@@ -159,13 +180,14 @@ self.onmessage = async (event) => {
         const commandOf = new Map([...indexOf].map(([number, index]) => [index, number]));
         return {
             frame: (size) => module._morvane_frame(size),
+            resize: (size) => module._morvane_resize(size),
+            stepChanged: () => module._morvane_step_changed() === 1,
+            skipPauses: (on) => module._morvane_skip_pauses(on ? 1 : 0),
+            colour: (name) => module.ccall("morvane_colour", "number", ["string"], [name]),
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
-            openBinary: (bytes, colour) => {
-                module.ccall("morvane_colour", "number", ["string"], [colour]);
-                return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
-            },
+            openBinary: (bytes) => withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length))),
             command: (number) => number === commands.reset ? module._morvane_reset()
                 : module._morvane_choose(indexOf.get(number)),
             step: (number, clicks) => number === commands.reset ? module._morvane_reset()
@@ -193,9 +215,75 @@ self.onmessage = async (event) => {
         dialog.addEventListener("close", () => lastFocus && lastFocus.focus && lastFocus.focus(), { once: true });
     }
 
+    // The steps since the surface was opened or Reset, run-length merged: a colour change draws the
+    // surface anew in the other colours and replays them, so the view stays.
+    let history = [];
+    // Opens the current surface again (in the colour now chosen); null before one is open.
+    let reopen = null;
+
+    function noteStep(command, clicks) {
+        const last = history[history.length - 1];
+        if (last && last.command === command && Math.sign(last.clicks) === Math.sign(clicks)) {
+            last.clicks += clicks;
+        } else {
+            history.push({ command, clicks });
+        }
+    }
+
+    function netClicks(command) {
+        return history.filter((h) => h.command === command).reduce((sum, h) => sum + h.clicks, 0);
+    }
+
+    function announceStep(command, up) {
+        const name = operationNames.get(command);
+        if (!name || command === commands.reset) {
+            announce("No operation chosen: nothing stepped");
+            return;
+        }
+        const net = netClicks(command);
+        const where = net === 0 ? "at its start" : Math.abs(net) + (net > 0 ? " up" : " down") + " from its start";
+        announce(name + " stepped " + (up ? "up" : "down") + (program.stepChanged() ? ", " + where : ": at its stop, unchanged"));
+    }
+
+    // One click, as the window's left (0, a step down) or right (1, a step up) button.
+    function click(kind) {
+        whenFree(() => {
+            const command = program.operation();
+            program.click(kind);
+            if (operationNames.has(command) && command !== commands.reset && program.stepChanged()) {
+                noteStep(command, kind === 1 ? 1 : -1);
+            }
+            announceStep(command, kind === 1);
+        });
+    }
+
+    // Whole clicks of one operation, then the operation chosen before is chosen again, as the
+    // menu would: the frames are those of these clicks.
+    function turn(name, clicks) {
+        if (clicks === 0) {
+            return;
+        }
+        whenFree(() => {
+            const before = program.operation();
+            const command = [...operationNames].find(([, text]) => text === name)[0];
+            program.step(command, clicks);
+            noteStep(command, clicks);
+            announceStep(command, clicks > 0);
+            if (before && before !== command) {
+                program.command(before);
+            }
+            showStatus();
+        });
+    }
+
+    // A file to open after what runs now (the demonstration or another file): the last one chosen.
+    let queuedFile = null;
+
     // File > Open: the file's bytes to the program; a file that cannot be read leaves the surface.
     async function openFile(file) {
         if (state.busy) {
+            queuedFile = file;
+            showStatus(file.name + " opens when this is over");
             return;
         }
         state.busy = true;
@@ -204,16 +292,20 @@ self.onmessage = async (event) => {
             const read = await readInWorker(file.name, new Uint8Array(await file.arrayBuffer()));
             let message;
             let notes = "";
+            let again;
             if (read && read.message !== undefined) {
                 message = read.message;
             } else if (read) {
                 showStatus("building the model of " + file.name);
                 await nextFrame();
-                message = program.openBinary(read.grid, "green");
+                again = () => program.openBinary(read.grid);
+                message = again();
                 notes = read.notes;
             } else {
                 await nextFrame();
-                message = program.openBytes(file.name, new Uint8Array(await file.arrayBuffer()));
+                const bytes = new Uint8Array(await file.arrayBuffer());
+                again = () => program.openBytes(file.name, bytes);
+                message = again();
                 notes = program.notes();
             }
             if (message) {
@@ -221,21 +313,38 @@ self.onmessage = async (event) => {
                 showStatus();
                 return;
             }
-            fileName = file.name;
+            reopen = again;
+            history = [];
+            showName(file.name);
             // What morvane-render would say of the file on standard error (reduced, flat, ...).
             showStatus(notes.trim().split("\n").join("; "));
         } finally {
             state.busy = false;
+            afterBusy();
         }
     }
 
     // The window handles what was clicked or chosen during the demonstration after it: so does the page.
     const waiting = [];
 
+    function afterBusy() {
+        while (waiting.length > 0 && !state.busy) {
+            waiting.shift()();
+        }
+        if (!state.busy && pendingFit) {
+            fitCanvas();
+        }
+        if (!state.busy && queuedFile) {
+            const file = queuedFile;
+            queuedFile = null;
+            openFile(file);
+        }
+    }
+
     async function runDemo() {
         state.busy = true;
         document.body.classList.add("demonstrating");
-        showStatus("demonstration");
+        showStatus("demonstration (Escape stops it)");
         program.trace(1);
         try {
             await program.demo();
@@ -244,20 +353,21 @@ self.onmessage = async (event) => {
             state.trace = program.traceText().split("\n").filter((line) => line)
                 .map((line) => line.replace(/^caption -?\d+ -?\d+ /, "caption "));
             program.trace(0);
+            program.skipPauses(false);
+            // It ends on the first view.
+            history = [];
             state.busy = false;
             document.body.classList.remove("demonstrating");
             showStatus();
-            while (waiting.length > 0 && !state.busy) {
-                waiting.shift()();
-            }
+            afterBusy();
         }
     }
 
-    // Now, or after the demonstration.
+    // Now, or after the demonstration or the file being opened.
     function whenFree(action) {
-        if (document.body.classList.contains("demonstrating")) {
+        if (state.busy) {
             waiting.push(action);
-        } else if (!state.busy) {
+        } else {
             action();
         }
     }
@@ -284,6 +394,9 @@ self.onmessage = async (event) => {
             default:
                 whenFree(() => {
                     program.command(number);
+                    if (number === commands.reset) {
+                        history = [];
+                    }
                     showStatus();
                 });
                 break;
@@ -293,6 +406,9 @@ self.onmessage = async (event) => {
     // The menu bar: the mouse opens a menu and chooses an item; the keyboard moves along the bar
     // with the arrows, opens a menu with Enter, Space or Down, moves in it with Up and Down,
     // chooses with Enter or Space and closes with Escape.
+    // Closes the open menu, if one is: whether one was.
+    let closeMenus = () => false;
+
     function setUpMenus() {
         const bar = document.querySelector("[role=menubar]");
         const tops = [...bar.querySelectorAll(":scope > li > button")];
@@ -300,6 +416,11 @@ self.onmessage = async (event) => {
         const itemsOf = (menu) => [...menu.querySelectorAll("[role=menuitem]")];
         let open = null;
         tops.forEach((top, i) => top.tabIndex = i === 0 ? 0 : -1);
+        closeMenus = () => {
+            const was = open !== null;
+            close(false);
+            return was;
+        };
 
         function close(focusTop) {
             if (!open) {
@@ -427,17 +548,61 @@ self.onmessage = async (event) => {
         });
     }
 
+    // The frame is the canvas's CSS size times the device pixel ratio, in whole device pixels, so
+    // that it is morvane-render --size N's picture for that N; a view.html made with --size keeps
+    // its N and is shown as large as it fits.
+    let fixedSize = 0;
+    let frameSize = 750;
+    let pendingFit = false;
+    function room() {
+        const main = document.querySelector("main");
+        return Math.max(1, Math.floor(Math.min(main.clientWidth, main.clientHeight)));
+    }
+    function wantedSize() {
+        return fixedSize || Math.max(1, Math.min(16384, Math.floor(room() * (window.devicePixelRatio || 1))));
+    }
+    function fitCanvas() {
+        const size = wantedSize();
+        canvas.style.width = canvas.style.height = Math.min(size / (window.devicePixelRatio || 1), room()) + "px";
+        if (size === frameSize || !program) {
+            return;
+        }
+        if (state.busy) {
+            pendingFit = true;
+            return;
+        }
+        pendingFit = false;
+        if (program.resize(size) === 0) {
+            frameSize = size;
+        }
+    }
+
     function setUpCanvas() {
-        // Every press is one step, wherever it is; the browser's own menu never shows.
-        canvas.addEventListener("contextmenu", (event) => event.preventDefault());
-        canvas.addEventListener("mousedown", (event) => {
-            if (event.button !== 0 && event.button !== 2) {
-                return;
-            }
-            event.preventDefault();
-            const kind = event.button === 0 ? 0 : 1;
-            whenFree(() => program.click(kind));
+        morvaneInput({
+            canvas,
+            click,
+            turn,
+            hover: () => {},
+            // The click that closes an open menu does nothing else, as a Windows menu swallows it.
+            swallowed: (event) => {
+                if (!closeMenus()) {
+                    return false;
+                }
+                event.preventDefault();
+                return true;
+            },
         });
+        new ResizeObserver(() => fitCanvas()).observe(document.querySelector("main"));
+        window.addEventListener("resize", () => fitCanvas());
+        // Escape stops the demonstration: its remaining frames follow without their pauses.
+        document.addEventListener("keydown", (event) => {
+            if (event.key === "Escape" && document.body.classList.contains("demonstrating") &&
+                !document.querySelector("dialog[open]")) {
+                program.skipPauses(true);
+                showStatus("stopping the demonstration");
+            }
+        });
+        colourChoice.addEventListener("change", () => whenFree(recolour));
         chooser.addEventListener("change", () => chooser.files.length > 0 && openFile(chooser.files[0]));
         const body = document.body;
         body.addEventListener("dragover", (event) => {
@@ -455,16 +620,37 @@ self.onmessage = async (event) => {
         });
     }
 
+    // The surface drawn anew in the colours chosen, the same steps replayed on it.
+    function recolour() {
+        if (program.colour(colourChoice.value) !== 0 || !reopen) {
+            return;
+        }
+        const operation = program.operation();
+        const message = reopen();
+        if (message) {
+            showError(message);
+            return;
+        }
+        for (const { command, clicks } of history) {
+            program.step(command, clicks);
+        }
+        if (operation) {
+            program.command(operation);
+        }
+        showStatus();
+    }
+
     // The surface the page carries: the one view.html was made with, at the view after its steps,
     // else the bundled sample.
     async function openCarried() {
         const block = document.getElementById("morvane-surface");
         if (!block) {
-            const message = program.openSample();
+            reopen = () => program.openSample();
+            const message = reopen();
             if (message) {
                 throw new Error(message);
             }
-            fileName = "surf40.dat";
+            showName("surf40.dat");
             return;
         }
         let bytes = blockBytes(block.textContent);
@@ -473,21 +659,38 @@ self.onmessage = async (event) => {
         if (block.dataset.encoding === "deflate") {
             bytes = await inflate(bytes);
         }
-        const message = program.openBinary(bytes, block.dataset.colour || "green");
+        const colour = block.dataset.colour || "green";
+        if (program.colour(colour) === 0) {
+            colourChoice.value = colour;
+        }
+        reopen = () => program.openBinary(bytes);
+        const message = reopen();
         if (message) {
             throw new Error(message);
         }
         for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
             const [command, clicks] = step.split(":").map(Number);
+            if (command === commands.reset) {
+                history = [];
+            } else {
+                noteStep(command, clicks);
+            }
             program.step(command, clicks);
         }
+        let name = block.dataset.name || "";
+        try {
+            name = decodeURIComponent(name);
+        } catch {
+            // Not UTF-8: shown as the writer encoded it.
+        }
+        showName(name);
     }
 
     async function start() {
         setUpMenus();
         setUpCanvas();
         const block = document.getElementById("morvane-surface");
-        const size = block ? Number(block.dataset.size) || 750 : 750;
+        fixedSize = block && Number(block.dataset.size) !== 750 ? Number(block.dataset.size) || 0 : 0;
         const wasmBlock = document.getElementById("morvane-wasm");
         const options = {};
         if (wasmBlock) {
@@ -515,9 +718,12 @@ self.onmessage = async (event) => {
         program = makeProgram(module);
         // The program's heap, for the page's benchmark.
         state.heapBytes = () => module.HEAPU8.length;
+        const size = wantedSize();
         if (size !== 750 && program.frame(size) !== 0) {
             throw new Error("the frame cannot be " + size + " pixels wide");
         }
+        frameSize = size;
+        fitCanvas();
         await openCarried();
         state.firstFrameAt = performance.now();
         showStatus();

@@ -8,18 +8,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "writers/AtomicFile.h"
-
-#ifndef MORVANE_INSTALLED_VIEWER_PAGE
-#define MORVANE_INSTALLED_VIEWER_PAGE "/usr/share/morvane/viewer.html"
-#endif
-#ifndef MORVANE_BUILD_VIEWER_PAGE
-#define MORVANE_BUILD_VIEWER_PAGE ""
-#endif
 
 namespace morvane::writers {
 
@@ -63,6 +57,11 @@ std::string stepsText(const std::vector<ViewStep>& steps) {
 
 }  // namespace
 
+std::string installedViewerPage(const std::string& programPath) {
+    const std::filesystem::path folder = std::filesystem::path(programPath).lexically_normal().parent_path();
+    return (folder.parent_path() / "share" / "morvane" / "viewer.html").string();
+}
+
 Error findViewerPage(std::string& path) {
     if (const char* asked = std::getenv("MORVANE_VIEWER_PAGE"); asked != nullptr && asked[0] != '\0') {
         if (!isRegularFile(asked)) {
@@ -72,17 +71,37 @@ Error findViewerPage(std::string& path) {
         path = asked;
         return Error{};
     }
-    for (const char* candidate : {MORVANE_INSTALLED_VIEWER_PAGE, MORVANE_BUILD_VIEWER_PAGE}) {
-        if (isRegularFile(candidate)) {
-            path = candidate;
-            return Error{};
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed) {
+        return Error("the viewer page cannot be found: the program's own path is unknown (" +
+                     failed.message() + "); name the page with MORVANE_VIEWER_PAGE");
+    }
+    const std::string installed = installedViewerPage(program.string());
+    if (isRegularFile(installed.c_str())) {
+        path = installed;
+        return Error{};
+    }
+    return Error("the viewer page is not built: " + installed +
+                 " is not there; build it with 'cmake --preset web && cmake --build --preset web' or name "
+                 "one with MORVANE_VIEWER_PAGE");
+}
+
+std::string percentEncoded(std::string_view name) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            byte == '.' || byte == '-' || byte == '_') {
+            text += c;
+        } else {
+            text += '%';
+            text += hex[byte >> 4];
+            text += hex[byte & 0xF];
         }
     }
-    return Error(
-        std::string("the viewer page is not built: neither ") + MORVANE_INSTALLED_VIEWER_PAGE +
-        (std::strlen(MORVANE_BUILD_VIEWER_PAGE) > 0 ? std::string(" nor ") + MORVANE_BUILD_VIEWER_PAGE : "") +
-        " is there; build it with 'cmake --preset web && cmake --build --preset web' or name one with "
-        "MORVANE_VIEWER_PAGE");
+    return text;
 }
 
 std::string pageBytes(const unsigned char* data, std::size_t size) {
@@ -152,7 +171,7 @@ Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std:
     std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-size=\"" +
                         std::to_string(page.size) + "\" data-colour=\"" + page.colour + "\" data-steps=\"" +
                         stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") +
-                        "\">";
+                        "\" data-name=\"" + percentEncoded(page.name) + "\">";
     const std::string text = pageBytes(bytes.data(), bytes.size());
     bytes = {};
     document.clear();

@@ -29,12 +29,23 @@ struct ViewPage {
     std::int32_t size = 750;
     std::string colour = "green";
     std::vector<ViewStep> steps;
+    // The input's file name, which the page's title and status line show; empty for none.
+    std::string name;
 };
 
-// Where the page the surface goes into is: MORVANE_VIEWER_PAGE when set, else the installed
-// page, else the one of the web build in this source tree. Fails, saying how to build it, when
-// none is there.
+// A name as an HTML attribute carries it whatever its bytes: every byte but ASCII letters, digits,
+// '.', '-' and '_' as %XX, which the page decodes as UTF-8 (decodeURIComponent).
+std::string percentEncoded(std::string_view name);
+
+// Where the page the surface goes into is: MORVANE_VIEWER_PAGE when set, else the page installed
+// with the program (installedViewerPage of the running program's path). Fails, saying how to build
+// it, when none is there.
 Error findViewerPage(std::string& path);
+
+// The page beside a program at `programPath` as the install lays them out: PREFIX/bin/NAME's page
+// is PREFIX/share/morvane/viewer.html. A build folder links its own page there, so the same rule
+// finds the web build's page for a program run from the build tree.
+std::string installedViewerPage(const std::string& programPath);
 
 // The page's text of some bytes, which an HTML file declared windows-1252 carries unchanged in a
 // script element: every byte is one character, except the four the HTML parser would change or end

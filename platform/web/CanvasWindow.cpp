@@ -20,6 +20,11 @@ std::vector<std::uint32_t>& shownPixels() {
     return pixels;
 }
 
+bool& skipping() {
+    static bool skip = false;
+    return skip;
+}
+
 std::string*& traceLines() {
     static std::string* lines = nullptr;
     return lines;
@@ -123,7 +128,11 @@ void pause(Window& window, std::uint32_t milliseconds) {
         *lines += "pause " + std::to_string(milliseconds) + "\n";
     }
     showFrame(window);
-    emscripten_sleep(milliseconds);
+    emscripten_sleep(skipping() ? 0 : milliseconds);
+}
+
+void skipPauses(bool on) {
+    skipping() = on;
 }
 
 }  // namespace morvane::platform

@@ -22,4 +22,8 @@ void showFrame(Window& window);
 // TEXT", "pause MILLISECONDS"), for the page's tests of the demonstration.
 void traceTo(std::string* lines);
 
+// While on, each pause shows its frame and hands the page its event loop back without waiting: the
+// page's way to stop the demonstration at once (its remaining frames follow without delay).
+void skipPauses(bool on);
+
 }  // namespace morvane::platform

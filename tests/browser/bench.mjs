@@ -63,7 +63,8 @@ try {
         const times = [];
         for (let i = 0; i < 3; ++i) {
             const start = performance.now();
-            canvas.dispatchEvent(new MouseEvent("mousedown", { button: i % 2 === 0 ? 2 : 0, bubbles: true, cancelable: true }));
+            // A key steps at once, as the right (+) and left (-) buttons do; the frame is the canvas's.
+            canvas.dispatchEvent(new KeyboardEvent("keydown", { key: i % 2 === 0 ? "+" : "-", bubbles: true, cancelable: true }));
             times.push(performance.now() - start);
             await new Promise((resolve) => setTimeout(resolve, 0));
         }

@@ -164,11 +164,15 @@ export function compareFrames(canvas, reference, near) {
 
 // The canvas against morvane-render's PNG of the same surface and steps.
 // nearSurface: the surface data file of the grid as drawn, for inputs morvane-golden does not read.
+// The picture is drawn at the canvas's size (the page fits its frame to the window); the fills
+// near a whole pixel are known at the view's own size only, so elsewhere every pixel must match.
 export async function expectSameAsRender(assert, page, folder, surface, steps, extra = [], nearSurface = surface) {
     const png = join(folder, `reference-${Math.random().toString(36).slice(2)}.png`);
-    renderOrThrow([surface, "-o", png, ...steps.flatMap((s) => s === "reset" ? ["--reset"] : ["--step", s]), ...extra]);
-    const result = compareFrames(await canvasPixels(page), await pngPixels(page, png),
-        () => nearFills(nearSurface, steps.slice(steps.lastIndexOf("reset") + 1)));
+    const canvas = await canvasPixels(page);
+    const size = extra.includes("--size") ? [] : ["--size", String(canvas.width)];
+    renderOrThrow([surface, "-o", png, ...steps.flatMap((s) => s === "reset" ? ["--reset"] : ["--step", s]), ...size, ...extra]);
+    const result = compareFrames(canvas, await pngPixels(page, png),
+        () => canvas.width === 750 ? nearFills(nearSurface, steps.slice(steps.lastIndexOf("reset") + 1)) : []);
     assert.equal(result.unexplained, 0, `${surface} after ${steps.join(" ") || "no step"}: ${result.text}`);
     if (process.env.MORVANE_BROWSER_REPORT) {
         console.log(`# pixels: ${surface.split("/").pop()} after ${steps.join(" ") || "no step"}: ${result.text}`);

@@ -4,14 +4,15 @@
 #   install-test.sh prefix|deb|zip BUILD_DIR WORK_DIR
 #
 #   prefix  cmake --install into WORK_DIR/prefix; the command, its gzipped man page, the copyright
-#           file and the samples are there, and the installed command, found on the PATH, draws a
-#           sample
-#   deb     cpack makes the .deb; unpacked, it holds the same, declares its libraries, and its
-#           command runs (script/test's lintian suite judges the package itself)
+#           file, the samples and the viewer page are there, and the installed command, found on the
+#           PATH, draws a sample and writes a view.html from a folder of its own
+#   deb     cpack makes the .deb; unpacked, it holds the same, declares its libraries, its command
+#           runs, and nothing in it names the build machine's folders (script/test's lintian suite judges the package itself)
 #   zip     cpack makes the Windows .zip: the stripped morvane.exe, the samples, and README.txt,
 #           LICENSE.txt and NOTICES.txt with CRLF line ends
 set -euo pipefail
 kind=$1 build=$2 work=$3
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -24,6 +25,11 @@ expect() {  # DESCRIPTION COMMAND...
 crlf_only() { [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ]; }
 no_debug_sections() { ! i686-w64-mingw32-objdump -h "$1" | grep -q '\.debug_'; }
 man_page_gzipped() { gzip -dc "$1" | grep -q '^\.TH MORVANE-RENDER 1'; }
+is_view_page() { grep -q 'id="morvane-surface"' "$1" && grep -q 'id="morvane-program"' "$1"; }
+# No file of the tree holds the path of the source or build folder (a compiled-in search path).
+names_no_build_folder() {
+  ! grep -rlaF -e "$source_dir" -e "$(cd "$build" && pwd)" "$1"
+}
 is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
 
 # The installed tree under ROOT (a prefix, or the unpacked package's /usr).
@@ -45,6 +51,15 @@ check_tree() {
   else
     expect "the installed morvane-render runs" false
   fi
+  expect "share/morvane/viewer.html" test -s "$root/share/morvane/viewer.html"
+  # The page found beside the installed program, from a folder that has nothing of the tree.
+  mkdir -p elsewhere
+  if (cd elsewhere && env -u MORVANE_VIEWER_PAGE PATH="$root/bin:$PATH" morvane-render \
+    "$root/share/morvane/surf40.dat" -o view.html --step Zoom=2); then
+    expect "the installed morvane-render writes view.html with the installed page" is_view_page elsewhere/view.html
+  else
+    expect "the installed morvane-render writes view.html" false
+  fi
 }
 
 case $kind in
@@ -58,6 +73,7 @@ case $kind in
     echo "package: $(basename "$deb")"
     dpkg-deb -x "$deb" root
     check_tree "$work/root/usr"
+    expect "nothing in the package names the build machine's folders" names_no_build_folder "$work/root"
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     expect "it depends on zlib, which compresses its PNG pictures" grep -q zlib1g <<<"$depends"

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace morvane::writers {
 namespace {
@@ -77,7 +78,7 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
         {"no heights: the light alone, whose doubles share bytes", gridOf(0, 0, {}), true},
     };
     for (const auto& c : cases) {
-        const ViewPage page{&c.grid, {-0.8, 1, 1.0 / 3}, 750, "green", {}};
+        const ViewPage page{&c.grid, {-0.8, 1, 1.0 / 3}, 750, "green", {}, {}};
         std::vector<unsigned char> bytes;
         bool deflated = !c.deflated;
         ASSERT_FALSE(surfaceBytes(page, bytes, deflated)) << c.what;
@@ -109,7 +110,7 @@ TEST(ViewPageWriter, AGridBeyondThePagesHeapIsRefused) {
     grid::HeightGrid grid;
     grid.rows = 20000;
     grid.cols = 20000;
-    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}};
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}};
     std::vector<unsigned char> bytes;
     bool deflated = false;
     const Error error = surfaceBytes(page, bytes, deflated);
@@ -122,7 +123,7 @@ TEST(ViewPageWriter, AGridBeyondThePagesHeapIsRefused) {
 // a template without the marker, or with two, is refused.
 TEST(ViewPageWriter, TheDocumentPutsTheSurfaceAtTheMarker) {
     const grid::HeightGrid grid = gridOf(2, 3, {1, 2, 3, 4, 5, 6});
-    const ViewPage page{&grid, {0, 1, 0}, 1000, "terrain", {{40020, 3}, {40023, 0}, {501, -2}}};
+    const ViewPage page{&grid, {0, 1, 0}, 1000, "terrain", {{40020, 3}, {40023, 0}, {501, -2}}, {}};
     std::string document;
     ASSERT_FALSE(viewPageDocument("<body>A<!--morvane-surface-->B</body>", page, document));
     EXPECT_EQ(document.rfind("<body>A<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" "
@@ -148,7 +149,7 @@ TEST(ViewPageWriter, TheTemplateNamedByTheEnvironment) {
     const std::string templatePath = (folder / "viewer.html").string();
     std::ofstream(templatePath) << "<html><!--morvane-surface--></html>";
     const grid::HeightGrid grid = gridOf(2, 2, {1, 2, 3, 4});
-    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}};
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}};
     const std::string output = (folder / "view.html").string();
 
     setenv("MORVANE_VIEWER_PAGE", templatePath.c_str(), 1);
@@ -168,4 +169,40 @@ TEST(ViewPageWriter, TheTemplateNamedByTheEnvironment) {
 }
 
 }  // namespace
+// The page is found beside the program as the install lays them out, whatever the prefix, and a
+// program reached through dots or doubled slashes finds the same page.
+TEST(ViewPageWriter, ThePageBesideTheProgram) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/morvane-render", "/usr/share/morvane/viewer.html"},
+        {"/home/ann/.local/bin/morvane-render", "/home/ann/.local/share/morvane/viewer.html"},
+        {"/opt/m//bin/./morvane-render", "/opt/m/share/morvane/viewer.html"},
+        {"/work/build/native/cli/morvane-render", "/work/build/native/share/morvane/viewer.html"},
+        {"/morvane-render", "/share/morvane/viewer.html"},
+    };
+    for (const auto& [program, page] : cases) {
+        EXPECT_EQ(installedViewerPage(program), page) << program;
+    }
+}
+
+// The file name goes into an attribute whatever its bytes: quotes, '<', '&', spaces, control
+// characters and UTF-8 come out as %XX, which the page decodes back.
+TEST(ViewPageWriter, TheNameIsCarriedPercentEncoded) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"surf40.dat", "surf40.dat"},
+        {"a b\"<c>&d'.csv", "a%20b%22%3Cc%3E%26d%27.csv"},
+        {"line\nbreak\x1b.txt", "line%0Abreak%1B.txt"},
+        {"h\xC3\xB6he.dat", "h%C3%B6he.dat"},
+        {"", ""},
+    };
+    for (const auto& [name, encoded] : cases) {
+        EXPECT_EQ(percentEncoded(name), encoded) << name;
+    }
+    const grid::HeightGrid grid = gridOf(2, 2, {1, 2, 3, 4});
+    ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}};
+    page.name = "x\"y.dat";
+    std::string document;
+    ASSERT_FALSE(viewPageDocument("<!--morvane-surface-->", page, document));
+    EXPECT_NE(document.find(" data-name=\"x%22y.dat\">"), std::string::npos) << document.substr(0, 200);
+}
+
 }  // namespace morvane::writers
