@@ -22,6 +22,9 @@ struct ReadSettings {
     // Rasters are read by a helper process, shut in and under limits (see RasterSandbox.h); the
     // command always asks for it, and only a program that runs runRasterChild first can.
     bool rasterInChild = false;
+    // The raster's companions were checked already, as they are held open (the helper does so
+    // before it is shut in): the raster reader does not list its folder again.
+    bool companionsChecked = false;
 };
 
 }  // namespace morvane::readers
