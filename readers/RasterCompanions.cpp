@@ -1,11 +1,16 @@
 #include "readers/RasterCompanions.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
+#include <climits>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 namespace morvane::readers {
 
@@ -22,20 +27,49 @@ std::string lowered(std::string text) {
     return text;
 }
 
-bool isCompanionName(const std::string& name, const std::string& stem) {
-    const std::string lower = lowered(name);
-    return lower.size() > stem.size() && lower.starts_with(stem) &&
-           (lower[stem.size()] == '.' || lower[stem.size()] == '_');
-}
+struct Ending {
+    const char* text;
+    bool small;  // a text companion, of a few kilobytes at most
+};
 
-bool isTextCompanion(const std::string& name) {
-    const std::string lower = lowered(name);
-    for (const char* end : {".prj", ".xml", ".txt", ".rpb", ".imd", ".hdr", ".wld", ".tfw", ".aux"}) {
-        if (lower.ends_with(end)) {
-            return true;
-        }
+// What GDAL looks for after the raster's whole name: overviews and masks, GDAL's own auxiliary
+// metadata (also of those), an Imagine .aux.
+constexpr Ending afterName[] = {{".ovr", false},        {".msk", false},     {".aux", true},
+                                {".aux.xml", true},     {".ovr.msk", false}, {".ovr.aux.xml", true},
+                                {".msk.aux.xml", true}, {".ovr.ovr", false}};
+
+// What it looks for in place of the raster's extension: an Imagine .aux, overviews and spill file
+// of an .img, the projection, world files, a MapInfo .tab, and the satellite metadata its readers
+// take (DigitalGlobe, GeoEye, OrbView, RapidEye, Kompsat, EROS, Landsat).
+constexpr Ending afterStem[] = {
+    {".aux", true},          {".rrd", false},         {".ige", false},         {".prj", true},
+    {".wld", true},          {".tab", true},          {".imd", true},          {".rpb", true},
+    {"_rpc.txt", true},      {".xml", true},          {".pvl", true},          {".txt", true},
+    {"_metadata.txt", true}, {"_metadata.pvl", true}, {"_metadata.xml", true}, {".pass", true},
+    {"_mtl.txt", true},
+};
+
+// The input's companions by their names in lower case; whether each is a small text.
+std::unordered_map<std::string, bool> companionNames(const std::string& leaf) {
+    const std::string name = lowered(leaf);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = stem.size() < name.size() ? name.substr(dot + 1) : "";
+    std::unordered_map<std::string, bool> names;
+    for (const Ending& ending : afterName) {
+        names.emplace(name + ending.text, ending.small);
     }
-    return false;
+    for (const Ending& ending : afterStem) {
+        names.emplace(stem + ending.text, ending.small);
+    }
+    // A world file's extension: the raster's first and last letters and a 'w' (.tfw), or the
+    // whole extension and a 'w' (.tifw).
+    if (!extension.empty()) {
+        names.emplace(stem + "." + extension.front() + extension.back() + "w", true);
+        names.emplace(stem + "." + extension + "w", true);
+    }
+    names.erase(name);
+    return names;
 }
 
 const char* kindOf(mode_t mode) {
@@ -48,71 +82,178 @@ const char* kindOf(mode_t mode) {
     return "a device";
 }
 
-}  // namespace
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
-Error checkRasterCompanions(const std::string& input) {
-    const fs::path path(input);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string own = path.filename().string();
-    const std::string stem = lowered(path.stem().string());
-    std::error_code failed;
-    fs::directory_iterator entries(folder, failed);
-    if (failed) {
-        return Error{};  // a folder that cannot be listed cannot be read from either
+// What the descriptor's /proc entry says the file open is: its path when it was opened.
+std::string openPath(int fd) {
+    char path[PATH_MAX];
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = readlink(entry.c_str(), path, sizeof path);
+    return size > 0 && static_cast<std::size_t>(size) < sizeof path
+               ? std::string(path, static_cast<std::size_t>(size))
+               : std::string();
+}
+
+// Whether the file open as `fd` (`info`) has a name of its own in the folder open as `folder`:
+// `name` itself when it is no link, or the last part of the path the file was opened at.
+bool inFolder(int folder, int fd, const std::string& name, const struct stat& info) {
+    struct stat here {};
+    if (fstatat(folder, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(here, info)) {
+        return true;
     }
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (name == own || !isCompanionName(name, stem)) {
-            continue;
+    const std::string path = openPath(fd);
+    const std::size_t slash = path.rfind('/');
+    const std::string leaf = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+    return !leaf.empty() && fstatat(folder, leaf.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(here, info);
+}
+
+std::string linkText(int folder, const std::string& name) {
+    char target[PATH_MAX];
+    const ssize_t size = readlinkat(folder, name.c_str(), target, sizeof target);
+    return size > 0 && static_cast<std::size_t>(size) < sizeof target
+               ? std::string(target, static_cast<std::size_t>(size))
+               : std::string();
+}
+
+// The folder, open to be listed when it may be, else only to stand for it.
+int openFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The names in the folder open as `folder`, listed once through a descriptor of its own.
+std::vector<std::string> namesIn(int folder) {
+    std::vector<std::string> names;
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
         }
-        struct stat link {};
-        struct stat info {};
-        if (lstat(entry.path().c_str(), &link) != 0 || stat(entry.path().c_str(), &info) != 0) {
-            continue;  // gone, or a link to nothing: GDAL cannot open it either
-        }
-        const std::string shown = (folder / name).string();
-        const std::string linked = S_ISLNK(link.st_mode) ? "a link to " : "";
-        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-            return Error("cannot read '" + input + "': its companion '" + shown + "' is " + linked +
-                         kindOf(info.st_mode) + ", not a regular file");
-        }
-        if (S_ISREG(info.st_mode) && isTextCompanion(name) && info.st_size > textCompanionBytes) {
-            return Error("cannot read '" + input + "': its companion '" + shown + "' is " + linked +
-                         "a file of " + std::to_string(info.st_size) +
-                         " bytes, more than any real one (at most " + std::to_string(textCompanionBytes) +
-                         ")");
-        }
+        return names;
+    }
+    while (const struct dirent* entry = readdir(entries)) {
+        names.emplace_back(entry->d_name);
+    }
+    closedir(entries);
+    return names;
+}
+
+// Fails when the companion open as `companion.fd` (`info`) is not read: no regular file, one
+// outside the folder open as `folder`, or a text larger than any real one.
+Error checkOpen(const std::string& input, int folder, const Companion& companion, const struct stat& info,
+                bool small) {
+    const std::string name = fs::path(companion.name).filename().string();
+    struct stat link {};
+    const bool linked =
+        fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+    const std::string what = linked ? "a link to " : "";
+    const std::string start = "cannot read '" + input + "': its companion '" + companion.name + "' is ";
+    if (!S_ISREG(info.st_mode)) {
+        return Error(start + what + kindOf(info.st_mode) + ", not a regular file");
+    }
+    if (!inFolder(folder, companion.fd, name, info)) {
+        return Error(start + "a link to '" + linkText(folder, name) +
+                     "', outside its folder; only files in the input's own folder are read");
+    }
+    if (small && info.st_size > textCompanionBytes) {
+        return Error(start + what + "a file of " + std::to_string(info.st_size) +
+                     " bytes, more than any real one (at most " + std::to_string(textCompanionBytes) + ")");
     }
     return Error{};
 }
 
-std::vector<std::string> rasterCompanions(const std::string& input) {
+}  // namespace
+
+void RasterCompanions::close() {
+    for (const Companion& companion : files_) {
+        ::close(companion.fd);
+    }
+    files_.clear();
+    if (folder_ >= 0) {
+        ::close(folder_);
+    }
+    folder_ = -1;
+}
+
+Error RasterCompanions::open(const std::string& input, int inputFd) {
+    close();
     const fs::path path(input);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const std::string own = path.filename().string();
-    const std::string stem = lowered(path.stem().string());
-    std::vector<std::string> companions;
-    std::error_code failed;
-    for (fs::directory_iterator entries(folder, failed), end; !failed && entries != end;
-         entries.increment(failed)) {
-        const std::string name = entries->path().filename().string();
-        struct stat info {};
-        if (name != own && isCompanionName(name, stem) && stat(entries->path().c_str(), &info) == 0 &&
-            S_ISREG(info.st_mode)) {
-            companions.push_back((folder / name).string());
-        }
+    folder_ = openFolder(folder.string());
+    if (folder_ < 0) {
+        return Error{};  // a folder that cannot be opened cannot be read from either
     }
-    return companions;
+    struct stat opened {};
+    struct stat named {};
+    if (inputFd >= 0 && (fstat(inputFd, &opened) != 0 || fstatat(folder_, own.c_str(), &named, 0) != 0 ||
+                         !sameFile(opened, named))) {
+        return checkSameFile(input, -1);
+    }
+    const std::unordered_map<std::string, bool> wanted = companionNames(own);
+    for (const std::string& name : namesIn(folder_)) {
+        const auto found = wanted.find(lowered(name));
+        if (found == wanted.end()) {
+            continue;
+        }
+        // Opened first, without reading (a FIFO or device is not opened for real), and only what
+        // is open is checked: a name swapped after this changes nothing held here.
+        const int fd = openat(folder_, name.c_str(), O_PATH | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            continue;  // gone, a link to nothing, or a folder: GDAL cannot read it either
+        }
+        const Companion companion{(folder / name).string(), fd, static_cast<std::int64_t>(info.st_size)};
+        if (Error unfit = checkOpen(input, folder_, companion, info, found->second)) {
+            ::close(fd);
+            return unfit;
+        }
+        files_.push_back(companion);
+    }
+    return Error{};
+}
+
+Error checkRasterCompanions(const std::string& input) {
+    RasterCompanions companions;
+    return companions.open(input);
 }
 
 Error checkSameFile(const std::string& input, int fd) {
     struct stat opened {};
     struct stat named {};
-    if (fstat(fd, &opened) != 0 || stat(input.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino) {
+    if (fd < 0 || fstat(fd, &opened) != 0 || stat(input.c_str(), &named) != 0 || !sameFile(opened, named)) {
         return Error("cannot read '" + input + "': the file was replaced while it was being opened");
     }
     return Error{};
+}
+
+bool namesDescriptor(const std::string& name) {
+    fs::path path(name);
+    // A descriptor's entry in /proc, or a link (/dev/stdin, /dev/fd) that leads to one.
+    for (int links = 0; links < 8; ++links) {
+        std::error_code failed;
+        const fs::path folder =
+            fs::canonical(path.has_parent_path() ? path.parent_path() : fs::path("."), failed);
+        if (failed) {
+            return false;
+        }
+        if (folder.filename() == "fd" && folder.string().starts_with("/proc/")) {
+            return true;
+        }
+        const fs::path target = fs::read_symlink(path, failed);
+        if (failed) {
+            return false;
+        }
+        path = target.is_absolute() ? target : folder / target;
+    }
+    return false;
 }
 
 }  // namespace morvane::readers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,18 +8,53 @@
 
 namespace morvane::readers {
 
-// Checks, before GDAL looks into the raster's folder, every file there that GDAL may open beside
-// the raster: each name that starts with the raster's stem followed by '.' or '_' (t.tif.ovr,
-// t.aux, t.aux.xml, t_rpc.txt, a.prj, the .rrd or .ige of an .img), in any case. Fails when one is
-// a FIFO, a device or a socket, or links to one (GDAL would wait on it or read it without end),
-// or when a small text companion (.prj, .aux.xml, ...) is larger than any real one.
-Error checkRasterCompanions(const std::string& input);
+// A file GDAL may open beside a raster, held open (O_PATH, nothing read) once it was checked:
+// a regular file in the raster's own folder.
+struct Companion {
+    std::string name;  // as a path from the input's folder, for messages
+    int fd = -1;
+    std::int64_t size = 0;
+};
 
-// The regular files (or links to them) among those companions, as paths from the input's folder.
-std::vector<std::string> rasterCompanions(const std::string& input);
+// The files GDAL would open for a raster beside it, by GDAL's own names for them (t.tif.ovr,
+// t.tif.msk, t.tif.aux.xml, t.aux, t.tfw, t.prj, t_rpc.txt, t.rpb, the .rrd or .ige of an .img,
+// ...), in any case; other files that only share the stem are not its companions. The folder is
+// listed once and each companion found there is opened first, then what is open is checked, so a
+// name swapped meanwhile changes nothing: only the descriptors held here were checked.
+class RasterCompanions {
+public:
+    RasterCompanions() = default;
+    ~RasterCompanions() { close(); }
+    RasterCompanions(const RasterCompanions&) = delete;
+    RasterCompanions& operator=(const RasterCompanions&) = delete;
+
+    // Fails when a companion is a FIFO, a device or a socket, or links to one (GDAL would wait
+    // on it or read it without end), when it links to a file outside the input's folder, or when
+    // a small text companion (.prj, .aux.xml, ...) is larger than any real one. With `input` >= 0,
+    // fails too when the folder opened no longer holds that file under the input's name. A folder
+    // that cannot be listed has no companions (GDAL cannot find them either).
+    Error open(const std::string& input, int inputFd = -1);
+
+    // The input's folder, open for listing; -1 when it could not be opened.
+    int folder() const { return folder_; }
+    const std::vector<Companion>& files() const { return files_; }
+
+private:
+    void close();
+
+    int folder_ = -1;
+    std::vector<Companion> files_;
+};
+
+// The check of RasterCompanions::open, the descriptors closed again.
+Error checkRasterCompanions(const std::string& input);
 
 // Fails when the file now named `input` is not the file open as `fd`: the name was swapped after
 // the input was checked.
 Error checkSameFile(const std::string& input, int fd);
+
+// Whether the name stands for a descriptor of this process rather than a file of a folder
+// (/dev/fd/N, /proc/self/fd/N, /dev/stdin): it names whatever file that descriptor has open.
+bool namesDescriptor(const std::string& name);
 
 }  // namespace morvane::readers

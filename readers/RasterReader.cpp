@@ -820,7 +820,7 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     }
     const GdalLibrary& library = gdal();
     const std::string name = input.name();
-    if (const Error error = checkRasterCompanions(name)) {
+    if (const Error error = settings.companionsChecked ? Error{} : checkRasterCompanions(name)) {
         return error;
     }
     std::string path = localPath(name);

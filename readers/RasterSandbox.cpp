@@ -224,15 +224,35 @@ std::int64_t gridPointsFor(const ReadSettings& settings) {
 // The helper's CPU time, from the most cells the input and its companions can declare.
 double cpuSecondsFor(const InputFile& input) {
     std::int64_t bytes = input.size();
-    for (const std::string& companion : rasterCompanions(input.name())) {
-        std::error_code unknown;
-        const std::uintmax_t size = fs::file_size(companion, unknown);
-        bytes +=
-            unknown ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(size, std::uintmax_t{1} << 50));
+    RasterCompanions companions;
+    // Those of a file that checks out; a refused one is refused by the helper, before it reads.
+    if (!namesDescriptor(input.name()) && !companions.open(input.name())) {
+        for (const Companion& companion : companions.files()) {
+            bytes += std::min(companion.size, std::int64_t{1} << 50);
+        }
     }
     const std::int64_t cells =
         std::min(maxRasterCells, std::max(ratioFreeBytes, maxCompressionRatio * bytes));
     return baseCpuSeconds + cpuSecondsPerCell * static_cast<double>(cells);
+}
+
+// What the helper said of the name it read (`read`), said of the name given.
+Error givenName(const Error& result, const std::string& read, const std::string& given,
+                const ReadSettings& settings) {
+    if (read == given) {
+        return result;
+    }
+    if (settings.companions != nullptr) {
+        std::replace(settings.companions->begin(), settings.companions->end(), read, given);
+    }
+    if (!result) {
+        return result;
+    }
+    std::string text = result.message();
+    for (std::size_t at = text.find(read); at != std::string::npos; at = text.find(read, at + given.size())) {
+        text.replace(at, read.size(), given);
+    }
+    return Error(text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -676,9 +696,10 @@ std::vector<std::string> dataFolders() {
 }
 
 // Shuts the process in with Landlock: reading the input (the very file the parent checked, held
-// open as inputFd), its companions and the data folders, listing the input's folder, nothing else;
-// no TCP, no signals to processes outside. False when the kernel has no Landlock.
-bool restrictFiles(const std::string& name, bool& tcpDenied) {
+// open as inputFd), its companions (each as it was checked, held open) and the data folders,
+// listing the input's folder, nothing else; no TCP, no signals to processes outside. False when
+// the kernel has no Landlock.
+bool restrictFiles(const RasterCompanions& companions, bool& tcpDenied) {
     const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U /* version */);
     if (abi < 1) {
         return false;
@@ -691,16 +712,10 @@ bool restrictFiles(const std::string& name, bool& tcpDenied) {
     if (ruleset.get() < 0) {
         return false;
     }
-    const fs::path path(name);
-    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    bool added = addRule(ruleset.get(), inputFd, fsReadFile) && addPathRule(ruleset.get(), folder, fsReadDir);
-    // A companion that is a link is read only where it leads into the same folder.
-    std::error_code unknown;
-    const fs::path canonicalFolder = fs::canonical(folder, unknown);
-    for (const std::string& companion : rasterCompanions(name)) {
-        if (fs::canonical(companion, unknown).parent_path() == canonicalFolder && !unknown) {
-            addPathRule(ruleset.get(), companion, fsReadFile);
-        }
+    bool added = addRule(ruleset.get(), inputFd, fsReadFile) &&
+                 (companions.folder() < 0 || addRule(ruleset.get(), companions.folder(), fsReadDir));
+    for (const Companion& companion : companions.files()) {
+        addRule(ruleset.get(), companion.fd, fsReadFile);
     }
     for (const std::string& data : dataFolders()) {
         addPathRule(ruleset.get(), data, fsReadFile | fsReadDir);
@@ -857,6 +872,9 @@ void runRasterChild() {
         std::rename(request.name.c_str(), (request.name + "-moved").c_str());
         mkfifo(request.name.c_str(), 0600);
     }
+    // The companions are opened and checked once, and only those descriptors are let through.
+    RasterCompanions beside;
+    const Error unfit = beside.open(request.name, inputFd);
     Confinement confinement;
     confinement.network = unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
     // GDAL and its drivers are loaded, and their plug-ins found, before the files are shut away.
@@ -866,7 +884,7 @@ void runRasterChild() {
         gdal().GDALAllRegister();
     }
     const std::int64_t memory = limitResources(request);
-    confinement.files = restrictFiles(request.name, confinement.tcp);
+    confinement.files = restrictFiles(beside, confinement.tcp);
     __gnu_cxx::stdio_filebuf<char> saidBuffer(saidFd, std::ios::out);
     std::ostream said(&saidBuffer);
     // Said once, as what the reading of this input may reach that it should not.
@@ -891,8 +909,13 @@ void runRasterChild() {
                                 request.showProgress,
                                 request.wantCompanions ? &companions : nullptr,
                                 request.unpack,
-                                false};
-    readAndSend(request.name, request.asked, settings, messageFd, inputFd);
+                                false,
+                                true};
+    if (unfit) {
+        sendResult(messageFd, unfit, grid::HeightGrid{}, {});
+    } else {
+        readAndSend(request.name, request.asked, settings, messageFd, inputFd);
+    }
     said.flush();
     _exit(0);
 }
@@ -906,7 +929,8 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     }
     const std::string test = testAsked();
     Request request;
-    request.name = name;
+    // A descriptor's name (/dev/fd/N, /dev/stdin) is read as the helper's copy of that descriptor.
+    request.name = namesDescriptor(name) ? "/proc/self/fd/" + std::to_string(inputFd) : name;
     request.asked = asked;
     request.maxGrid = settings.maxGrid;
     request.band = settings.band;
@@ -1015,7 +1039,7 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     if (reply.complete() && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return reply.result();
+        return givenName(reply.result(), request.name, name, settings);
     }
     grid = grid::HeightGrid{};
     if (settings.companions != nullptr) {

@@ -25,6 +25,9 @@ struct ReadSettings {
     bool rasterInChild = false;
     // When given, gets the format the input is read as, as readInput chose it.
     InputFormat* format = nullptr;
+    // The raster's companions were checked already, as they are held open (the helper does so
+    // before it is shut in): the raster reader does not list its folder again.
+    bool companionsChecked = false;
 };
 
 }  // namespace morvane::readers
