@@ -1,7 +1,6 @@
 #include "readers/RasterSandbox.h"
 
 #include <fcntl.h>
-#include <net/if.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
@@ -37,6 +36,7 @@
 #include "readers/RasterBudget.h"
 #include "readers/RasterCompanions.h"
 #include "readers/RasterReader.h"
+#include "readers/RasterTestHooks.h"
 #include "surface/Surface.h"
 
 extern char** environ;
@@ -49,9 +49,6 @@ namespace fs = std::filesystem;
 
 // The environment marker that makes the program the helper; the usage never names it.
 constexpr const char* childMarker = "MORVANE_RASTER_CHILD";
-// Makes the helper misbehave as a test asks ("segv", "allocate", "spin", "hang", "swap",
-// "interfaces", "open:PATH"); without it nothing of that runs.
-constexpr const char* testMarker = "MORVANE_TEST_RASTER_CHILD";
 
 // The helper's descriptors: the request, the message, the input the parent checked, what it says.
 constexpr int requestFd = 0;
@@ -576,11 +573,6 @@ double wallSecondsFor(double cpuSeconds) {
     return 2 * cpuSeconds + 10;
 }
 
-std::string testAsked() {
-    const char* test = std::getenv(testMarker);
-    return test != nullptr ? test : "";
-}
-
 // ---------------------------------------------------------------------------------------------
 // The helper's side.
 
@@ -747,51 +739,6 @@ std::int64_t limitResources(const Request& request) {
     return memory;
 }
 
-// What a test asks the helper to do wrong, once it is shut in; `said` takes what it reports.
-void misbehave(const std::string& test, std::ostream& said) {
-    if (test == "segv") {
-        // As a fault ends a program without a sanitizer's handler.
-        signal(SIGSEGV, SIG_DFL);
-        raise(SIGSEGV);
-    } else if (test == "allocate") {
-        // Memory taken and touched until the limit is met.
-        std::vector<std::unique_ptr<char[]>> hoard;
-        for (;;) {
-            const std::size_t chunk = std::size_t{64} << 20;
-            hoard.emplace_back(new char[chunk]);
-            std::memset(hoard.back().get(), 1, chunk);
-        }
-    } else if (test == "spin") {
-        volatile std::uint64_t turns = 0;
-        for (;;) {
-            turns = turns + 1;
-        }
-    } else if (test == "hang" || test == "wait") {
-        if (test == "wait") {
-            said << "waiting " << getpid() << std::endl;
-        }
-        for (;;) {
-            pause();
-        }
-    } else if (test == "interfaces") {
-        said << "interfaces:";
-        if (struct if_nameindex* names = if_nameindex()) {
-            for (struct if_nameindex* n = names; n->if_name != nullptr; ++n) {
-                said << " " << n->if_name;
-            }
-            if_freenameindex(names);
-        }
-        said << "\n";
-    } else if (test.starts_with("open:")) {
-        const std::string path = test.substr(5);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        said << "open " << path << ": " << (fd >= 0 ? "opened" : std::strerror(errno)) << "\n";
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-}
-
 }  // namespace
 
 void readAndSend(const std::string& name, InputFormat asked, const ReadSettings& settings, int result,
@@ -851,12 +798,8 @@ void runRasterChild() {
     }
     // Nothing of the parent's is kept but the pipes and the input.
     syscall(SYS_close_range, saidFd + 1, ~0U, 0U);
-    const std::string test = testAsked();
-    if (test == "swap") {
-        // The input replaced by a FIFO after the parent checked it.
-        std::rename(request.name.c_str(), (request.name + "-moved").c_str());
-        mkfifo(request.name.c_str(), 0600);
-    }
+    const std::string test = rasterTestAsked();
+    misbehaveBeforeShutIn(test, request.name);
     Confinement confinement;
     confinement.network = unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
     // GDAL and its drivers are loaded, and their plug-ins found, before the files are shut away.
@@ -882,7 +825,7 @@ void runRasterChild() {
     Message limit;
     limit.put(memory);
     sendFrame(messageFd, Frame::Limit, limit.bytes());
-    misbehave(test, said);
+    misbehaveShutIn(test, said, messageFd);
     std::ostringstream unwanted;
     std::vector<std::string> companions;
     const ReadSettings settings{request.maxGrid,
@@ -904,7 +847,7 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     if (input.get() == nullptr) {
         return Error("cannot read '" + name + "': it is not open");
     }
-    const std::string test = testAsked();
+    const std::string test = rasterTestAsked();
     Request request;
     request.name = name;
     request.asked = asked;
