@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +112,15 @@ public:
         }
         std::memcpy(&value, bytes_.data() + at_, sizeof value);
         at_ += sizeof value;
+        return true;
+    }
+    // A flag is one byte, 0 or 1: any other byte is no bool.
+    bool take(bool& value) {
+        std::uint8_t byte = 0;
+        if (!take(byte) || byte > 1) {
+            return false;
+        }
+        value = byte == 1;
         return true;
     }
     bool takeText(std::string& text) {
@@ -307,15 +318,18 @@ private:
         }
     }
 
+    // The frames come in one order: the memory limit once, then a failure, or the grid's facts
+    // and its heights; any other frame, or one again, breaks the protocol (so that a helper gone
+    // wrong cannot keep the tool taking frames).
     bool startFrame() {
         Reading in(header_);
         in.take(type_);
         in.take(length_);
         switch (type_) {
             case Frame::Limit:
-                return length_ == sizeof(std::int64_t);
+                return length_ == sizeof(std::int64_t) && !limitTaken_ && !gridTaken_;
             case Frame::Failure:
-                return length_ <= maxFailureBytes;
+                return length_ <= maxFailureBytes && !gridTaken_;
             case Frame::Grid:
                 return length_ <= maxGridFactsBytes && !gridTaken_;
             case Frame::Heights:
@@ -333,6 +347,7 @@ private:
         Reading in(payload_);
         switch (type_) {
             case Frame::Limit:
+                limitTaken_ = true;
                 return in.take(memoryLimit_);
             case Frame::Failure:
                 done_ = true;
@@ -343,7 +358,9 @@ private:
                 return takeGrid(in);
             case Frame::Heights:
                 done_ = true;
-                return true;
+                // A void is NaN; the reader gives no infinite height.
+                return std::none_of(grid_.heights.begin(), grid_.heights.end(),
+                                    [](double h) { return std::isinf(h); });
         }
         return false;
     }
@@ -357,20 +374,10 @@ private:
         std::uint64_t count = 0;
         if (!in.take(g.rows) || !in.take(g.cols) || !in.take(g.sourceRows) || !in.take(g.sourceCols) ||
             !in.take(g.rowFactor) || !in.take(g.colFactor) || !in.take(hasLight) || !in.take(light) ||
-            !in.take(hasGround) || !in.take(ground) || !in.take(count)) {
+            !in.take(hasGround) || !takeGround(in, ground) || !in.take(count)) {
             return false;
         }
-        const auto within = [](std::int64_t v, std::int64_t low, std::int64_t high) {
-            return v >= low && v <= high;
-        };
-        // Each count on its own first: their products then cannot overflow.
-        if (!within(g.rows, 1, maxPoints_) || !within(g.cols, 1, maxPoints_) ||
-            g.rows * g.cols > maxPoints_ || !within(g.sourceRows, g.rows, maxRasterCells) ||
-            !within(g.sourceCols, g.cols, maxRasterCells) || g.sourceRows * g.sourceCols > maxRasterCells ||
-            !within(g.rowFactor, 1, g.sourceRows) || !within(g.colFactor, 1, g.sourceCols)) {
-            return false;
-        }
-        if (settings_.maxGrid && (g.rows > settings_.maxGrid->rows || g.cols > settings_.maxGrid->cols)) {
+        if (!countsHold(g) || (hasLight && !lightHolds(light)) || (hasGround && !groundHolds(ground))) {
             return false;
         }
         std::vector<std::string> files;
@@ -387,6 +394,46 @@ private:
         return in.atEnd();
     }
 
+    // The counts within the model's and the settings' bounds, each on its own before any product
+    // of two is taken (two counts each below 2^63 can still multiply past it).
+    bool countsHold(const grid::HeightGrid& g) const {
+        const auto within = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+            return v >= low && v <= high;
+        };
+        std::int64_t sourceCells = 0;
+        if (!within(g.rows, 1, maxPoints_) || !within(g.cols, 1, maxPoints_) ||
+            !within(g.sourceRows, g.rows, maxRasterCells) || !within(g.sourceCols, g.cols, maxRasterCells) ||
+            __builtin_mul_overflow(g.sourceRows, g.sourceCols, &sourceCells)) {
+            return false;
+        }
+        if (g.rows > maxPoints_ / g.cols || sourceCells > maxRasterCells ||
+            !within(g.rowFactor, 1, g.sourceRows) || !within(g.colFactor, 1, g.sourceCols)) {
+            return false;
+        }
+        return !settings_.maxGrid || (g.rows <= settings_.maxGrid->rows && g.cols <= settings_.maxGrid->cols);
+    }
+
+    static bool lightHolds(const Point3& light) {
+        return std::isfinite(light.x) && std::isfinite(light.y) && std::isfinite(light.z);
+    }
+
+    // Units the program knows (the sizes are the reader's own, as in this process).
+    static bool groundHolds(const grid::GroundCells& ground) {
+        using Units = grid::GroundCells::Units;
+        return ground.units == Units::Unknown || ground.units == Units::Metres ||
+               ground.units == Units::Degrees;
+    }
+
+    // The ground's bytes, its flag checked to be a bool before it is taken as one.
+    static bool takeGround(Reading& in, grid::GroundCells& ground) {
+        unsigned char bytes[sizeof(grid::GroundCells)];
+        if (!in.take(bytes) || bytes[offsetof(grid::GroundCells, heightsInMetres)] > 1) {
+            return false;
+        }
+        std::memcpy(&ground, bytes, sizeof ground);
+        return true;
+    }
+
     const std::string& name_;
     const ReadSettings& settings_;
     grid::HeightGrid& grid_;
@@ -396,6 +443,7 @@ private:
     Frame type_ = Frame::Limit;
     std::uint64_t length_ = 0;
     std::uint64_t got_ = 0;
+    bool limitTaken_ = false;
     bool gridTaken_ = false;
     bool done_ = false;
     bool broken_ = false;
@@ -906,6 +954,7 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     std::vector<char> buffer(std::size_t{1} << 20);
     std::size_t saidBytes = 0;
     bool timedOut = false;
+    bool saidTooMuch = false;
     bool messageOpen = true;
     bool saidOpen = true;
     while ((messageOpen || saidOpen) && !reply.broken()) {
@@ -945,12 +994,20 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
                     settings.err->flush();
                 }
                 saidBytes += shown;
+                // More than a reading ever says: a helper gone wrong, stopped at once.
+                if (shown < static_cast<std::size_t>(n)) {
+                    if (settings.err != nullptr && (shown == 0 || buffer[shown - 1] != '\n')) {
+                        *settings.err << '\n';
+                    }
+                    saidTooMuch = true;
+                    break;
+                }
             } else if (n == 0 || errno != EINTR) {
                 saidOpen = false;
             }
         }
     }
-    if (timedOut || reply.broken() || messageOpen || saidOpen) {
+    if (timedOut || saidTooMuch || reply.broken() || messageOpen || saidOpen) {
         kill(-child, SIGKILL);
     }
     int status = 0;
@@ -964,9 +1021,10 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     if (settings.companions != nullptr) {
         settings.companions->clear();
     }
-    return Error(
-        "reading '" + name + "' stopped: " +
-        endOf(status, usage, request.cpuSeconds, reply.memoryLimit(), timedOut, wallSeconds, reply.broken()));
+    return Error("reading '" + name + "' stopped: " +
+                 (saidTooMuch ? "the reader said more than " + shownBytes(maxSaid) + " on standard error"
+                              : endOf(status, usage, request.cpuSeconds, reply.memoryLimit(), timedOut,
+                                      wallSeconds, reply.broken())));
 }
 
 }  // namespace morvane::readers

@@ -67,6 +67,8 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         // The input replaced by a FIFO after it was checked: the helper may open only the file
         // checked, and says so at once.
         {"swap", "cannot read 'a.asc': the file was replaced while it was being opened"},
+        // Frames without end: the second memory limit already breaks the order they come in.
+        {"flood", "reading 'a.asc' stopped: the reader sent a malformed result"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -83,6 +85,21 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         writeFile(folder / "a.asc", asciiGrid);
         EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"}) << c.childDoes;
     }
+}
+
+TEST_F(RenderSandbox, AHelperThatNeverStopsTalkingIsStoppedOnceItHasSaidAMegabyte) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = render("chatter");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(outcome.status, 1);
+    const std::string last =
+        "\nmorvane-render: reading 'a.asc' stopped: the reader said more than 1 MB on "
+        "standard error\n";
+    EXPECT_TRUE(outcome.err.ends_with(last))
+        << outcome.err.substr(outcome.err.size() - std::min<std::size_t>(200, outcome.err.size()));
+    EXPECT_LE(outcome.err.size(), (std::size_t{1} << 20) + last.size());
+    EXPECT_LT(seconds, 20);
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"});
 }
 
 TEST_F(RenderSandbox, TheHelpersMemoryIsLimitedToWhatTheGridNeeds) {
