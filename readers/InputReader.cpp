@@ -47,6 +47,14 @@ Error asciiGridHint(Error error, InputFile& input, InputFormat asked) {
     return error;
 }
 
+// Every raster, a container's included, is read by the one function that starts the helper when
+// the settings ask for it.
+Error readAsRaster(InputFile& input, InputFormat asked, const ReadSettings& settings,
+                   grid::HeightGrid& grid) {
+    return settings.rasterInChild ? readRasterInChild(input, asked, settings, grid)
+                                  : readRasterInput(input, asked, settings, grid);
+}
+
 }  // namespace
 
 Error readInput(const std::string& name, InputFormat asked, const ReadSettings& settings,
@@ -71,7 +79,7 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
             return Error(name + ": --unpack opens rasters only: unpack " + std::string(container) +
                          " of text first and read what it holds");
         }
-        return readRaster(input, settings, grid);
+        return readAsRaster(input, InputFormat::Raster, settings, grid);
     }
     const InputFormat format = chooseInputFormat(asked, input);
     if (settings.band && format != InputFormat::Raster && format != InputFormat::Automatic && settings.err) {
@@ -93,8 +101,7 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
         case InputFormat::Automatic:
             break;
     }
-    return settings.rasterInChild ? readRasterInChild(input, asked, settings, grid)
-                                  : readRasterInput(input, asked, settings, grid);
+    return readAsRaster(input, asked, settings, grid);
 }
 
 Error readRasterInput(InputFile& input, InputFormat asked, const ReadSettings& settings,

@@ -1,4 +1,5 @@
 #include <cpl_conv.h>
+#include <cpl_vsi.h>
 #include <fcntl.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
@@ -85,6 +86,29 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         writeFile(folder / "a.asc", asciiGrid);
         EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"}) << c.childDoes;
     }
+}
+
+// A raster inside a gzip file, --unpack: read by the helper, shut in, as every raster is.
+TEST_F(RenderSandbox, AContainerIsReadByTheHelperToo) {
+    VSILFILE* packed = VSIFOpenL(("/vsigzip/" + (folder / "a.asc.gz").string()).c_str(), "wb");
+    ASSERT_NE(packed, nullptr);
+    ASSERT_EQ(VSIFWriteL(asciiGrid.data(), 1, asciiGrid.size(), packed), asciiGrid.size());
+    VSIFCloseL(packed);
+    fs::remove(folder / "a.asc");
+    const auto run = [&](const std::string& childDoes) {
+        return runIn(folder, tool, {"a.asc.gz", "--unpack", "-o", "out.png"},
+                     [childDoes] { setenv("MORVANE_TEST_RASTER_CHILD", childDoes.c_str(), 1); });
+    };
+    Outcome outcome = run("segv");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "morvane-render: reading 'a.asc.gz' stopped: the reader crashed (signal SIGSEGV, Segmentation "
+              "fault)\n");
+    EXPECT_FALSE(fs::exists(folder / "out.png"));
+    outcome = run("open:/etc/passwd");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "open /etc/passwd: Permission denied\n");
+    EXPECT_TRUE(fs::exists(folder / "out.png"));
 }
 
 TEST_F(RenderSandbox, AHelperThatNeverStopsTalkingIsStoppedOnceItHasSaidAMegabyte) {
