@@ -22,6 +22,7 @@ namespace morvane::readers {
     FUNCTION(GDALAllRegister)            \
     FUNCTION(GDALClose)                  \
     FUNCTION(GDALDataTypeIsFloating)     \
+    FUNCTION(GDALGetBandDataset)         \
     FUNCTION(GDALGetDatasetDriver)       \
     FUNCTION(GDALGetBlockSize)           \
     FUNCTION(GDALGetDataTypeSizeBytes)   \

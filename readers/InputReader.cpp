@@ -48,6 +48,14 @@ Error asciiGridHint(Error error, InputFile& input, InputFormat asked) {
     return error;
 }
 
+// Every raster, a container's included, is read by the one function that starts the helper when
+// the settings ask for it.
+Error readAsRaster(InputFile& input, InputFormat asked, const ReadSettings& settings,
+                   grid::HeightGrid& grid) {
+    return settings.rasterInChild ? readRasterInChild(input, asked, settings, grid)
+                                  : readRasterInput(input, asked, settings, grid);
+}
+
 }  // namespace
 
 Error readInput(const std::string& name, InputFormat asked, const ReadSettings& settings,
@@ -75,7 +83,7 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
         if (settings.format != nullptr) {
             *settings.format = InputFormat::Raster;
         }
-        return readRaster(input, settings, grid);
+        return readAsRaster(input, InputFormat::Raster, settings, grid);
     }
     const InputFormat format = chooseInputFormat(asked, input);
     if (settings.format != nullptr) {
@@ -101,8 +109,7 @@ Error readInput(const std::string& name, InputFormat asked, const ReadSettings& 
         case InputFormat::Automatic:
             break;
     }
-    return settings.rasterInChild ? readRasterInChild(input, asked, settings, grid)
-                                  : readRasterInput(input, asked, settings, grid);
+    return readAsRaster(input, asked, settings, grid);
 }
 
 Error readRasterInput(InputFile& input, InputFormat asked, const ReadSettings& settings,

@@ -18,6 +18,7 @@
 #include "readers/Progress.h"
 #include "readers/RasterBudget.h"
 #include "readers/RasterCompanions.h"
+#include "readers/RasterRows.h"
 #include "surface/Surface.h"
 
 namespace morvane::readers {
@@ -393,6 +394,7 @@ struct BandReader {
     const GdalLibrary& gdal;
     GDALRasterBandH band;
     GDALRasterBandH mask;
+    bool rowsInOrder = false;  // see rowsFoundInOrder
 
     bool read(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t n, double* values,
               std::vector<unsigned char>& maskBytes) const {
@@ -425,7 +427,10 @@ struct BandReader {
 // [from, to) that fails alone, to the last of the run of failing rows after it. The rows before
 // the strip have been read already, and the run is followed for a bounded number of rows: a
 // failing block is decoded again for each row tried alone, so a tiny file that declares
-// thousands of rows must not cost a decode for every one of them.
+// thousands of rows must not cost a decode for every one of them. A text grid's rows are tried
+// from its first, each once (those before the strip are found already, and one before it may be
+// the one that fails), and every row after the first that fails is unread: none of them can be
+// found, and each try would cost twice the one before.
 std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t to, std::int64_t rows,
                        std::int64_t cols, std::int64_t partCols, std::vector<double>& buffer,
                        std::string& reason) {
@@ -439,7 +444,7 @@ std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t
         }
         return true;
     };
-    std::int64_t first = from;
+    std::int64_t first = reader.rowsInOrder ? 0 : from;
     while (first < to && rowReads(first)) {
         ++first;
     }
@@ -447,16 +452,31 @@ std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t
         return "a strip of rows";  // each row alone reads: the strip failed as a whole
     }
     reason = gdalReason(reader.gdal);
-    std::int64_t last = first;
+    std::int64_t last = reader.rowsInOrder ? rows - 1 : first;
     while (last + 1 < rows && last - first < maxRunFollowed && !rowReads(last + 1)) {
         ++last;
     }
     if (first == last) {
         return "row " + std::to_string(first + 1) + " of " + std::to_string(rows);
     }
-    const bool followedToItsEnd = last - first < maxRunFollowed;
+    const bool followedToItsEnd = last - first < maxRunFollowed || reader.rowsInOrder;
     return "rows " + std::to_string(first + 1) + " to " + (followedToItsEnd ? "" : "at least ") +
            std::to_string(last + 1) + " of " + std::to_string(rows);
+}
+
+// A text grid read in another order than its own (its strips from the last, or a reduction's
+// blocks) has its rows found first, each once from its first: GDAL would otherwise find the rows
+// before the first it is asked for by itself, and a failing one among them would be tried again
+// for every row after it. A row that fails then ends the reading at once, named.
+Error findRowsInOrder(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name) {
+    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
+    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
+    const std::int64_t partCols = std::min(cols, stripBytes / 8);
+    std::vector<double> row(static_cast<std::size_t>(partCols));
+    std::string reason;
+    const std::string which =
+        unreadRows(BandReader{gdal, band, nullptr, true}, 0, rows, rows, cols, partCols, row, reason);
+    return reason.empty() ? Error{} : Error(name + ": GDAL could not read " + which + ": " + reason);
 }
 
 // Bytes of the strip read at a time: a strip, but no more than the files can hold decoded (one
@@ -477,7 +497,7 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
                  grid::Reduction reduction, std::int64_t fileBytes, grid::HeightGrid& grid) {
     const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
     const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
-    const BandReader reader{gdal, band, maskOf(gdal, band)};
+    const BandReader reader{gdal, band, maskOf(gdal, band), rowsFoundInOrder(gdal, band)};
     const std::int64_t partCols = std::min(cols, stripBytes / 8);
     const std::int64_t stripCells = stripBytesFor(fileBytes, partCols * 8) / 8;
     const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
@@ -872,6 +892,12 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     const grid::Reduction reduction = grid::reductionFor(rows, cols, settings.maxGrid);
     const Overview overview =
         reduction.reduces() ? overviewFor(library, band, reduction, orientation) : Overview{};
+    if (overview.band == nullptr && rowsFoundInOrder(library, band) &&
+        (orientation.reverseRows || reduction.reduces())) {
+        if (const Error error = findRowsInOrder(library, band, name)) {
+            return error;
+        }
+    }
     if (overview.band != nullptr) {
         // The overview's cells are whole blocks of the band's: the rest of the factors reduce it.
         DeclaredRaster smaller = declaredOf(library, dataset.get(), overview.band);

@@ -1,7 +1,6 @@
 #include "readers/RasterSandbox.h"
 
 #include <fcntl.h>
-#include <net/if.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
@@ -16,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include "readers/RasterBudget.h"
 #include "readers/RasterCompanions.h"
 #include "readers/RasterReader.h"
+#include "readers/RasterTestHooks.h"
 #include "surface/Surface.h"
 
 extern char** environ;
@@ -49,9 +51,6 @@ namespace fs = std::filesystem;
 
 // The environment marker that makes the program the helper; the usage never names it.
 constexpr const char* childMarker = "MORVANE_RASTER_CHILD";
-// Makes the helper misbehave as a test asks ("segv", "allocate", "spin", "hang", "swap",
-// "interfaces", "open:PATH"); without it nothing of that runs.
-constexpr const char* testMarker = "MORVANE_TEST_RASTER_CHILD";
 
 // The helper's descriptors: the request, the message, the input the parent checked, what it says.
 constexpr int requestFd = 0;
@@ -113,6 +112,15 @@ public:
         }
         std::memcpy(&value, bytes_.data() + at_, sizeof value);
         at_ += sizeof value;
+        return true;
+    }
+    // A flag is one byte, 0 or 1: any other byte is no bool.
+    bool take(bool& value) {
+        std::uint8_t byte = 0;
+        if (!take(byte) || byte > 1) {
+            return false;
+        }
+        value = byte == 1;
         return true;
     }
     bool takeText(std::string& text) {
@@ -330,15 +338,18 @@ private:
         }
     }
 
+    // The frames come in one order: the memory limit once, then a failure, or the grid's facts
+    // and its heights; any other frame, or one again, breaks the protocol (so that a helper gone
+    // wrong cannot keep the tool taking frames).
     bool startFrame() {
         Reading in(header_);
         in.take(type_);
         in.take(length_);
         switch (type_) {
             case Frame::Limit:
-                return length_ == sizeof(std::int64_t);
+                return length_ == sizeof(std::int64_t) && !limitTaken_ && !gridTaken_;
             case Frame::Failure:
-                return length_ <= maxFailureBytes;
+                return length_ <= maxFailureBytes && !gridTaken_;
             case Frame::Grid:
                 return length_ <= maxGridFactsBytes && !gridTaken_;
             case Frame::Heights:
@@ -356,6 +367,7 @@ private:
         Reading in(payload_);
         switch (type_) {
             case Frame::Limit:
+                limitTaken_ = true;
                 return in.take(memoryLimit_);
             case Frame::Failure:
                 done_ = true;
@@ -366,7 +378,9 @@ private:
                 return takeGrid(in);
             case Frame::Heights:
                 done_ = true;
-                return true;
+                // A void is NaN; the reader gives no infinite height.
+                return std::none_of(grid_.heights.begin(), grid_.heights.end(),
+                                    [](double h) { return std::isinf(h); });
         }
         return false;
     }
@@ -380,20 +394,10 @@ private:
         std::uint64_t count = 0;
         if (!in.take(g.rows) || !in.take(g.cols) || !in.take(g.sourceRows) || !in.take(g.sourceCols) ||
             !in.take(g.rowFactor) || !in.take(g.colFactor) || !in.take(hasLight) || !in.take(light) ||
-            !in.take(hasGround) || !in.take(ground) || !in.take(count)) {
+            !in.take(hasGround) || !takeGround(in, ground) || !in.take(count)) {
             return false;
         }
-        const auto within = [](std::int64_t v, std::int64_t low, std::int64_t high) {
-            return v >= low && v <= high;
-        };
-        // Each count on its own first: their products then cannot overflow.
-        if (!within(g.rows, 1, maxPoints_) || !within(g.cols, 1, maxPoints_) ||
-            g.rows * g.cols > maxPoints_ || !within(g.sourceRows, g.rows, maxRasterCells) ||
-            !within(g.sourceCols, g.cols, maxRasterCells) || g.sourceRows * g.sourceCols > maxRasterCells ||
-            !within(g.rowFactor, 1, g.sourceRows) || !within(g.colFactor, 1, g.sourceCols)) {
-            return false;
-        }
-        if (settings_.maxGrid && (g.rows > settings_.maxGrid->rows || g.cols > settings_.maxGrid->cols)) {
+        if (!countsHold(g) || (hasLight && !lightHolds(light)) || (hasGround && !groundHolds(ground))) {
             return false;
         }
         std::vector<std::string> files;
@@ -410,6 +414,46 @@ private:
         return in.atEnd();
     }
 
+    // The counts within the model's and the settings' bounds, each on its own before any product
+    // of two is taken (two counts each below 2^63 can still multiply past it).
+    bool countsHold(const grid::HeightGrid& g) const {
+        const auto within = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+            return v >= low && v <= high;
+        };
+        std::int64_t sourceCells = 0;
+        if (!within(g.rows, 1, maxPoints_) || !within(g.cols, 1, maxPoints_) ||
+            !within(g.sourceRows, g.rows, maxRasterCells) || !within(g.sourceCols, g.cols, maxRasterCells) ||
+            __builtin_mul_overflow(g.sourceRows, g.sourceCols, &sourceCells)) {
+            return false;
+        }
+        if (g.rows > maxPoints_ / g.cols || sourceCells > maxRasterCells ||
+            !within(g.rowFactor, 1, g.sourceRows) || !within(g.colFactor, 1, g.sourceCols)) {
+            return false;
+        }
+        return !settings_.maxGrid || (g.rows <= settings_.maxGrid->rows && g.cols <= settings_.maxGrid->cols);
+    }
+
+    static bool lightHolds(const Point3& light) {
+        return std::isfinite(light.x) && std::isfinite(light.y) && std::isfinite(light.z);
+    }
+
+    // Units the program knows (the sizes are the reader's own, as in this process).
+    static bool groundHolds(const grid::GroundCells& ground) {
+        using Units = grid::GroundCells::Units;
+        return ground.units == Units::Unknown || ground.units == Units::Metres ||
+               ground.units == Units::Degrees;
+    }
+
+    // The ground's bytes, its flag checked to be a bool before it is taken as one.
+    static bool takeGround(Reading& in, grid::GroundCells& ground) {
+        unsigned char bytes[sizeof(grid::GroundCells)];
+        if (!in.take(bytes) || bytes[offsetof(grid::GroundCells, heightsInMetres)] > 1) {
+            return false;
+        }
+        std::memcpy(&ground, bytes, sizeof ground);
+        return true;
+    }
+
     const std::string& name_;
     const ReadSettings& settings_;
     grid::HeightGrid& grid_;
@@ -419,6 +463,7 @@ private:
     Frame type_ = Frame::Limit;
     std::uint64_t length_ = 0;
     std::uint64_t got_ = 0;
+    bool limitTaken_ = false;
     bool gridTaken_ = false;
     bool done_ = false;
     bool broken_ = false;
@@ -596,11 +641,6 @@ double wallSecondsFor(double cpuSeconds) {
     return 2 * cpuSeconds + 10;
 }
 
-std::string testAsked() {
-    const char* test = std::getenv(testMarker);
-    return test != nullptr ? test : "";
-}
-
 // ---------------------------------------------------------------------------------------------
 // The helper's side.
 
@@ -762,51 +802,6 @@ std::int64_t limitResources(const Request& request) {
     return memory;
 }
 
-// What a test asks the helper to do wrong, once it is shut in; `said` takes what it reports.
-void misbehave(const std::string& test, std::ostream& said) {
-    if (test == "segv") {
-        // As a fault ends a program without a sanitizer's handler.
-        signal(SIGSEGV, SIG_DFL);
-        raise(SIGSEGV);
-    } else if (test == "allocate") {
-        // Memory taken and touched until the limit is met.
-        std::vector<std::unique_ptr<char[]>> hoard;
-        for (;;) {
-            const std::size_t chunk = std::size_t{64} << 20;
-            hoard.emplace_back(new char[chunk]);
-            std::memset(hoard.back().get(), 1, chunk);
-        }
-    } else if (test == "spin") {
-        volatile std::uint64_t turns = 0;
-        for (;;) {
-            turns = turns + 1;
-        }
-    } else if (test == "hang" || test == "wait") {
-        if (test == "wait") {
-            said << "waiting " << getpid() << std::endl;
-        }
-        for (;;) {
-            pause();
-        }
-    } else if (test == "interfaces") {
-        said << "interfaces:";
-        if (struct if_nameindex* names = if_nameindex()) {
-            for (struct if_nameindex* n = names; n->if_name != nullptr; ++n) {
-                said << " " << n->if_name;
-            }
-            if_freenameindex(names);
-        }
-        said << "\n";
-    } else if (test.starts_with("open:")) {
-        const std::string path = test.substr(5);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        said << "open " << path << ": " << (fd >= 0 ? "opened" : std::strerror(errno)) << "\n";
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-}
-
 }  // namespace
 
 void readAndSend(const std::string& name, InputFormat asked, const ReadSettings& settings, int result,
@@ -866,12 +861,8 @@ void runRasterChild() {
     }
     // Nothing of the parent's is kept but the pipes and the input.
     syscall(SYS_close_range, saidFd + 1, ~0U, 0U);
-    const std::string test = testAsked();
-    if (test == "swap") {
-        // The input replaced by a FIFO after the parent checked it.
-        std::rename(request.name.c_str(), (request.name + "-moved").c_str());
-        mkfifo(request.name.c_str(), 0600);
-    }
+    const std::string test = rasterTestAsked();
+    misbehaveBeforeShutIn(test, request.name);
     // The companions are opened and checked once, and only those descriptors are let through.
     RasterCompanions beside;
     const Error unfit = beside.open(request.name, inputFd);
@@ -900,7 +891,7 @@ void runRasterChild() {
     Message limit;
     limit.put(memory);
     sendFrame(messageFd, Frame::Limit, limit.bytes());
-    misbehave(test, said);
+    misbehaveShutIn(test, said, messageFd);
     std::ostringstream unwanted;
     std::vector<std::string> companions;
     const ReadSettings settings{request.maxGrid,
@@ -927,7 +918,7 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     if (input.get() == nullptr) {
         return Error("cannot read '" + name + "': it is not open");
     }
-    const std::string test = testAsked();
+    const std::string test = rasterTestAsked();
     Request request;
     // A descriptor's name (/dev/fd/N, /dev/stdin) is read as the helper's copy of that descriptor.
     request.name = namesDescriptor(name) ? "/proc/self/fd/" + std::to_string(inputFd) : name;
@@ -987,6 +978,7 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     std::vector<char> buffer(std::size_t{1} << 20);
     std::size_t saidBytes = 0;
     bool timedOut = false;
+    bool saidTooMuch = false;
     bool messageOpen = true;
     bool saidOpen = true;
     while ((messageOpen || saidOpen) && !reply.broken()) {
@@ -1026,12 +1018,20 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
                     settings.err->flush();
                 }
                 saidBytes += shown;
+                // More than a reading ever says: a helper gone wrong, stopped at once.
+                if (shown < static_cast<std::size_t>(n)) {
+                    if (settings.err != nullptr && (shown == 0 || buffer[shown - 1] != '\n')) {
+                        *settings.err << '\n';
+                    }
+                    saidTooMuch = true;
+                    break;
+                }
             } else if (n == 0 || errno != EINTR) {
                 saidOpen = false;
             }
         }
     }
-    if (timedOut || reply.broken() || messageOpen || saidOpen) {
+    if (timedOut || saidTooMuch || reply.broken() || messageOpen || saidOpen) {
         kill(-child, SIGKILL);
     }
     int status = 0;
@@ -1045,9 +1045,10 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     if (settings.companions != nullptr) {
         settings.companions->clear();
     }
-    return Error(
-        "reading '" + name + "' stopped: " +
-        endOf(status, usage, request.cpuSeconds, reply.memoryLimit(), timedOut, wallSeconds, reply.broken()));
+    return Error("reading '" + name + "' stopped: " +
+                 (saidTooMuch ? "the reader said more than " + shownBytes(maxSaid) + " on standard error"
+                              : endOf(status, usage, request.cpuSeconds, reply.memoryLimit(), timedOut,
+                                      wallSeconds, reply.broken())));
 }
 
 }  // namespace morvane::readers

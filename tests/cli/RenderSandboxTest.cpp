@@ -1,4 +1,5 @@
 #include <cpl_conv.h>
+#include <cpl_vsi.h>
 #include <fcntl.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
@@ -67,6 +68,8 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         // The input replaced by a FIFO after it was checked: the helper may open only the file
         // checked, and says so at once.
         {"swap", "cannot read 'a.asc': the file was replaced while it was being opened"},
+        // Frames without end: the second memory limit already breaks the order they come in.
+        {"flood", "reading 'a.asc' stopped: the reader sent a malformed result"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -83,6 +86,44 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         writeFile(folder / "a.asc", asciiGrid);
         EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"}) << c.childDoes;
     }
+}
+
+// A raster inside a gzip file, --unpack: read by the helper, shut in, as every raster is.
+TEST_F(RenderSandbox, AContainerIsReadByTheHelperToo) {
+    VSILFILE* packed = VSIFOpenL(("/vsigzip/" + (folder / "a.asc.gz").string()).c_str(), "wb");
+    ASSERT_NE(packed, nullptr);
+    ASSERT_EQ(VSIFWriteL(asciiGrid.data(), 1, asciiGrid.size(), packed), asciiGrid.size());
+    VSIFCloseL(packed);
+    fs::remove(folder / "a.asc");
+    const auto run = [&](const std::string& childDoes) {
+        return runIn(folder, tool, {"a.asc.gz", "--unpack", "-o", "out.png"},
+                     [childDoes] { setenv("MORVANE_TEST_RASTER_CHILD", childDoes.c_str(), 1); });
+    };
+    Outcome outcome = run("segv");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "morvane-render: reading 'a.asc.gz' stopped: the reader crashed (signal SIGSEGV, Segmentation "
+              "fault)\n");
+    EXPECT_FALSE(fs::exists(folder / "out.png"));
+    outcome = run("open:/etc/passwd");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "open /etc/passwd: Permission denied\n");
+    EXPECT_TRUE(fs::exists(folder / "out.png"));
+}
+
+TEST_F(RenderSandbox, AHelperThatNeverStopsTalkingIsStoppedOnceItHasSaidAMegabyte) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = render("chatter");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(outcome.status, 1);
+    const std::string last =
+        "\nmorvane-render: reading 'a.asc' stopped: the reader said more than 1 MB on "
+        "standard error\n";
+    EXPECT_TRUE(outcome.err.ends_with(last))
+        << outcome.err.substr(outcome.err.size() - std::min<std::size_t>(200, outcome.err.size()));
+    EXPECT_LE(outcome.err.size(), (std::size_t{1} << 20) + last.size());
+    EXPECT_LT(seconds, 20);
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"});
 }
 
 TEST_F(RenderSandbox, TheHelpersMemoryIsLimitedToWhatTheGridNeeds) {

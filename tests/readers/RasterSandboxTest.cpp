@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,18 +27,34 @@ std::string frame(std::uint8_t type, const std::string& payload) {
     return bytes + payload;
 }
 
-// The facts of a grid as the helper sends them, with no light, no ground and no files.
+// The facts of a grid as the helper sends them, with no files, and a light and a ground when
+// they are given.
 std::string gridFacts(std::int64_t rows, std::int64_t cols, std::int64_t sourceRows, std::int64_t sourceCols,
-                      std::int64_t rowFactor, std::int64_t colFactor) {
+                      std::int64_t rowFactor, std::int64_t colFactor, std::optional<Point3> light = {},
+                      std::optional<grid::GroundCells> ground = {}) {
     std::string bytes;
     for (const std::int64_t v : {rows, cols, sourceRows, sourceCols, rowFactor, colFactor}) {
         put(bytes, v);
     }
-    put(bytes, false);
-    bytes.append(sizeof(Point3), '\0');
-    put(bytes, false);
-    bytes.append(sizeof(grid::GroundCells), '\0');
+    put(bytes, light.has_value());
+    put(bytes, light.value_or(Point3{}));
+    put(bytes, ground.has_value());
+    put(bytes, ground.value_or(grid::GroundCells{}));
     put(bytes, std::uint64_t{0});
+    return bytes;
+}
+
+std::string values(std::initializer_list<double> heights) {
+    std::string bytes;
+    for (const double h : heights) {
+        put(bytes, h);
+    }
+    return bytes;
+}
+
+// The same facts with one byte changed, at `at` bytes from their start.
+std::string changedAt(std::string bytes, std::size_t at, char byte) {
+    bytes.at(at) = byte;
     return bytes;
 }
 
@@ -89,6 +108,30 @@ TEST(RasterHelperMessage, SizesBeyondTheSettingsOrTheMessageAreRefused) {
         {"a failure longer than any", frame(2, std::string(std::size_t{1} << 17, 'x')), plain, malformed},
         {"a frame of no known kind", frame(9, ""), plain, malformed},
         {"bytes after the result", frame(2, "t.tif: no") + "x", plain, malformed},
+        // 2^33 x 2^31 cells: each count within the bound, their product wrapping to 0.
+        {"source counts whose product overflows",
+         frame(3, gridFacts(2, 2, std::int64_t{1} << 33, std::int64_t{1} << 31, 1, 1)) + frame(4, heights(4)),
+         plain, malformed},
+        {"a second memory limit", frame(1, std::string(8, '\0')) + frame(1, std::string(8, '\0')), plain,
+         malformed},
+        {"a memory limit after the grid",
+         frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(1, std::string(8, '\0')), plain, malformed},
+        {"a failure after the grid", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(2, "t.tif: no"), plain,
+         malformed},
+        {"a NaN light",
+         frame(3, gridFacts(2, 2, 2, 2, 1, 1, Point3{0, std::nan(""), 1})) + frame(4, heights(4)), plain,
+         malformed},
+        {"an infinite light",
+         frame(3, gridFacts(2, 2, 2, 2, 1, 1, Point3{0, 0, -HUGE_VAL})) + frame(4, heights(4)), plain,
+         malformed},
+        {"a flag that is no bool",
+         frame(3, changedAt(gridFacts(2, 2, 2, 2, 1, 1), 48, 2)) + frame(4, heights(4)), plain, malformed},
+        {"ground units of no kind",
+         frame(3, gridFacts(2, 2, 2, 2, 1, 1, {}, grid::GroundCells{1, 1, grid::GroundCells::Units{7}})) +
+             frame(4, heights(4)),
+         plain, malformed},
+        {"an infinite height", frame(3, gridFacts(1, 2, 1, 2, 1, 1)) + frame(4, values({0.5, HUGE_VAL})),
+         plain, malformed},
         {"a grid cut short", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(4)).substr(0, 20),
          plain, "t.tif: the raster reader sent an incomplete result"},
         {"nothing", "", plain, "t.tif: the raster reader sent an incomplete result"},
