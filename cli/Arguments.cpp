@@ -287,6 +287,16 @@ void defineInputOptions(CLI::App& app, Options& options) {
             return reliefScaleNamed(name) ? "" : "unknown relief '" + name + "': fit, true or as-read";
         }));
     app.add_option_function<std::string>(
+           "--view",
+           [&options](const std::string& name) {
+               options.view = name == "viewer" ? StartView::Viewer : StartView::First;
+           },
+           "the steps start at: first (default) or viewer")
+        ->type_name("VIEW")
+        ->check(refusing([](const std::string& name) {
+            return name == "first" || name == "viewer" ? "" : "unknown view '" + name + "': first or viewer";
+        }));
+    app.add_option_function<std::string>(
            "--exaggeration",
            [&options](const std::string& factor) { options.relief.exaggeration = *exaggerationOf(factor); },
            "multiply the relief by F (default 1)")

@@ -35,6 +35,11 @@ static_assert(platform::Window::defaultSize == defaultFrameSize, "the raster fra
 // The largest --exaggeration: beyond it every relief is a wall of needles.
 constexpr double maxExaggeration = 1000;
 
+// Where the steps start for an input other than a surface data file: its first view (from the
+// south, above, framed) or the viewer's default view. A surface data file always starts at the
+// viewer's.
+enum class StartView { First, Viewer };
+
 // One item of the command line's sequence: N clicks of an operation, or the Reset command.
 struct Action {
     bool reset = false;
@@ -64,6 +69,7 @@ struct Options {
     std::optional<grid::ColourMap> colour;  // --colour; by default terrain for rasters, else green
     bool colourBar = false;                 // --colour-bar
     bool quiet = false;                     // --quiet: no notes, no progress line
+    StartView view = StartView::First;      // --view
 };
 
 // The name an output takes to go to standard output (and FILE to come from standard input).

@@ -17,6 +17,7 @@
 #include "cli/Usage.h"
 #include "errors/Error.h"
 #include "errors/Printable.h"
+#include "grid/FirstView.h"
 #include "grid/HeightColours.h"
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
@@ -387,19 +388,58 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
 }
 
 // An input other than a surface data file (one without its own light) as the surface that is
-// drawn and written: square cells, centred on a square, its relief at the scale asked for.
-void shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+// drawn and written: square cells, its relief at the scale asked for, and, for the first view,
+// turned north away. Gives the clicks from the viewer's default view to the first view.
+std::vector<Action> shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     if (grid.light) {
         if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
             err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
                 << " is drawn by the viewer's own rule\n";
         }
-        return;
+        return {};
     }
     std::vector<std::string> notes;
     shapeRelief(grid, options.relief, notes);
     for (const std::string& note : notes) {
         err << program << ": " << printable(options.input) << ": " << printable(note) << "\n";
+    }
+    // As read is the viewer's own rule, from its own view.
+    if (options.view == StartView::Viewer || options.relief.scale == grid::ReliefScale::AsRead ||
+        grid.rows < 2 || grid.cols < 2) {
+        return {};
+    }
+    grid::turnNorthAway(grid);
+    const std::vector<grid::ViewStep> steps = grid::firstViewSteps(grid);
+    std::vector<Action> clicks;
+    for (const grid::ViewStep& step : steps) {
+        clicks.push_back(Action{false, step.command, step.clicks});
+    }
+    return clicks;
+}
+
+// Said once the outputs are written: the clicks after which the viewer shows the --write-dat file
+// as the first view shows the input.
+void noteFirstView(const Options& options, const std::vector<Action>& firstView, std::ostream& err) {
+    if (firstView.empty() || options.writeDat.empty()) {
+        return;
+    }
+    std::vector<grid::ViewStep> steps;
+    for (const Action& action : firstView) {
+        steps.push_back({action.command, action.clicks});
+    }
+    err << program << ": " << printable(options.input) << ": first view: from the south, "
+        << grid::firstViewElevationClicks * 5 << " degrees up, north away; morvane.exe shows '"
+        << printable(options.writeDat) << "' so after " << grid::stepOptions(steps) << "\n";
+}
+
+// --write-dat keeps the viewer's rule for cells without data, which the picture leaves out: said
+// once.
+void noteVoidsWritten(const Options& options, const HeightGrid& grid, bool viewerFrames, std::ostream& err) {
+    const std::int64_t voids = grid::voidCount(grid);
+    if (!options.writeDat.empty() && voids > 0 && !viewerFrames) {
+        err << program << ": " << printable(options.input) << ": --write-dat: the " << voids
+            << (voids == 1 ? " cell without data lies" : " cells without data lie")
+            << " at the lowest height, as a surface data file has no voids; the picture leaves them out\n";
     }
 }
 
@@ -457,13 +497,17 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
     return outputs;
 }
 
-// view.html: the grid as drawn, its light and the steps, which the page replays itself.
+// view.html: the grid as drawn, its light and the steps after the first view's, which the page
+// replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                std::ostream& err) {
+                const std::vector<Action>& firstView, std::ostream& err) {
     if (colouring.bar) {
         err << program << ": --colour-bar is not drawn on the viewer page\n";
     }
     writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}};
+    for (const Action& action : firstView) {
+        page.steps.push_back({action.command, action.clicks});
+    }
     for (const Action& action : options.actions) {
         page.steps.push_back({action.command, action.reset ? 0 : action.clicks});
     }
@@ -553,7 +597,10 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     const grid::HeightRange asRead =
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
-    shapeSurface(options, grid, err);
+    // A surface data file, and a grid as read, are drawn as the viewer draws them.
+    const bool viewerFrames = grid.light.has_value() || options.relief.scale == grid::ReliefScale::AsRead;
+    const std::vector<Action> firstView = shapeSurface(options, grid, err);
+    noteVoidsWritten(options, grid, viewerFrames, err);
     const Point3 light = lightFor(options, grid, err);
     AtomicFile surfaceFile;
     std::string surfaceText;
@@ -562,25 +609,32 @@ Error render(const Options& options, std::ostream& err, int& status) {
             return error;
         }
     }
-    if (options.output.empty()) {
-        return commitSurfaceData(options, surfaceFile, surfaceText);
-    }
-    if (options.outputKind == OutputKind::Html) {
-        if (const Error error = writePage(options, colouring, grid, light, err)) {
+    // Without -o only the surface data file is written.
+    Error written;
+    if (!options.output.empty() && options.outputKind == OutputKind::Html) {
+        written = writePage(options, colouring, grid, light, firstView, err);
+    } else if (!options.output.empty()) {
+        std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
+        Scene scene;
+        std::vector<std::uint8_t> voidTriangles = grid::voidTriangles(grid);
+        grid.voids = {};
+        if (const Error error = buildScene(options, grid, light, scene, err)) {
             return error;
         }
-        return commitSurfaceData(options, surfaceFile, surfaceText);
+        scene.colourTriangles(std::move(colours));
+        if (!viewerFrames) {
+            scene.leaveOut(std::move(voidTriangles));
+            scene.paintUndersideGrey(true);
+            eachClick(
+                firstView, scene, frame->get(), [] {}, [] {});
+        }
+        written = drawAndWrite(options, colouring, scene, frame->get(), err, terminal);
     }
-    std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
-    Scene scene;
-    if (const Error error = buildScene(options, grid, light, scene, err)) {
-        return error;
+    if (written || (written = commitSurfaceData(options, surfaceFile, surfaceText))) {
+        return written;
     }
-    scene.colourTriangles(std::move(colours));
-    if (const Error error = drawAndWrite(options, colouring, scene, frame->get(), err, terminal)) {
-        return error;
-    }
-    return commitSurfaceData(options, surfaceFile, surfaceText);
+    noteFirstView(options, firstView, err);
+    return Error{};
 }
 
 // Pictures in binary are not written to a terminal, where they would show as noise and could set

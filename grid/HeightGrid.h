@@ -47,6 +47,9 @@ struct HeightGrid {
     // raster reader hands the grid over in the one order that draws the terrain as it lies,
     // whatever the raster's own order.
     std::optional<GroundCells> ground;
+    // The cells without data, 1 each, row by row as the heights: kept by fillVoidCells when it
+    // fills them, so that the triangles they touch can be left out; empty when there are none.
+    std::vector<std::uint8_t> voids;
 
     bool empty() const { return rows <= 0 || cols <= 0; }
     double& at(std::int64_t row, std::int64_t col) {

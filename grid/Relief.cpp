@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "geometry/Conversion.h"
-#include "grid/GridReduction.h"
 #include "parallel/Workers.h"
 
 namespace morvane::grid {
@@ -54,6 +53,28 @@ Resampling resamplingOf(std::int64_t from, std::int64_t count) {
         r.weight.push_back(t - static_cast<double>(i));
     }
     return r;
+}
+
+// A resampled point is without data when a source point it takes any weight from is.
+std::vector<std::uint8_t> resampledVoids(const HeightGrid& grid, std::int64_t rows, std::int64_t cols,
+                                         const Resampling& along, bool columnsCloser) {
+    std::vector<std::uint8_t> voids(static_cast<std::size_t>(rows * cols));
+    const auto voidAt = [&](std::int64_t i, std::int64_t j) {
+        return grid.voids[static_cast<std::size_t>(i * grid.cols + j)];
+    };
+    const auto taken = [&](std::int64_t n, auto cell) {
+        const auto k = along.first[static_cast<std::size_t>(n)];
+        const double u = along.weight[static_cast<std::size_t>(n)];
+        return static_cast<std::uint8_t>((u < 1 && cell(k)) || (u > 0 && cell(k + 1)));
+    };
+    for (std::int64_t i = 0; i < rows; ++i) {
+        for (std::int64_t j = 0; j < cols; ++j) {
+            voids[static_cast<std::size_t>(i * cols + j)] =
+                columnsCloser ? taken(j, [&](std::int64_t k) { return voidAt(i, k) != 0; })
+                              : taken(i, [&](std::int64_t k) { return voidAt(k, j) != 0; });
+        }
+    }
+    return voids;
 }
 
 double between(double a, double b, double u) {
@@ -136,65 +157,11 @@ void squareGroundCells(HeightGrid& grid) {
     });
     ground.width *= colStep;
     ground.height *= rowStep;
+    if (!grid.voids.empty()) {
+        grid.voids = resampledVoids(grid, rows, cols, along, columnsCloser);
+    }
     grid.rows = rows;
     grid.cols = cols;
-    grid.heights = std::move(heights);
-}
-
-void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes) {
-    if (grid.rows < 2 || grid.cols < 2 || grid.rows == grid.cols) {
-        return;
-    }
-    const std::int64_t longest = std::max(grid.rows, grid.cols);
-    if (longest > largestSquareSide) {
-        const std::int64_t factor = (longest + largestSquareSide - 1) / largestSquareSide;
-        const std::int64_t rows = grid.rows;
-        const std::int64_t cols = grid.cols;
-        // The same block on both sides, but the short side of a long grid keeps two lines.
-        const Reduction blocks{factorKeepingTwo(rows, factor), factorKeepingTwo(cols, factor)};
-        const std::int64_t rowFactor = grid.rowFactor * blocks.rowFactor;
-        const std::int64_t colFactor = grid.colFactor * blocks.colFactor;
-        BlockAverager averager(rows, cols, blocks);
-        for (std::int64_t i = 0; i < rows; ++i) {
-            averager.addRow(&grid.at(i, 0));
-        }
-        averager.finish(grid);
-        // The blocks of the source, over both reductions.
-        grid.rowFactor = rowFactor;
-        grid.colFactor = colFactor;
-        if (grid.ground) {
-            grid.ground->width *= static_cast<double>(blocks.colFactor);
-            grid.ground->height *= static_cast<double>(blocks.rowFactor);
-        }
-        notes.push_back("reduced " + std::to_string(rows) + " x " + std::to_string(cols) + " to " +
-                        std::to_string(grid.rows) + " x " + std::to_string(grid.cols) +
-                        " by averaging blocks of " + std::to_string(blocks.rowFactor) + " x " +
-                        std::to_string(blocks.colFactor) + " cells, to centre it on a square of at most " +
-                        std::to_string(largestSquareSide) + " x " + std::to_string(largestSquareSide) +
-                        " points");
-        if (grid.rows == grid.cols) {
-            return;
-        }
-    }
-    const std::int64_t side = std::max(grid.rows, grid.cols);
-    double lowest = 0;
-    double highest = 0;
-    lowestAndHighest(grid, lowest, highest);
-    HeightGrid::Heights heights(static_cast<std::size_t>(side * side));
-    const std::int64_t top = (side - grid.rows) / 2;
-    const std::int64_t left = (side - grid.cols) / 2;
-    // Each row of the square written whole, the floor first, on the core that first touches it.
-    Workers::shared().forRange(side, Workers::rowsPerPiece(side), [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t i = begin; i < end; ++i) {
-            double* out = heights.data() + i * side;
-            std::fill_n(out, side, lowest);
-            if (i >= top && i < top + grid.rows) {
-                std::copy_n(&grid.at(i - top, 0), grid.cols, out + left);
-            }
-        }
-    });
-    grid.rows = side;
-    grid.cols = side;
     grid.heights = std::move(heights);
 }
 
@@ -241,7 +208,6 @@ void shapeRelief(HeightGrid& grid, const ReliefSettings& settings, std::vector<s
         return;
     }
     squareGroundCells(grid);
-    centreOnSquare(grid, notes);
     mapHeights(grid, settings, notes);
 }
 

@@ -24,23 +24,16 @@ struct ReliefSettings {
 // reads as ridges and valleys, not a field of needles, and a lone smooth hill still stands out.
 constexpr double defaultReliefFraction = 0.15;
 
-// The longest side of a grid centred on a square: the square stays within the model's bound on
-// points.
-constexpr std::int64_t largestSquareSide = 2048;
-
 // Makes the grid (its voids filled) the surface that morvane-render draws and --write-dat writes,
-// in three steps; AsRead leaves it as it is. `notes` gets what standard error should say.
+// in two steps; AsRead leaves it as it is. A grid that is not square stays the grid it is: no cell
+// is added, so no wall stands where its edge is high. `notes` gets what standard error should say.
 void shapeRelief(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes);
 
 // The steps, in order.
 // Cells of unequal ground size (degrees at a latitude, a non-square pixel) made square: the
 // closer-spaced side is resampled linearly to the other side's spacing, so no point is added.
 void squareGroundCells(HeightGrid& grid);
-// A grid that is not square placed in the middle of a square of floor cells (the lowest height),
-// which the viewer centres in the first view; one with a side beyond largestSquareSide is first
-// reduced by the same block on both sides (a short side of two lines or more keeps two).
-void centreOnSquare(HeightGrid& grid, std::vector<std::string>& notes);
-// The heights of a square grid mapped so that the viewer's rule draws the relief at the asked
+// The heights of the grid mapped so that the viewer's rule draws the relief at the asked
 // scale, one unit of height as tall as one cell is wide. The lowest height lies 1.6 model heights
 // below the eye's default level (the deepest point of the viewer's rule), or the highest as far
 // above it when the relief is taller than that: never a floor through the model's origin.

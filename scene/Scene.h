@@ -86,11 +86,22 @@ public:
     // the green: toInt(|lightCos| * channel) & 0xFF. No colours (the viewer's case), or a list
     // that does not match the triangle grid, paints the green.
     void colourTriangles(std::vector<platform::Colour> colours) { triangleColours = std::move(colours); }
+    // For morvane-render's other inputs, never for a surface data file, whose frames stay the
+    // viewer's: the triangles left out of every frame (1 each, row by row of the triangle grid; a
+    // list that does not match the grid leaves none out), so the background shows through; and
+    // the underside painted in one neutral grey, unlit, wherever the observer sees it.
+    void leaveOut(std::vector<std::uint8_t> triangles) { leftOut = std::move(triangles); }
+    void paintUndersideGrey(bool grey) { greyUnderside = grey; }
+    static constexpr platform::Colour undersideGrey = 0x999999;
 
 private:
     std::vector<platform::WindowPoint> windowPoints;
     TriangleGreens greens;
     std::vector<platform::Colour> triangleColours;
+    std::vector<std::uint8_t> leftOut;
+    bool greyUnderside = false;
+    // A slice's fills before those left out are dropped.
+    std::vector<platform::Fill> slice;
     bool lastStepChanged_ = false;
 };
 

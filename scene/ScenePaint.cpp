@@ -89,6 +89,39 @@ struct FillBlock {
     }
 };
 
+// Seen from below, a triangle's corners run the other way round in the window: the top of a height
+// grid, from above, gives a negative cross product of its edges (window y down).
+void greyWhereSeenFromBelow(platform::Fill* fills, std::size_t count, platform::Colour grey) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const platform::WindowPoint* c = fills[k].corners;
+        const std::int64_t cross = (std::int64_t{c[1].x} - c[0].x) * (std::int64_t{c[2].y} - c[0].y) -
+                                   (std::int64_t{c[1].y} - c[0].y) * (std::int64_t{c[2].x} - c[0].x);
+        if (cross > 0) {
+            fills[k].colour = grey;
+        }
+    }
+}
+
+// Hands the back end the slice's fills, column by column, without those left out.
+void drawKept(platform::DrawContext& context, const std::vector<platform::Fill>& slice,
+              const std::uint8_t* leftOut, std::int64_t first, std::int64_t count, std::int64_t triangleRows,
+              std::int64_t triangleCols) {
+    std::size_t kept = 0;
+    for (std::int64_t r = 0; r < triangleRows; ++r) {
+        for (std::int64_t k = 0; k < count; ++k) {
+            kept += leftOut[r * triangleCols + first + k] == 0 ? 1 : 0;
+        }
+    }
+    platform::Fill* out = platform::reserveFills(context, kept);
+    for (std::int64_t k = 0; k < count; ++k) {
+        for (std::int64_t r = 0; r < triangleRows; ++r) {
+            if (leftOut[r * triangleCols + first + k] == 0) {
+                *out++ = slice[static_cast<std::size_t>(k * triangleRows + r)];
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void Scene::paint(platform::Window& window) {
@@ -113,8 +146,10 @@ void Scene::paint(platform::Window& window) {
                           [this](Surface::RowVisitor eachRow) { surface->updateLighting(eachRow); });
     }
     projectVertices();
-    const bool coloured = triangleColours.size() ==
-                          static_cast<std::size_t>(triangleRows) * static_cast<std::size_t>(triangleCols);
+    const auto triangleCount =
+        static_cast<std::size_t>(triangleRows) * static_cast<std::size_t>(triangleCols);
+    const bool coloured = triangleColours.size() == triangleCount;
+    const bool leaving = leftOut.size() == triangleCount;
 
     // Column by column: from the far side of the surface towards the default observer, so
     // nearer columns cover farther ones. There is no other depth ordering. The fills go to the
@@ -122,8 +157,11 @@ void Scene::paint(platform::Window& window) {
     const std::int64_t sliceCols = std::max<std::int64_t>(1, (std::int64_t{1} << 17) / triangleRows);
     for (std::int64_t first = 0; first < triangleCols; first += sliceCols) {
         const std::int64_t count = std::min(sliceCols, triangleCols - first);
-        platform::Fill* fills =
-            platform::reserveFills(cycle.context, static_cast<std::size_t>(count * triangleRows));
+        const auto sliceFills = static_cast<std::size_t>(count * triangleRows);
+        if (leaving) {
+            slice.resize(sliceFills);
+        }
+        platform::Fill* fills = leaving ? slice.data() : platform::reserveFills(cycle.context, sliceFills);
         // The slice's fills in blocks of triangle rows, each written by one block alone. Blocks
         // of about 2048 fills, two to a piece, keep every core busy on a slice.
         const std::int64_t blockRows = std::min(triangleRows, std::max<std::int64_t>(1, 2048 / count));
@@ -147,6 +185,12 @@ void Scene::paint(platform::Window& window) {
                 }
             }
         });
+        if (greyUnderside) {
+            greyWhereSeenFromBelow(fills, sliceFills, undersideGrey);
+        }
+        if (leaving) {
+            drawKept(cycle.context, slice, leftOut.data(), first, count, triangleRows, triangleCols);
+        }
         platform::drawFills(cycle.context);
     }
 }

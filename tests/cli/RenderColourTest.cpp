@@ -112,8 +112,8 @@ Pixels frameByHand(const fs::path& surfaceFile, ColourMap map, std::int32_t comm
 
 TEST_F(RenderColour, EachMapsFrameIsTheSameFillsColouredByHand) {
     for (const char* map : {"terrain", "viridis", "grey"}) {
-        const Outcome outcome = render({"hills.csv", "--colour", map, "-o", "hills.png", "--write-dat",
-                                        "hills.dat", "--step", "RotateObserverElevation=3"});
+        const Outcome outcome = render({"hills.csv", "--view", "viewer", "--colour", map, "-o", "hills.png",
+                                        "--write-dat", "hills.dat", "--step", "RotateObserverElevation=3"});
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         const Pixels drawn = readPng(folder / "hills.png", 750);
         ASSERT_FALSE(drawn.empty());
@@ -122,11 +122,13 @@ TEST_F(RenderColour, EachMapsFrameIsTheSameFillsColouredByHand) {
             << map;
     }
     // Green is the viewer's frame, the same as the input drawn as a surface data file.
-    ASSERT_EQ(
-        render({"hills.csv", "--colour", "green", "-o", "green.png", "--write-dat", "hills.dat"}).status, 0);
+    ASSERT_EQ(render({"hills.csv", "--view", "viewer", "--colour", "green", "-o", "green.png", "--write-dat",
+                      "hills.dat"})
+                  .status,
+              0);
     ASSERT_EQ(render({"hills.dat", "-o", "dat.png"}).status, 0);
     EXPECT_EQ(readFile(folder / "green.png"), readFile(folder / "dat.png"));
-    ASSERT_EQ(render({"hills.csv", "-o", "default.png"}).status, 0);
+    ASSERT_EQ(render({"hills.csv", "--view", "viewer", "-o", "default.png"}).status, 0);
     EXPECT_EQ(readFile(folder / "default.png"), readFile(folder / "dat.png"))
         << "text input is green by default";
 }
@@ -178,9 +180,10 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
     for (const Case& c :
          {Case{"terrain", 0x00993333, 0x00FFFFFF, 750}, Case{"viridis", 0x00540144, 0x0025E7FD, 300}}) {
         const std::string size = std::to_string(c.size);
-        std::vector<std::string> plain{"hills.csv", "--colour", c.map, "--size", size, "-o", "plain.png"};
-        std::vector<std::string> barred{"hills.csv", "--colour",     c.map, "--size",
-                                        size,        "--colour-bar", "-o",  "bar.png"};
+        std::vector<std::string> plain{"hills.csv", "--view", "viewer", "--colour", c.map,
+                                       "--size",    size,     "-o",     "plain.png"};
+        std::vector<std::string> barred{"hills.csv", "--view", "viewer",       "--colour", c.map,
+                                        "--size",    size,     "--colour-bar", "-o",       "bar.png"};
         plain.insert(plain.end(), step.begin(), step.end());
         barred.insert(barred.end(), step.begin(), step.end());
         ASSERT_EQ(render(plain).status, 0);
@@ -218,8 +221,8 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
 
 // Each frame of an animation has the bar, as the still of the same clicks has it.
 TEST_F(RenderColour, EveryFrameOfAnAnimationHasTheBar) {
-    const std::vector<std::string> common{"hills.csv",    "--colour", "terrain",
-                                          "--colour-bar", "--size",   "200"};
+    const std::vector<std::string> common{"hills.csv", "--view",       "viewer", "--colour",
+                                          "terrain",   "--colour-bar", "--size", "200"};
     std::vector<std::string> animate = common;
     for (const char* argument : {"-o", "turn.webp", "--animate", "--step", "Zoom=2"}) {
         animate.emplace_back(argument);
@@ -246,8 +249,8 @@ TEST_F(RenderColour, EveryFrameOfAnAnimationHasTheBar) {
 }
 
 TEST_F(RenderColour, GreenDrawsNoBarAndSaysWhy) {
-    ASSERT_EQ(render({"hills.csv", "-o", "plain.png"}).status, 0);
-    const Outcome outcome = render({"hills.csv", "--colour-bar", "-o", "bar.png"});
+    ASSERT_EQ(render({"hills.csv", "--view", "viewer", "-o", "plain.png"}).status, 0);
+    const Outcome outcome = render({"hills.csv", "--view", "viewer", "--colour-bar", "-o", "bar.png"});
     ASSERT_EQ(outcome.status, 0);
     EXPECT_EQ(
         outcome.err,

@@ -180,8 +180,8 @@ TEST_F(RenderInput, VoidCellsTakeTheLowestValidHeight) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(readFile(folder / "voids.dat"), "-0.8 1 0.5\n2 4\n-1.5 8 -1.5 2\n-1.5 3 -1.5 -1.5\n");
 
-    // The frame has no black and no NaN triangle: every fill is a shade of green.
-    ASSERT_EQ(render({"voids.tif", "-o", "voids.svg"}).status, 0);
+    // The viewer's frame of it has no black and no NaN triangle: every fill is a shade of green.
+    ASSERT_EQ(render({"voids.tif", "-o", "voids.svg", "--relief", "as-read"}).status, 0);
     const std::string svg = readFile(folder / "voids.svg");
     EXPECT_EQ(svg.find("fill=\"#000000\""), std::string::npos);
     EXPECT_NE(svg.find("<polygon"), std::string::npos);

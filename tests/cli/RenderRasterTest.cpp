@@ -138,10 +138,10 @@ Centre centreOfChange(const Picture& a, const Picture& b) {
 
 using RenderRaster = ToolRun;
 
-// The default observer stands east of the terrain, level with it; raised, it sees the ground from
-// above, with the east nearest and the north on the right, as a photograph taken from the east
-// shows it (and as matplotlib's plot_surface with x east and y north shows it from azimuth 0).
-const std::vector<std::string> fromAbove{"--step", "RotateObserverElevation=4"};
+// The viewer's default observer stands east of the terrain, level with it; raised, it sees the
+// ground from above, with the east nearest and the north on the right, as a photograph taken from
+// the east shows it. (The first view, which turns the grid north away, is held by RenderFirstView.)
+const std::vector<std::string> fromAbove{"--view", "viewer", "--step", "RotateObserverElevation=4"};
 
 TEST_F(RenderRaster, TerrainIsDrawnAsItLiesWhicheverWayTheFileRuns) {
     const double north[6] = {500000, 30, 0, 4500000 + 30.0 * size, 0, -30};     // rows from the north

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli/ToolProcess.h"
+#include "tests/support/FrameBounds.h"
 
 namespace morvane {
 namespace {
@@ -105,9 +106,18 @@ TEST_F(RenderRelief, FlatGridIsGreenAndShaded) {
     EXPECT_GT(drawn, 20000u);
 }
 
-// Strips of either direction, and a square, lie inside the frame with white around them, in the
-// first view and after three clicks of each observer turn either way.
-TEST_F(RenderRelief, StripsLieWhollyInsideTheFrameUnderTheObserverTurns) {
+std::vector<std::uint32_t> coloursOf(const std::vector<Rgb>& pixels) {
+    std::vector<std::uint32_t> colours;
+    for (const Rgb& p : pixels) {
+        colours.push_back(p.r | (std::uint32_t{p.g} << 8) | (std::uint32_t{p.b} << 16));
+    }
+    return colours;
+}
+
+// The first view frames every surface whole, centred and as large as fits: strips of either
+// direction (no floor cells padding them to a square), a square hill, and bumps near each edge,
+// whose tops must stay in the frame too.
+TEST_F(RenderRelief, FirstViewFramesTheWholeSurfaceCentredAndLarge) {
     writeFile(folder / "long.txt", matrixOf(300, 30, [](int i, int j) {
                   return 50 + 40 * std::sin(i / 20.0) + 30 * hill(0, j, 0, 15, 40);
               }));
@@ -116,65 +126,72 @@ TEST_F(RenderRelief, StripsLieWhollyInsideTheFrameUnderTheObserverTurns) {
               }));
     writeFile(folder / "square.txt",
               matrixOf(50, 50, [](int i, int j) { return 900 * hill(i, j, 20, 30, 80); }));
-    const std::vector<std::vector<std::string>> views = {
-        {},
-        {"--step", "RotateObserverAzimuth=3"},
-        {"--step", "RotateObserverAzimuth=-3"},
-        {"--step", "RotateObserverElevation=3"},
-        {"--step", "RotateObserverElevation=-3"},
-    };
-    constexpr int margin = 10;
-    for (const char* input : {"long.txt", "wide.txt", "square.txt"}) {
-        for (const std::vector<std::string>& view : views) {
-            std::vector<std::string> arguments{input};
-            arguments.insert(arguments.end(), view.begin(), view.end());
-            const std::vector<Rgb> pixels = picture(arguments);
-            ASSERT_EQ(pixels.size(), std::size_t{frame * frame});
-            int left = frame, right = -1, top = frame, bottom = -1;
-            for (int y = 0; y < frame; ++y) {
-                for (int x = 0; x < frame; ++x) {
-                    if (!pixels[static_cast<std::size_t>(y * frame + x)].white()) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                    }
-                }
-            }
-            const std::string where = std::string(input) + (view.empty() ? "" : " " + view[1]);
-            EXPECT_GE(left, margin) << where;
-            EXPECT_LT(right, frame - margin) << where;
-            EXPECT_GE(top, margin) << where;
-            EXPECT_LT(bottom, frame - margin) << where;
-            // Centred across the frame, and more than a sliver.
-            EXPECT_NEAR((left + right) / 2.0, frame / 2.0, 60) << where;
-            EXPECT_GT(right - left, 400) << where;
-        }
+    writeFile(folder / "edges.txt", matrixOf(60, 40, [](int i, int j) {
+                  return 100 * (hill(i, j, 1, 20, 6) + hill(i, j, 58, 20, 6) + hill(i, j, 30, 1, 6) +
+                                hill(i, j, 30, 38, 6));
+              }));
+    for (const char* input : {"long.txt", "wide.txt", "square.txt", "edges.txt"}) {
+        const std::vector<Rgb> pixels = picture({input});
+        ASSERT_EQ(pixels.size(), std::size_t{frame * frame});
+        const test::FrameBounds b = test::boundsOf(coloursOf(pixels), frame, frame);
+        ASSERT_FALSE(b.empty()) << input;
+        // Nothing touches the edge: a margin of at least 1 % all round.
+        EXPECT_GE(b.left, frame / 100) << input;
+        EXPECT_GE(b.top, frame / 100) << input;
+        EXPECT_LT(b.right, frame - frame / 100) << input;
+        EXPECT_LT(b.bottom, frame - frame / 100) << input;
+        EXPECT_LE(std::fabs(b.offsetX()), 0.12) << input;
+        EXPECT_LE(std::fabs(b.offsetY()), 0.12) << input;
+        // As large as fits: the box's longer side spans most of the frame.
+        EXPECT_GE(std::max(b.right - b.left, b.bottom - b.top), frame * 85 / 100) << input;
     }
+    // The long strip runs north, away from the observer: taller than wide; the wide one across.
+    const test::FrameBounds along = test::boundsOf(coloursOf(picture({"long.txt"})), frame, frame);
+    const test::FrameBounds across = test::boundsOf(coloursOf(picture({"wide.txt"})), frame, frame);
+    EXPECT_GT(along.bottom - along.top, 2 * (along.right - along.left));
+    EXPECT_GT(across.right - across.left, 2 * (across.bottom - across.top));
 }
 
-// --write-dat writes the surface drawn: the viewer's rule draws the written file as the input.
+// --write-dat writes the surface drawn: the viewer's rule draws the written file as the input, after
+// the first view's clicks that standard error gives; only the underside, grey in the input's
+// picture, is lit and coloured like the top in the viewer's.
 TEST_F(RenderRelief, WrittenSurfaceFileDrawsTheSamePicture) {
     writeFile(folder / "hill.txt",
               matrixOf(40, 40, [](int i, int j) { return 200 + 700 * hill(i, j, 18, 22, 90); }));
     writeFile(folder / "strip.csv", matrixOf(12, 50, [](int i, int j) { return i * j % 7 - 3.5; }));
     writeFile(folder / "plateau.txt", matrixOf(30, 30, [](int i, int j) { return i > 20 ? 5.0 * j : 0.0; }));
+    std::vector<std::string> again;
     for (const char* input : {"hill.txt", "strip.csv", "plateau.txt"}) {
         for (const char* exaggeration : {"1", "3.5"}) {
             const Outcome shaped =
                 render({input, "--exaggeration", exaggeration, "--step", "RotateObserverElevation=2", "-o",
                         "input.png", "--write-dat", "written.dat"});
             ASSERT_EQ(shaped.status, 0) << shaped.err;
-            const Outcome again =
-                render({"written.dat", "--step", "RotateObserverElevation=2", "-o", "dat.png"});
-            ASSERT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(readFile(folder / "input.png"), readFile(folder / "dat.png"))
-                << input << " " << exaggeration;
+            again = {"written.dat"};
+            const std::vector<std::string> steps = test::firstViewStepsIn(shaped.err);
+            ASSERT_FALSE(steps.empty()) << shaped.err;
+            again.insert(again.end(), steps.begin(), steps.end());
+            again.insert(again.end(), {"--step", "RotateObserverElevation=2", "-o", "dat.png"});
+            const Outcome viewer = render(again);
+            ASSERT_EQ(viewer.status, 0) << viewer.err;
+            const std::vector<Rgb> drawn = readPng(folder / "input.png");
+            const std::vector<Rgb> written = readPng(folder / "dat.png");
+            ASSERT_EQ(drawn.size(), written.size());
+            std::size_t grey = 0;
+            std::size_t differ = 0;
+            for (std::size_t k = 0; k < drawn.size(); ++k) {
+                const bool underside = drawn[k].r == 0x99 && drawn[k].g == 0x99 && drawn[k].b == 0x99;
+                grey += underside ? 1 : 0;
+                differ += !underside && std::memcmp(&drawn[k], &written[k], sizeof(Rgb)) != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(differ, 0u) << input << " " << exaggeration;
+            EXPECT_LT(grey, drawn.size() / 100) << input << " " << exaggeration;
         }
     }
-    // A surface data file keeps the viewer's rule, whatever the options say.
-    const Outcome dat = render({"written.dat", "--step", "RotateObserverElevation=2", "--relief", "true",
-                                "--exaggeration", "2", "-o", "options.png"});
+    // A surface data file keeps the viewer's rule and view, whatever the options say.
+    again.back() = "options.png";
+    again.insert(again.end(), {"--relief", "true", "--exaggeration", "2", "--view", "first"});
+    const Outcome dat = render(again);
     EXPECT_EQ(
         dat.err,
         "morvane-render: --relief and --exaggeration are not used: written.dat is drawn by the viewer's "

@@ -45,7 +45,8 @@ protected:
 
     // The tool on the grid, its helper told what to do wrong.
     Outcome render(const std::string& childDoes, const std::vector<std::string>& more = {}) {
-        std::vector<std::string> arguments = {"a.asc", "-o", "out.png", "--write-dat", "out.dat"};
+        std::vector<std::string> arguments = {"a.asc",   "-o",     "out.png", "--write-dat",
+                                              "out.dat", "--view", "viewer"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return runIn(folder, tool, arguments,
                      [childDoes] { setenv("MORVANE_TEST_RASTER_CHILD", childDoes.c_str(), 1); });
@@ -213,14 +214,15 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
         const char* surfaceSha256;
     };
     // As the tool wrote them when it read rasters in its own process (the reduced one by the
-    // averaged reduced read, whose last bits differ from a mean of the whole grid).
+    // averaged reduced read, whose last bits differ from a mean of the whole grid), pinned again
+    // when the shaping stopped padding grids to a square and the first view turned them north away.
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
-         "1e8135bb1615a1e6e2487a5fabcbac28ff3ac1e496bb27b6234b087f3f069824",
-         "6a47bbb1553c62b25b41ae97ef5ca762cf7762ec517a138c3ac6b2b8fa677b18"},
+         "e217f2c1ec346d819d92ad6616e07818a84d65b4470d35e349895c5907f2c079",
+         "e8da71f25919d37ffbfdf9114475e38c83ab885cdb502a5df6711bc4a88404a5"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
-         "8dd7fea18369cdb116f01af49db0cdc19c02e7b5e9df387a0515b39dc0923b4f",
-         "be77f2b8fa5d5f508f34362f6012a6b7de220dcc4640e7cb81e00fc02e5c50e4"},
+         "0f509b37c38852926baef50639c7da21ae6a56c584d22b088447f462c870f4a0",
+         "470ee37503263f989544ede163953878a0e9b3b45304d91d3d59d636a1567d51"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = runIn(folder, tool, c.arguments);

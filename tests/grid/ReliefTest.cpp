@@ -134,67 +134,26 @@ TEST(Relief, UnequalCellsAreResampledOnTheirCloserSide) {
     EXPECT_EQ(text.cols, 5);
 }
 
-TEST(Relief, GridsThatAreNotSquareAreCentredOnFloorCells) {
-    std::vector<std::string> notes;
-    HeightGrid strip = gridOf(2, 4, {5, 6, 7, 8, 9, 10, 11, 12});
-    centreOnSquare(strip, notes);
-    EXPECT_EQ(strip.rows, 4);
-    EXPECT_EQ(strip.cols, 4);
-    EXPECT_EQ(heightsOf(strip), (std::vector<double>{5, 5, 5, 5, 5, 6, 7, 8, 9, 10, 11, 12, 5, 5, 5, 5}));
-    HeightGrid column = gridOf(3, 2, {1, 2, 3, 4, 5, 6});
-    centreOnSquare(column, notes);
-    EXPECT_EQ(heightsOf(column), (std::vector<double>{1, 2, 1, 3, 4, 1, 5, 6, 1}));
-    HeightGrid tall = gridOf(4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
-    centreOnSquare(tall, notes);
-    EXPECT_EQ(heightsOf(tall), (std::vector<double>{1, 1, 2, 1, 1, 3, 4, 1, 1, 5, 6, 1, 1, 7, 8, 1}));
-    EXPECT_TRUE(notes.empty());
-
-    // A side beyond the largest square is first reduced by the same block on both sides.
-    HeightGrid longStrip = gridOf(2 * largestSquareSide + 2, 4, std::vector<double>((2 * 2048 + 2) * 4, 1.0));
-    longStrip.ground = GroundCells{30, 30, GroundCells::Units::Metres, 0, true};
-    centreOnSquare(longStrip, notes);
-    EXPECT_EQ(longStrip.rows, 1366);
-    EXPECT_EQ(longStrip.cols, 1366);
-    EXPECT_EQ(longStrip.ground->width, 90);
-    EXPECT_EQ(longStrip.rowFactor, 3);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0],
-              "reduced 4098 x 4 to 1366 x 2 by averaging blocks of 3 x 3 cells, to centre it on a square of "
-              "at most 2048 x 2048 points");
-
-    // A short side that the same block would take to one line keeps two: a surface still.
-    struct Case {
-        std::int64_t cols;
-        std::int64_t colFactor;
-        double left;  // the two reduced columns: the means of their blocks
-        double right;
-    };
-    for (const Case c : {Case{2, 1, 5, 8}, Case{3, 2, 6.5, 5}}) {
+TEST(Relief, GridsThatAreNotSquareKeepTheirCells) {
+    // No floor cells are added around a grid that is not square, so no wall stands at its high
+    // edge, and a long strip is not reduced to fit a square: the shaped grid is the grid read.
+    for (const auto& [rows, cols] :
+         {std::pair<std::int64_t, std::int64_t>{2, 4}, {3, 2}, {2, 2048}, {4098, 2}}) {
         std::vector<double> heights;
-        for (std::int64_t i = 0; i < 4098; ++i) {
-            for (std::int64_t j = 0; j < c.cols; ++j) {
-                heights.push_back(static_cast<double>(i % 3 + j % 2 * 3) + 4);  // 4 5 6 down, +3 across
-            }
+        for (std::int64_t k = 0; k < rows * cols; ++k) {
+            heights.push_back(static_cast<double>(k % 7));
         }
-        HeightGrid narrow = gridOf(4098, c.cols, heights);
-        narrow.ground = GroundCells{30, 20, GroundCells::Units::Metres, 0, true};
-        notes.clear();
-        centreOnSquare(narrow, notes);
-        EXPECT_EQ(narrow.rows, 1366) << c.cols;
-        EXPECT_EQ(narrow.cols, 1366) << c.cols;
-        EXPECT_EQ(narrow.rowFactor, 3);
-        EXPECT_EQ(narrow.colFactor, c.colFactor);
-        EXPECT_EQ(narrow.ground->height, 60);
-        EXPECT_EQ(narrow.ground->width, 30 * static_cast<double>(c.colFactor));
-        // The two columns lie in the middle of the square, between floor cells of the lowest height.
-        EXPECT_EQ(narrow.at(7, 681), 5);
-        EXPECT_EQ(narrow.at(7, 682), c.left);
-        EXPECT_EQ(narrow.at(7, 683), c.right);
-        EXPECT_EQ(narrow.at(7, 684), 5);
-        ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0], "reduced 4098 x " + std::to_string(c.cols) +
-                                " to 1366 x 2 by averaging blocks of 3 x " + std::to_string(c.colFactor) +
-                                " cells, to centre it on a square of at most 2048 x 2048 points");
+        HeightGrid grid = gridOf(rows, cols, heights);
+        std::vector<std::string> notes;
+        shapeRelief(grid, ReliefSettings{}, notes);
+        EXPECT_EQ(grid.rows, rows);
+        EXPECT_EQ(grid.cols, cols);
+        EXPECT_EQ(grid.rowFactor, 1);
+        EXPECT_TRUE(notes.empty()) << rows << " x " << cols;
+        // The heights keep their order: one increasing map of each.
+        for (std::int64_t k = 1; k < rows * cols; ++k) {
+            EXPECT_EQ(grid.heights[k] < grid.heights[k - 1], heights[k] < heights[k - 1]);
+        }
     }
 }
 
@@ -208,10 +167,10 @@ TEST(Relief, AsReadKeepsTheGridAndAGridWithoutATriangleIsKept) {
     HeightGrid row = gridOf(1, 3, {1, 2, 3});
     shapeRelief(row, {}, notes);
     EXPECT_EQ(heightsOf(row), (std::vector<double>{1, 2, 3}));
-    // The whole chain: a strip of square cells becomes a centred square, its relief fitted.
+    // The whole chain: a strip of square cells stays the strip it is, its relief fitted.
     strip.ground->height = 1;
     shapeRelief(strip, {}, notes);
-    EXPECT_EQ(strip.rows, 4);
+    EXPECT_EQ(strip.rows, 2);
     EXPECT_EQ(strip.cols, 4);
     EXPECT_EQ(*std::min_element(strip.heights.begin(), strip.heights.end()), -2);
     EXPECT_DOUBLE_EQ(*std::max_element(strip.heights.begin(), strip.heights.end()), -2 + 0.45);
