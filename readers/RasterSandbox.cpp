@@ -901,6 +901,7 @@ void runRasterChild() {
                                 request.wantCompanions ? &companions : nullptr,
                                 request.unpack,
                                 false,
+                                nullptr,
                                 true};
     if (unfit) {
         sendResult(messageFd, unfit, grid::HeightGrid{}, {});
