@@ -589,22 +589,6 @@ Error checkStandardOutput(const Options& options) {
     return Error{};
 }
 
-// Before the input is read: an output the writer would refuse (a folder, a device, a link it does
-// not follow, a folder that is not there) fails the run at once, not after a long read.
-Error checkOutputsWritable(const Options& options) {
-    for (const NamedOutput& output : outputsOf(options)) {
-        std::string resolved;
-        bool exists = false;
-        if (output.name == standardStream) {
-            continue;
-        }
-        if (const Error error = writers::resolveOutput(output.name, resolved, exists)) {
-            return Error("cannot write '" + output.name + "': " + error.message());
-        }
-    }
-    return Error{};
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -630,7 +614,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << program << ": " << printable(refused.message()) << "\n";
         return 2;
     }
-    if (const Error error = checkOutputsWritable(options)) {
+    if (const Error error = checkWritable(outputsOf(options))) {
         err << program << ": " << printable(error.message()) << "\n";
         return 1;
     }
