@@ -90,6 +90,20 @@ Error checkOutputs(const std::string& input, const std::vector<NamedOutput>& out
     return Error{};
 }
 
+Error checkWritable(const std::vector<NamedOutput>& outputs) {
+    for (const NamedOutput& output : outputs) {
+        std::string resolved;
+        bool exists = false;
+        if (output.name == standardStream) {
+            continue;
+        }
+        if (const Error error = writers::resolveOutput(output.name, resolved, exists)) {
+            return Error("cannot write '" + output.name + "': " + error.message());
+        }
+    }
+    return Error{};
+}
+
 Error checkCompanions(const std::string& input, const std::vector<std::string>& companions,
                       const std::vector<NamedOutput>& outputs) {
     for (const NamedOutput& output : outputs) {

@@ -18,6 +18,10 @@ struct NamedOutput {
 // folder. The failure names both; nothing has been written.
 Error checkOutputs(const std::string& input, const std::vector<NamedOutput>& outputs);
 
+// Fails, before the input is read, on an output the writer would refuse (a folder, a device, a
+// link it does not follow, a folder that is not there): "cannot write 'NAME': why".
+Error checkWritable(const std::vector<NamedOutput>& outputs);
+
 // Refuses an output that is one of the files the raster reads beside the input (its .aux.xml,
 // .prj, world file, overviews), once the reader has named them.
 Error checkCompanions(const std::string& input, const std::vector<std::string>& companions,

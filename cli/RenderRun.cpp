@@ -671,6 +671,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << program << ": " << printable(refused.message()) << "\n";
         return 2;
     }
+    if (const Error error = checkWritable(outputsOf(options))) {
+        err << program << ": " << printable(error.message()) << "\n";
+        return 1;
+    }
     writers::removeTemporariesOnSignals();
     if (options.output == standardStream || options.writeDat == standardStream) {
         // A reader that goes away is a failed write, reported, with the temporary files removed,

@@ -38,10 +38,14 @@ void splitInto(const std::string& path, std::deque<std::string>& parts) {
     parts.insert(parts.begin(), split.begin(), split.end());
 }
 
-// Opens the folder `name` of the folder `at` in place of `folder`; the system's reason when it cannot.
-Error enter(Folder& folder, int at, const char* name) {
-    const int fd = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+// Opens the folder `name` of the folder `at` in place of `folder`, never through a link (a link
+// is looked at by the walk first); the system's reason when it cannot, in `error` too.
+Error enter(Folder& folder, int at, const char* name, int* error = nullptr) {
+    const int fd = openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+        if (error != nullptr) {
+            *error = errno;
+        }
         return systemError(errno);
     }
     folder.reset(fd);
@@ -139,8 +143,16 @@ Error resolveOutputTarget(const std::string& output, OutputTarget& target) {
             target.path += part;
             return finish(target, output.back() == '/');
         }
-        if (Error error = enter(target.folder, target.folder.get(), part.c_str())) {
-            return error;
+        int reason = 0;
+        if (Error error = enter(target.folder, target.folder.get(), part.c_str(), &reason)) {
+            if (reason != ENOTDIR ||
+                fstatat(target.folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISLNK(info.st_mode)) {
+                return error;
+            }
+            // A link put in the folder's place since it was looked at: looked at again, as a link.
+            parts.push_front(part);
+            continue;
         }
         target.path += part + "/";
     }

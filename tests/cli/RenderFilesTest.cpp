@@ -35,7 +35,8 @@ std::string hills(int rows, int cols) {
 }
 
 // Another user's link in a sticky world-writable folder, as in /tmp, is not followed: the run
-// fails in one line, the file it leads to keeps its bytes, and nothing is written anywhere.
+// fails in one line before the input is read (a missing input is not even looked for), the file
+// it leads to keeps its bytes, and nothing is written anywhere.
 TEST_F(RenderFiles, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "a link of another user is made as root";
@@ -46,18 +47,20 @@ TEST_F(RenderFiles, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
     fs::create_symlink(folder / "precious", folder / "shared/out.png");
     ASSERT_EQ(lchown((folder / "shared/out.png").c_str(), 4242, 4242), 0);
     ASSERT_EQ(chmod((folder / "shared").c_str(), 01777), 0);
-    for (const char* option : {"-o", "--write-dat"}) {
-        SCOPED_TRACE(option);
-        const Outcome outcome = render({"in.txt", option, "shared/out.png", "--quiet"});
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(
-            outcome.err,
-            "morvane-render: cannot write 'shared/out.png': the symbolic link 'shared/out.png' is not "
-            "followed: it is in a sticky world-writable folder and belongs to neither this user nor the "
-            "folder's owner\n");
-        EXPECT_EQ(readFile(folder / "precious"), "root's own");
-        EXPECT_EQ(entries(folder / "shared"), std::vector<std::string>{"out.png"});
-        EXPECT_EQ(entries(folder), (std::vector<std::string>{"in.txt", "precious", "shared"}));
+    for (const char* input : {"in.txt", "absent.txt"}) {
+        for (const char* option : {"-o", "--write-dat"}) {
+            SCOPED_TRACE(std::string(input) + " " + option);
+            const Outcome outcome = render({input, option, "shared/out.png", "--quiet"});
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(
+                outcome.err,
+                "morvane-render: cannot write 'shared/out.png': the symbolic link 'shared/out.png' is not "
+                "followed: it is in a sticky world-writable folder and belongs to neither this user nor the "
+                "folder's owner\n");
+            EXPECT_EQ(readFile(folder / "precious"), "root's own");
+            EXPECT_EQ(entries(folder / "shared"), std::vector<std::string>{"out.png"});
+            EXPECT_EQ(entries(folder), (std::vector<std::string>{"in.txt", "precious", "shared"}));
+        }
     }
 }
 

@@ -268,6 +268,23 @@ TEST_F(RenderPipe, AStreamThatCannotBeCopiedWholeFailsTheRun) {
     EXPECT_EQ(limited.err, "morvane-render: cannot copy '-' to a temporary file: File too large\n");
     EXPECT_TRUE(entries(folder).empty());
 
+    ASSERT_EQ(mkfifo((folder / "rows.txt").c_str(), 0600), 0);
+    const std::string fifo = (folder / "rows.txt").string();
+    const Outcome fromFifo = render({"rows.txt", "-o", "cut.png"}, [&rows, fifo, this] {
+        setenv("TMPDIR", temporary.c_str(), 1);
+        if (fork() == 0) {
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            _exit(fd >= 0 && write(fd, rows.data(), rows.size()) > 0 ? 0 : 1);
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(fromFifo.status, 1);
+    EXPECT_EQ(fromFifo.err, "morvane-render: cannot copy 'rows.txt' to a temporary file: File too large\n");
+    fs::remove(folder / "rows.txt");
+    EXPECT_TRUE(entries(folder).empty());
+
     const Outcome device = render({"-", "-o", "zero.png"}, [] {
         const int zero = open("/dev/zero", O_RDONLY);
         if (zero < 0 || dup2(zero, STDIN_FILENO) < 0) {
