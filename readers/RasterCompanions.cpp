@@ -32,41 +32,52 @@ struct Ending {
     bool small;  // a text companion, of a few kilobytes at most
 };
 
-// What GDAL looks for after the raster's whole name: overviews and masks, GDAL's own auxiliary
-// metadata (also of those), an Imagine .aux.
-constexpr Ending afterName[] = {{".ovr", false},        {".msk", false},     {".aux", true},
-                                {".aux.xml", true},     {".ovr.msk", false}, {".ovr.aux.xml", true},
-                                {".msk.aux.xml", true}, {".ovr.ovr", false}};
+// What GDAL looks for after a dataset's whole name: overviews and a mask (each a dataset that has
+// companions of its own), GDAL's own auxiliary metadata, an Imagine .aux.
+constexpr Ending afterName[] = {{".ovr", false}, {".msk", false}, {".aux", true}, {".aux.xml", true}};
 
-// What it looks for in place of the raster's extension: an Imagine .aux, overviews and spill file
+// What it looks for in place of the dataset's extension: an Imagine .aux, overviews and spill file
 // of an .img, the projection, world files, a MapInfo .tab, and the satellite metadata its readers
 // take (DigitalGlobe, GeoEye, OrbView, RapidEye, Kompsat, EROS, Landsat).
 constexpr Ending afterStem[] = {
-    {".aux", true},          {".rrd", false},         {".ige", false},         {".prj", true},
-    {".wld", true},          {".tab", true},          {".imd", true},          {".rpb", true},
-    {"_rpc.txt", true},      {".xml", true},          {".pvl", true},          {".txt", true},
-    {"_metadata.txt", true}, {"_metadata.pvl", true}, {"_metadata.xml", true}, {".pass", true},
-    {"_mtl.txt", true},
+    {".aux", true},          {".rrd", false},         {".ige", false}, {".prj", true},     {".wld", true},
+    {".tab", true},          {".imd", true},          {".rpb", true},  {".rpc", true},     {".pvl", true},
+    {".txt", true},          {".xml", true},          {".pass", true}, {"_rpc.txt", true}, {"_mtl.txt", true},
+    {"_metadata.txt", true}, {"_metadata.xml", true},
 };
 
-// The input's companions by their names in lower case; whether each is a small text.
-std::unordered_map<std::string, bool> companionNames(const std::string& leaf) {
-    const std::string name = lowered(leaf);
+// The companions of the dataset `name` (in lower case), added to `names` with whether each is a
+// small text.
+void addCompanionNames(const std::string& name, std::unordered_map<std::string, bool>& names) {
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string extension = stem.size() < name.size() ? name.substr(dot + 1) : "";
-    std::unordered_map<std::string, bool> names;
     for (const Ending& ending : afterName) {
         names.emplace(name + ending.text, ending.small);
     }
     for (const Ending& ending : afterStem) {
         names.emplace(stem + ending.text, ending.small);
     }
-    // A world file's extension: the raster's first and last letters and a 'w' (.tfw), or the
+    // A world file's extension: the dataset's first and last letters and a 'w' (.tfw), or the
     // whole extension and a 'w' (.tifw).
     if (!extension.empty()) {
         names.emplace(stem + "." + extension.front() + extension.back() + "w", true);
         names.emplace(stem + "." + extension + "w", true);
+    }
+}
+
+// The input's companions among the names in its folder, by their names in lower case; whether each
+// is a small text. An overview or mask file found beside it brings its own.
+std::unordered_map<std::string, bool> companionNames(const std::string& leaf,
+                                                     const std::vector<std::string>& inFolder) {
+    const std::string name = lowered(leaf);
+    std::unordered_map<std::string, bool> names;
+    addCompanionNames(name, names);
+    for (const std::string& present : inFolder) {
+        const std::string lower = lowered(present);
+        if (lower == name + ".ovr" || lower == name + ".msk") {
+            addCompanionNames(lower, names);
+        }
     }
     names.erase(name);
     return names;
@@ -194,8 +205,9 @@ Error RasterCompanions::open(const std::string& input, int inputFd) {
                          !sameFile(opened, named))) {
         return checkSameFile(input, -1);
     }
-    const std::unordered_map<std::string, bool> wanted = companionNames(own);
-    for (const std::string& name : namesIn(folder_)) {
+    const std::vector<std::string> inFolder = namesIn(folder_);
+    const std::unordered_map<std::string, bool> wanted = companionNames(own, inFolder);
+    for (const std::string& name : inFolder) {
         const auto found = wanted.find(lowered(name));
         if (found == wanted.end()) {
             continue;
