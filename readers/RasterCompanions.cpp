@@ -268,4 +268,29 @@ bool namesDescriptor(const std::string& name) {
     return false;
 }
 
+Error givenName(const Error& result, const std::string& read, const std::string& given,
+                std::vector<std::string>* files) {
+    if (read == given) {
+        return result;
+    }
+    if (files != nullptr) {
+        std::replace(files->begin(), files->end(), read, given);
+    }
+    if (!result) {
+        return result;
+    }
+    // Where it is the whole name: /proc/self/fd/3 is not the start of /proc/self/fd/30.
+    std::string text = result.message();
+    for (std::size_t at = text.find(read); at != std::string::npos;) {
+        const std::size_t end = at + read.size();
+        if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+            at = text.find(read, end);
+            continue;
+        }
+        text.replace(at, read.size(), given);
+        at = text.find(read, at + given.size());
+    }
+    return Error(text);
+}
+
 }  // namespace morvane::readers
