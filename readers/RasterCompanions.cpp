@@ -9,7 +9,6 @@
 #include <cctype>
 #include <climits>
 #include <filesystem>
-#include <string_view>
 #include <unordered_map>
 
 namespace morvane::readers {
