@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <cctype>
 #include <climits>
 #include <filesystem>
-#include <string_view>
 #include <unordered_map>
 
 namespace morvane::readers {
@@ -32,42 +32,58 @@ struct Ending {
     bool small;  // a text companion, of a few kilobytes at most
 };
 
-// What GDAL looks for after the raster's whole name: overviews and masks, GDAL's own auxiliary
-// metadata (also of those), an Imagine .aux.
-constexpr Ending afterName[] = {{".ovr", false},        {".msk", false},     {".aux", true},
-                                {".aux.xml", true},     {".ovr.msk", false}, {".ovr.aux.xml", true},
-                                {".msk.aux.xml", true}, {".ovr.ovr", false}};
+// What GDAL looks for after a dataset's whole name: overviews and a mask (each a dataset that has
+// companions of its own), GDAL's own auxiliary metadata, an Imagine .aux.
+constexpr Ending afterName[] = {{".ovr", false}, {".msk", false}, {".aux", true}, {".aux.xml", true}};
 
-// What it looks for in place of the raster's extension: an Imagine .aux, overviews and spill file
+// What it looks for in place of the dataset's extension: an Imagine .aux, overviews and spill file
 // of an .img, the projection, world files, a MapInfo .tab, and the satellite metadata its readers
 // take (DigitalGlobe, GeoEye, OrbView, RapidEye, Kompsat, EROS, Landsat).
 constexpr Ending afterStem[] = {
-    {".aux", true},          {".rrd", false},         {".ige", false},         {".prj", true},
-    {".wld", true},          {".tab", true},          {".imd", true},          {".rpb", true},
-    {"_rpc.txt", true},      {".xml", true},          {".pvl", true},          {".txt", true},
-    {"_metadata.txt", true}, {"_metadata.pvl", true}, {"_metadata.xml", true}, {".pass", true},
-    {"_mtl.txt", true},
+    {".aux", true},          {".rrd", false},         {".ige", false}, {".prj", true},     {".wld", true},
+    {".tab", true},          {".imd", true},          {".rpb", true},  {".rpc", true},     {".pvl", true},
+    {".txt", true},          {".xml", true},          {".pass", true}, {"_rpc.txt", true}, {"_mtl.txt", true},
+    {"_metadata.txt", true}, {"_metadata.xml", true},
 };
 
-// The input's companions by their names in lower case; whether each is a small text.
-std::unordered_map<std::string, bool> companionNames(const std::string& leaf) {
-    const std::string name = lowered(leaf);
+// The name without its extension, the start of every companion's name.
+std::string stemOf(const std::string& name) {
     const std::size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string extension = stem.size() < name.size() ? name.substr(dot + 1) : "";
-    std::unordered_map<std::string, bool> names;
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// What a name found beside the raster is to it.
+struct Wanted {
+    bool small = false;  // a text companion, of a few kilobytes at most
+    int of = 0;          // a companion of the raster itself (0), of its overview (1) or of its mask (2)
+};
+
+// The companions of the dataset `name` (in lower case), added to `names`.
+void addCompanionNames(const std::string& name, int of, std::unordered_map<std::string, Wanted>& names) {
+    const std::string stem = stemOf(name);
+    const std::string extension = stem.size() < name.size() ? name.substr(stem.size() + 1) : "";
     for (const Ending& ending : afterName) {
-        names.emplace(name + ending.text, ending.small);
+        names.emplace(name + ending.text, Wanted{ending.small, of});
     }
     for (const Ending& ending : afterStem) {
-        names.emplace(stem + ending.text, ending.small);
+        names.emplace(stem + ending.text, Wanted{ending.small, of});
     }
-    // A world file's extension: the raster's first and last letters and a 'w' (.tfw), or the
+    // A world file's extension: the dataset's first and last letters and a 'w' (.tfw), or the
     // whole extension and a 'w' (.tifw).
     if (!extension.empty()) {
-        names.emplace(stem + "." + extension.front() + extension.back() + "w", true);
-        names.emplace(stem + "." + extension + "w", true);
+        names.emplace(stem + "." + extension.front() + extension.back() + "w", Wanted{true, of});
+        names.emplace(stem + "." + extension + "w", Wanted{true, of});
     }
+}
+
+// The raster's companions by their names in lower case, with those its overview and mask file
+// bring (each a dataset with companions of its own), wanted once that file is found.
+std::unordered_map<std::string, Wanted> companionNames(const std::string& leaf) {
+    const std::string name = lowered(leaf);
+    std::unordered_map<std::string, Wanted> names;
+    addCompanionNames(name, 0, names);
+    addCompanionNames(name + ".ovr", 1, names);
+    addCompanionNames(name + ".msk", 2, names);
     names.erase(name);
     return names;
 }
@@ -124,22 +140,43 @@ int openFolder(const std::string& folder) {
     return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The names in the folder open as `folder`, listed once through a descriptor of its own.
-std::vector<std::string> namesIn(int folder) {
-    std::vector<std::string> names;
+// A name in the folder that is a companion, and what it is to the raster.
+struct Found {
+    std::string name;
+    Wanted wanted;
+};
+
+// The companions among the names in the folder open as `folder`, listed once through a descriptor
+// of its own; only a name that starts with the raster's stem, in any case, is looked at further.
+std::vector<Found> companionsIn(int folder, const std::string& leaf) {
+    std::vector<Found> found;
+    const std::string stem = stemOf(leaf);
+    const std::unordered_map<std::string, Wanted> wanted = companionNames(leaf);
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
     if (entries == nullptr) {
         if (listing >= 0) {
             ::close(listing);
         }
-        return names;
+        return found;
     }
+    bool datasets[3] = {true, false, false};  // the raster, its overview, its mask
     while (const struct dirent* entry = readdir(entries)) {
-        names.emplace_back(entry->d_name);
+        if (strncasecmp(entry->d_name, stem.c_str(), stem.size()) != 0) {
+            continue;
+        }
+        const std::string name = entry->d_name;
+        const auto match = wanted.find(lowered(name));
+        if (match != wanted.end()) {
+            found.push_back({name, match->second});
+            const std::string lower = lowered(name);
+            datasets[1] = datasets[1] || lower == lowered(leaf) + ".ovr";
+            datasets[2] = datasets[2] || lower == lowered(leaf) + ".msk";
+        }
     }
     closedir(entries);
-    return names;
+    std::erase_if(found, [&datasets](const Found& f) { return !datasets[f.wanted.of]; });
+    return found;
 }
 
 // Fails when the companion open as `companion.fd` (`info`) is not read: no regular file, one
@@ -194,12 +231,8 @@ Error RasterCompanions::open(const std::string& input, int inputFd) {
                          !sameFile(opened, named))) {
         return checkSameFile(input, -1);
     }
-    const std::unordered_map<std::string, bool> wanted = companionNames(own);
-    for (const std::string& name : namesIn(folder_)) {
-        const auto found = wanted.find(lowered(name));
-        if (found == wanted.end()) {
-            continue;
-        }
+    for (const Found& found : companionsIn(folder_, own)) {
+        const std::string& name = found.name;
         // Opened first, without reading (a FIFO or device is not opened for real), and only what
         // is open is checked: a name swapped after this changes nothing held here.
         const int fd = openat(folder_, name.c_str(), O_PATH | O_CLOEXEC);
@@ -211,7 +244,7 @@ Error RasterCompanions::open(const std::string& input, int inputFd) {
             continue;  // gone, a link to nothing, or a folder: GDAL cannot read it either
         }
         const Companion companion{(folder / name).string(), fd, static_cast<std::int64_t>(info.st_size)};
-        if (Error unfit = checkOpen(input, folder_, companion, info, found->second)) {
+        if (Error unfit = checkOpen(input, folder_, companion, info, found.wanted.small)) {
             ::close(fd);
             return unfit;
         }
@@ -254,6 +287,31 @@ bool namesDescriptor(const std::string& name) {
         path = target.is_absolute() ? target : folder / target;
     }
     return false;
+}
+
+Error givenName(const Error& result, const std::string& read, const std::string& given,
+                std::vector<std::string>* files) {
+    if (read == given) {
+        return result;
+    }
+    if (files != nullptr) {
+        std::replace(files->begin(), files->end(), read, given);
+    }
+    if (!result) {
+        return result;
+    }
+    // Where it is the whole name: /proc/self/fd/3 is not the start of /proc/self/fd/30.
+    std::string text = result.message();
+    for (std::size_t at = text.find(read); at != std::string::npos;) {
+        const std::size_t end = at + read.size();
+        if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+            at = text.find(read, end);
+            continue;
+        }
+        text.replace(at, read.size(), given);
+        at = text.find(read, at + given.size());
+    }
+    return Error(text);
 }
 
 }  // namespace morvane::readers

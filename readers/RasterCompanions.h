@@ -57,4 +57,9 @@ Error checkSameFile(const std::string& input, int fd);
 // (/dev/fd/N, /proc/self/fd/N, /dev/stdin): it names whatever file that descriptor has open.
 bool namesDescriptor(const std::string& name);
 
+// What was said of the name read (`read`, a descriptor's name of the helper's), said of the name
+// given: in the result's message and among the files read, when given.
+Error givenName(const Error& result, const std::string& read, const std::string& given,
+                std::vector<std::string>* files);
+
 }  // namespace morvane::readers

@@ -244,25 +244,6 @@ double cpuSecondsFor(const InputFile& input) {
     return baseCpuSeconds + cpuSecondsPerCell * static_cast<double>(cells);
 }
 
-// What the helper said of the name it read (`read`), said of the name given.
-Error givenName(const Error& result, const std::string& read, const std::string& given,
-                const ReadSettings& settings) {
-    if (read == given) {
-        return result;
-    }
-    if (settings.companions != nullptr) {
-        std::replace(settings.companions->begin(), settings.companions->end(), read, given);
-    }
-    if (!result) {
-        return result;
-    }
-    std::string text = result.message();
-    for (std::size_t at = text.find(read); at != std::string::npos; at = text.find(read, at + given.size())) {
-        text.replace(at, read.size(), given);
-    }
-    return Error(text);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The parent's side: what the helper sends, taken frame by frame, no size believed beyond what
 // the settings allow.
@@ -1040,7 +1021,7 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
     while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     if (reply.complete() && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return givenName(reply.result(), request.name, name, settings);
+        return givenName(reply.result(), request.name, name, settings.companions);
     }
     grid = grid::HeightGrid{};
     if (settings.companions != nullptr) {

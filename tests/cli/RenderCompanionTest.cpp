@@ -54,14 +54,22 @@ TEST_F(RenderCompanions, AFifoNamedLikeAnyCompanionIsRefusedWithoutWaitingOnIt) 
     struct Case {
         const char* input;
         const char* companion;
+        const char* beside = nullptr;  // a regular file there too
     };
-    for (const Case& c : {Case{"t.tif", "t.tif.ovr"}, Case{"t.tif", "t.aux"}, Case{"t.tif", "t.tif.msk"},
-                          Case{"t.tif", "t.rpb"}, Case{"t.tif", "t.imd"}, Case{"t.tif", "t_rpc.txt"},
-                          Case{"t.tif", "t.tif.aux.xml"}, Case{"t.tif", "T.TIF.OVR"}, Case{"a.asc", "a.prj"},
-                          Case{"a.asc", "a.asc.ovr"}, Case{"e.img", "e.rrd"}, Case{"e.img", "e.ige"}}) {
+    // An overview or a mask beside the raster is a dataset with companions of its own.
+    for (const Case& c :
+         {Case{"t.tif", "t.tif.ovr"}, Case{"t.tif", "t.aux"}, Case{"t.tif", "t.tif.msk"},
+          Case{"t.tif", "t.rpb"}, Case{"t.tif", "t.imd"}, Case{"t.tif", "t_rpc.txt"},
+          Case{"t.tif", "t.tif.aux.xml"}, Case{"t.tif", "T.TIF.OVR"}, Case{"a.asc", "a.prj"},
+          Case{"a.asc", "a.asc.ovr"}, Case{"e.img", "e.rrd"}, Case{"e.img", "e.ige"}, Case{"t.tif", "t.tfw"},
+          Case{"t.tif", "T.TIFW"}, Case{"t.tif", "t.wld"}, Case{"t.tif", "t.rpc"},
+          Case{"t.tif", "t.tif.ovr.aux.xml", "t.tif.ovr"}, Case{"t.tif", "t.tif.msk.ovr", "t.tif.msk"}}) {
         const fs::path in = folder / c.companion;
         fs::create_directory(in);
         writeFile(in / c.input, asciiGrid);
+        if (c.beside != nullptr) {
+            writeFile(in / c.beside, asciiGrid);
+        }
         ASSERT_EQ(mkfifo((in / c.companion).c_str(), 0600), 0);
         const Outcome outcome = render(in, c.input);
         EXPECT_EQ(outcome.status, 1) << c.companion;
@@ -107,6 +115,8 @@ TEST_F(RenderCompanions, FilesThatOnlyShareTheStemAreNoCompanions) {
     writeFile(folder / "dem_profile.txt", "");
     fs::resize_file(folder / "dem_profile.txt", 2 << 20);
     fs::create_symlink("/dev/zero", folder / "dem.asc.bak");
+    // Names an overview would bring, without the overview.
+    ASSERT_EQ(mkfifo((folder / "dem.asc.ovr.aux.xml").c_str(), 0600), 0);
     const Outcome outcome = render(folder, "dem.asc");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
