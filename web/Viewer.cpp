@@ -34,6 +34,7 @@
 #include "readers/XyzReader.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "web/Pick.h"
 
 namespace morvane::web {
 
@@ -528,6 +529,24 @@ EMSCRIPTEN_KEEPALIVE int morvane_step_changed() {
 // the next one.
 EMSCRIPTEN_KEEPALIVE void morvane_skip_pauses(int on) {
     platform::skipPauses(on != 0);
+}
+
+// The grid point under pixel (x, y) of the frame shown (web/Pick.h): its row, column and height as
+// three doubles, or null over the background and during the demonstration.
+EMSCRIPTEN_KEEPALIVE const double* morvane_pick(int x, int y) {
+    static double picked[3];
+    const Viewer& v = viewer();
+    if (v.demonstrating) {
+        return nullptr;
+    }
+    const std::optional<PickedPoint> point = pickPoint(v.scene, x, y);
+    if (!point) {
+        return nullptr;
+    }
+    picked[0] = static_cast<double>(point->row);
+    picked[1] = static_cast<double>(point->col);
+    picked[2] = point->height;
+    return picked;
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {

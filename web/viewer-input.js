@@ -109,6 +109,7 @@ function morvaneInput(viewer) {
         }
     });
     canvas.addEventListener("pointercancel", endPress);
+    canvas.addEventListener("pointerleave", (event) => !press && viewer.hover(event));
 
     let wheelRest = 0;
     canvas.addEventListener("wheel", (event) => {

@@ -182,6 +182,15 @@ self.onmessage = async (event) => {
             frame: (size) => module._morvane_frame(size),
             resize: (size) => module._morvane_resize(size),
             stepChanged: () => module._morvane_step_changed() === 1,
+            // Row, column and height of the grid point under a frame pixel, or null.
+            pick: (x, y) => {
+                const at = module._morvane_pick(x, y);
+                if (!at) {
+                    return null;
+                }
+                const view = new DataView(module.HEAPU8.buffer, at, 24);
+                return [view.getFloat64(0, true), view.getFloat64(8, true), view.getFloat64(16, true)];
+            },
             skipPauses: (on) => module._morvane_skip_pauses(on ? 1 : 0),
             colour: (name) => module.ccall("morvane_colour", "number", ["string"], [name]),
             openSample: () => text(module._morvane_open_sample()),
@@ -274,6 +283,32 @@ self.onmessage = async (event) => {
             }
             showStatus();
         });
+    }
+
+    // The height under the pointer on the status line, at most once a frame (a large surface's
+    // triangles are searched for it).
+    let hoverEvent = null;
+    function hover(event) {
+        const waiting = hoverEvent !== null;
+        hoverEvent = event;
+        if (!waiting) {
+            requestAnimationFrame(() => {
+                const last = hoverEvent;
+                hoverEvent = null;
+                showHeight(last);
+            });
+        }
+    }
+    function showHeight(event) {
+        if (state.busy || !program) {
+            return;
+        }
+        const box = canvas.getBoundingClientRect();
+        const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+        const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+        const point = x >= 0 && y >= 0 && x < canvas.width && y < canvas.height ? program.pick(x, y) : null;
+        // The height as the surface holds it, in the shortest text that reads back to the same double.
+        showStatus(point ? "row " + point[0] + ", column " + point[1] + ": height " + point[2] : "");
     }
 
     // A file to open after what runs now (the demonstration or another file): the last one chosen.
@@ -582,7 +617,7 @@ self.onmessage = async (event) => {
             canvas,
             click,
             turn,
-            hover: () => {},
+            hover,
             // The click that closes an open menu does nothing else, as a Windows menu swallows it.
             swallowed: (event) => {
                 if (!closeMenus()) {

@@ -288,3 +288,51 @@ test("a view.html names the file it was made of, its odd characters shown safely
     assert.equal(await page.locator("#status b").count(), 0, "the name is text, not markup");
     await context.close();
 });
+
+test("the height under the pointer: row, column and height of the triangle seen, nothing over the background", async () => {
+    // Every height different, so that a read-out names its grid point.
+    const heights = [[0.5, 1.25, 2, 3.5], [1, 2.75, 3, 4.125], [0, 2.5, 1.5, 0.1]];
+    const surface = join(folder, "hover.dat");
+    writeFileSync(surface, `-0.8 1 0.5\n3 4\n${heights.map((row) => row.join(" ")).join("\n")}\n`);
+    const { page, context } = await open();
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
+    await chooser.setFiles(surface);
+    await page.waitForFunction(() => !window.morvane.busy && document.title.startsWith("hover.dat"));
+    await chooseByMouse(page, "Operations", "RotateObserverElevation");
+    await page.locator("footer [data-step='1']").click();
+    // Pixels across the frame: each read-out against the grid, and against what the canvas shows.
+    const samples = await page.evaluate(async () => {
+        const canvas = document.getElementById("view");
+        const box = canvas.getBoundingClientRect();
+        const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d");
+        copy.drawImage(canvas, 0, 0);
+        const pixels = copy.getImageData(0, 0, canvas.width, canvas.height).data;
+        const seen = [];
+        const n = 24;
+        for (let a = 0; a < n; ++a) {
+            for (let b = 0; b < n; ++b) {
+                const x = Math.floor((a + 0.5) * canvas.width / n);
+                const y = Math.floor((b + 0.5) * canvas.height / n);
+                canvas.dispatchEvent(new PointerEvent("pointermove", { bubbles: true, pointerType: "mouse",
+                    clientX: box.left + (x + 0.5) * box.width / canvas.width, clientY: box.top + (y + 0.5) * box.height / canvas.height }));
+                await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+                const i = 4 * (y * canvas.width + x);
+                const white = pixels[i] === 255 && pixels[i + 1] === 255 && pixels[i + 2] === 255;
+                seen.push({ x, y, white, status: document.getElementById("status").textContent });
+            }
+        }
+        return seen;
+    });
+    let over = 0;
+    for (const { x, y, white, status } of samples) {
+        const found = /row (\d+), column (\d+): height (\S+)/.exec(status);
+        assert.equal(Boolean(found), !white, `(${x}, ${y}): ${white ? "background" : "surface"}, status '${status}'`);
+        if (found) {
+            ++over;
+            const [row, col] = [Number(found[1]), Number(found[2])];
+            assert.equal(Number(found[3]), heights[row][col], `(${x}, ${y}): ${status}`);
+        }
+    }
+    assert.ok(over > 20 && over < samples.length, `${over} of ${samples.length} samples over the surface`);
+    await context.close();
+});
