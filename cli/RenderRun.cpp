@@ -456,11 +456,12 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 
 // view.html: the grid as drawn, its light and the steps, which the page replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                std::ostream& err) {
+                grid::HeightRange asRead) {
+    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}, {}, false};
     if (colouring.bar) {
-        err << program << ": --colour-bar is not drawn on the viewer page\n";
+        page.bar = asRead;
+        page.barMetres = grid.ground && grid.ground->heightsInMetres;
     }
-    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}};
     for (const Action& action : options.actions) {
         page.steps.push_back({action.command, action.reset ? 0 : action.clicks});
     }
@@ -555,7 +556,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
         return commitSurfaceData(options, surfaceFile, surfaceText);
     }
     if (options.outputKind == OutputKind::Html) {
-        if (const Error error = writePage(options, colouring, grid, light, err)) {
+        if (const Error error = writePage(options, colouring, grid, light, asRead)) {
             return error;
         }
         return commitSurfaceData(options, surfaceFile, surfaceText);

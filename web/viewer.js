@@ -114,7 +114,8 @@ self.onmessage = async (event) => {
         }
         const start = module._morvane_read_bytes();
         const grid = module.HEAPU8.slice(start, start + module._morvane_read_length());
-        self.postMessage({ grid, notes: module.UTF8ToString(module._morvane_notes()) }, [grid.buffer]);
+        const range = [...new Float64Array(module.HEAPU8.buffer.slice(module._morvane_range(), module._morvane_range() + 16))];
+        self.postMessage({ grid, range, notes: module.UTF8ToString(module._morvane_notes()) }, [grid.buffer]);
     } catch (error) {
         self.postMessage({ failed: String(error && error.message ? error.message : error) });
     }
@@ -193,6 +194,9 @@ self.onmessage = async (event) => {
             },
             skipPauses: (on) => module._morvane_skip_pauses(on ? 1 : 0),
             colour: (name) => module.ccall("morvane_colour", "number", ["string"], [name]),
+            range: () => [...new Float64Array(module.HEAPU8.buffer.slice(module._morvane_range(), module._morvane_range() + 16))],
+            colourAt: (t) => module._morvane_colour_at(t) >>> 0,
+            heightLabel: (height, metres) => text(module._morvane_height_label(height, metres ? 1 : 0)),
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
@@ -311,6 +315,36 @@ self.onmessage = async (event) => {
         showStatus(point ? "row " + point[0] + ", column " + point[1] + ": height " + point[2] : "");
     }
 
+    // The colour bar: shown on a page made with --colour-bar, and on the viewer's own page for a
+    // map other than green; its heights are the surface's as read.
+    const bar = { wanted: true, low: 0, high: 0, metres: false };
+    function drawBar() {
+        const box = document.getElementById("bar");
+        const shown = bar.wanted && colourChoice.value !== "green" && program !== null;
+        box.hidden = !shown;
+        if (!shown) {
+            return;
+        }
+        box.style.width = canvas.style.width;
+        const strip = document.getElementById("bar-colours");
+        const width = Math.max(1, canvas.width);
+        strip.width = width;
+        strip.height = 1;
+        const row = new ImageData(width, 1);
+        for (let x = 0; x < width; ++x) {
+            const colour = program.colourAt(width > 1 ? x / (width - 1) : 0.5);
+            row.data.set([colour & 0xff, (colour >>> 8) & 0xff, (colour >>> 16) & 0xff, 255], 4 * x);
+        }
+        strip.getContext("2d").putImageData(row, 0, 0);
+        document.getElementById("bar-low").textContent = program.heightLabel(bar.low, bar.metres);
+        document.getElementById("bar-high").textContent = program.heightLabel(bar.high, bar.metres);
+    }
+    function setBarRange(range, metres) {
+        [bar.low, bar.high] = range;
+        bar.metres = metres;
+        drawBar();
+    }
+
     // A file to open after what runs now (the demonstration or another file): the last one chosen.
     let queuedFile = null;
 
@@ -328,6 +362,7 @@ self.onmessage = async (event) => {
             let message;
             let notes = "";
             let again;
+            let range = null;
             if (read && read.message !== undefined) {
                 message = read.message;
             } else if (read) {
@@ -336,12 +371,14 @@ self.onmessage = async (event) => {
                 again = () => program.openBinary(read.grid);
                 message = again();
                 notes = read.notes;
+                range = read.range;
             } else {
                 await nextFrame();
                 const bytes = new Uint8Array(await file.arrayBuffer());
                 again = () => program.openBytes(file.name, bytes);
                 message = again();
                 notes = program.notes();
+                range = program.range();
             }
             if (message) {
                 showError(message);
@@ -351,6 +388,7 @@ self.onmessage = async (event) => {
             reopen = again;
             history = [];
             showName(file.name);
+            setBarRange(range, false);
             // What morvane-render would say of the file on standard error (reduced, flat, ...).
             showStatus(notes.trim().split("\n").join("; "));
         } finally {
@@ -610,6 +648,7 @@ self.onmessage = async (event) => {
         if (program.resize(size) === 0) {
             frameSize = size;
         }
+        drawBar();
     }
 
     function setUpCanvas() {
@@ -672,6 +711,7 @@ self.onmessage = async (event) => {
         if (operation) {
             program.command(operation);
         }
+        drawBar();
         showStatus();
     }
 
@@ -686,6 +726,7 @@ self.onmessage = async (event) => {
                 throw new Error(message);
             }
             showName("surf40.dat");
+            setBarRange(program.range(), false);
             return;
         }
         let bytes = blockBytes(block.textContent);
@@ -719,6 +760,14 @@ self.onmessage = async (event) => {
             // Not UTF-8: shown as the writer encoded it.
         }
         showName(name);
+        // The bar's heights as morvane-render read them: "LOWEST HIGHEST m" (or "-" for no unit).
+        const written = (block.dataset.bar || "").split(" ");
+        bar.wanted = written.length === 3;
+        if (bar.wanted) {
+            setBarRange([Number(written[0]), Number(written[1])], written[2] === "m");
+        } else {
+            drawBar();
+        }
     }
 
     async function start() {

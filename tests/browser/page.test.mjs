@@ -7,7 +7,8 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 import {
-    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, removeScratch, renderOrThrow, scratch, viewerPage,
+    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, pngPixels, removeScratch, renderOrThrow, scratch,
+    viewerPage,
 } from "./support.mjs";
 
 const surf40 = join(data, "surf40.dat");
@@ -335,4 +336,56 @@ test("the height under the pointer: row, column and height of the triangle seen,
     }
     assert.ok(over > 20 && over < samples.length, `${over} of ${samples.length} samples over the surface`);
     await context.close();
+});
+
+test("-o view.html --colour-bar draws the bar: the picture's colours end to end, its heights as labelled", async () => {
+    const surface = join(folder, "bar.dat");
+    writeFileSync(surface, "-0.8 1 0.5\n3 4\n-2.5 1 2 3\n1 2 3 4\n0 2 1 7.125\n");
+    const cases = [
+        ["with the bar", ["--colour", "viridis", "--colour-bar"], true],
+        ["without it", ["--colour", "viridis"], false],
+    ];
+    for (const [what, options, wanted] of cases) {
+        const view = join(folder, `bar-${wanted}.html`);
+        renderOrThrow([surface, "-o", view, ...options]);
+        const context = await browser.newContext({ viewport: { width: 900, height: 800 } });
+        const page = await context.newPage();
+        await page.goto(pathToFileURL(view).href);
+        await page.evaluate(() => window.morvane.ready);
+        assert.equal(await page.locator("#bar").isVisible(), wanted, what);
+        if (wanted) {
+            assert.deepEqual([await page.locator("#bar-low").textContent(), await page.locator("#bar-high").textContent()],
+                ["-2.5", "7.125"]);
+            const ends = await page.evaluate(() => {
+                const strip = document.getElementById("bar-colours");
+                const data = strip.getContext("2d").getImageData(0, 0, strip.width, 1).data;
+                const at = (x) => [...data.subarray(4 * x, 4 * x + 3)].join(",");
+                return [at(0), at(strip.width - 1)];
+            });
+            // The picture's bar, in its strip under the frame: its first and last colours.
+            const png = join(folder, "bar.png");
+            renderOrThrow([surface, "-o", png, ...options]);
+            const picture = await pngPixels(page, png);
+            const strip = [];
+            for (let y = 750; y < picture.height && strip.length === 0; ++y) {
+                const row = [];
+                for (let x = 0; x < picture.width; ++x) {
+                    const i = 4 * (y * picture.width + x);
+                    const rgb = [...picture.rgba.subarray(i, i + 3)];
+                    const grey = rgb[0] === rgb[1] && rgb[1] === rgb[2];
+                    row.push(grey ? null : rgb.join(","));
+                }
+                const first = row.findIndex((c) => c);
+                const last = row.length - 1 - [...row].reverse().findIndex((c) => c);
+                if (first >= 0 && last - first > picture.width / 2) {
+                    strip.push(row[first], row[last]);
+                }
+            }
+            assert.deepEqual(ends, strip, "the bar's end colours are the picture's");
+        }
+        // Green colours every height alike: no bar.
+        await page.locator("#colour").selectOption("green");
+        assert.equal(await page.locator("#bar").isVisible(), false);
+        await context.close();
+    }
 });
