@@ -83,6 +83,7 @@
             (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
         fileName = name;
         document.title = name ? name + " \u2014 Morvane by Torlan" : "Morvane by Torlan";
+        document.getElementById("heading").textContent = document.title;
     }
 
     // What a screen reader hears after a step: the operation and where it now stands.

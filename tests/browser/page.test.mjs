@@ -2,7 +2,8 @@
 // keyboard alone, touch, drag and wheel, input while it is busy, its name and its colours. Every
 // frame is still morvane-render's picture of the same clicks at the canvas's size.
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
@@ -11,6 +12,7 @@ import {
     viewerPage,
 } from "./support.mjs";
 
+const require = createRequire(import.meta.url);
 const surf40 = join(data, "surf40.dat");
 let browser;
 let folder;
@@ -388,4 +390,27 @@ test("-o view.html --colour-bar draws the bar: the picture's colours end to end,
         assert.equal(await page.locator("#bar").isVisible(), false);
         await context.close();
     }
+});
+
+// axe-core, as its own script in the page (the page's policy allows inline scripts): no serious or
+// critical finding on the page as it opens, with a menu open, and with the Help dialog shown.
+test("axe-core finds nothing serious", async () => {
+    const axe = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+    const { page, context } = await open();
+    await page.addScriptTag({ content: axe });
+    const findings = async (what) => {
+        const result = await page.evaluate(async () => {
+            const run = await window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] });
+            return run.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(" ")) }));
+        });
+        const serious = result.filter((v) => v.impact === "serious" || v.impact === "critical");
+        assert.deepEqual(serious, [], `${what}: ${JSON.stringify(serious)}`);
+    };
+    await findings("as it opens");
+    await page.getByRole("menuitem", { name: "Operations", exact: true }).click();
+    await findings("with the Operations menu open");
+    await page.keyboard.press("Escape");
+    await chooseByMouse(page, "Help", "Contents");
+    await findings("with the Help dialog");
+    await context.close();
 });
