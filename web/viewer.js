@@ -2,6 +2,8 @@
 // (morvane.js, in the page as createMorvane; its C API is in web/README.md), which draws on the
 // canvas. Besides that API it uses morvane_frame and morvane_colour (the frame size and colours of
 // a view.html) and morvane_read (a file read on a second instance of the program, in a worker).
+// Its helpers, in the same script before it: viewer-menus.js (the menu bar), viewer-input.js (keys,
+// touch, drag, wheel), viewer-bar.js (the colour bar), viewer-worker.js (the reading worker).
 (() => {
     "use strict";
 
@@ -93,63 +95,9 @@
         requestAnimationFrame(() => announcer.textContent = text);
     }
 
-    // A second instance of the program in a worker, reading a file while the page answers; made
-    // from the program's own text in the page, so that nothing is loaded. None where workers cannot
-    // run: then files are read on the page's thread.
-    const workerSource = `
-self.onmessage = async (event) => {
-    const { name, bytes } = event.data;
-    try {
-        const options = {};
-        if (event.data.wasm) {
-            options.wasmBinary = event.data.wasm;
-        }
-        const module = await createMorvane(options);
-        const at = module._malloc(Math.max(bytes.length, 1));
-        module.HEAPU8.set(bytes, at);
-        const failed = module.ccall("morvane_read", "number", ["number", "number", "string"], [at, bytes.length, name]);
-        module._free(at);
-        if (failed) {
-            self.postMessage({ message: module.UTF8ToString(failed) });
-            return;
-        }
-        const start = module._morvane_read_bytes();
-        const grid = module.HEAPU8.slice(start, start + module._morvane_read_length());
-        const range = [...new Float64Array(module.HEAPU8.buffer.slice(module._morvane_range(), module._morvane_range() + 16))];
-        self.postMessage({ grid, range, notes: module.UTF8ToString(module._morvane_notes()) }, [grid.buffer]);
-    } catch (error) {
-        self.postMessage({ failed: String(error && error.message ? error.message : error) });
-    }
-};`;
-
-    function readInWorker(name, bytes) {
-        const source = document.getElementById("morvane-program");
-        if (!source || typeof Worker !== "function") {
-            return Promise.resolve(null);
-        }
-        return new Promise((resolve) => {
-            let worker;
-            let url;
-            try {
-                url = URL.createObjectURL(new Blob([source.textContent, workerSource], { type: "text/javascript" }));
-                worker = new Worker(url);
-            } catch {
-                resolve(null);
-                return;
-            }
-            const done = (result) => {
-                worker.terminate();
-                URL.revokeObjectURL(url);
-                resolve(result);
-            };
-            worker.onmessage = (event) => done(event.data.failed ? null : event.data);
-            worker.onerror = (event) => {
-                event.preventDefault();
-                done(null);
-            };
-            worker.postMessage({ name, bytes, wasm: wasmBinary }, [bytes.buffer]);
-        });
-    }
+    // A file read on a second instance of the program in a worker (viewer-worker.js); null where
+    // workers cannot run.
+    const readInWorker = (name, bytes) => morvaneReadInWorker(name, bytes, wasmBinary);
 
     // A frame of the browser's own, so that a status written before a long call is shown.
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -316,35 +264,10 @@ self.onmessage = async (event) => {
         showStatus(point ? "row " + point[0] + ", column " + point[1] + ": height " + point[2] : "");
     }
 
-    // The colour bar: shown on a page made with --colour-bar, and on the viewer's own page for a
-    // map other than green; its heights are the surface's as read.
-    const bar = { wanted: true, low: 0, high: 0, metres: false };
-    function drawBar() {
-        const box = document.getElementById("bar");
-        const shown = bar.wanted && colourChoice.value !== "green" && program !== null;
-        box.hidden = !shown;
-        if (!shown) {
-            return;
-        }
-        box.style.width = canvas.style.width;
-        const strip = document.getElementById("bar-colours");
-        const width = Math.max(1, canvas.width);
-        strip.width = width;
-        strip.height = 1;
-        const row = new ImageData(width, 1);
-        for (let x = 0; x < width; ++x) {
-            const colour = program.colourAt(width > 1 ? x / (width - 1) : 0.5);
-            row.data.set([colour & 0xff, (colour >>> 8) & 0xff, (colour >>> 16) & 0xff, 255], 4 * x);
-        }
-        strip.getContext("2d").putImageData(row, 0, 0);
-        document.getElementById("bar-low").textContent = program.heightLabel(bar.low, bar.metres);
-        document.getElementById("bar-high").textContent = program.heightLabel(bar.high, bar.metres);
-    }
-    function setBarRange(range, metres) {
-        [bar.low, bar.high] = range;
-        bar.metres = metres;
-        drawBar();
-    }
+    // The colour bar (viewer-bar.js).
+    const bar = morvaneColourBar(canvas, colourChoice);
+    const drawBar = () => bar.draw(program);
+    const setBarRange = (range, metres) => bar.setRange(program, range, metres);
 
     // A file to open after what runs now (the demonstration or another file): the last one chosen.
     let queuedFile = null;
@@ -477,150 +400,8 @@ self.onmessage = async (event) => {
         }
     }
 
-    // The menu bar: the mouse opens a menu and chooses an item; the keyboard moves along the bar
-    // with the arrows, opens a menu with Enter, Space or Down, moves in it with Up and Down,
-    // chooses with Enter or Space and closes with Escape.
-    // Closes the open menu, if one is: whether one was.
+    // Closes the open menu, if one is: whether one was (viewer-menus.js).
     let closeMenus = () => false;
-
-    function setUpMenus() {
-        const bar = document.querySelector("[role=menubar]");
-        const tops = [...bar.querySelectorAll(":scope > li > button")];
-        const menuOf = (top) => document.getElementById(top.dataset.menu);
-        const itemsOf = (menu) => [...menu.querySelectorAll("[role=menuitem]")];
-        let open = null;
-        tops.forEach((top, i) => top.tabIndex = i === 0 ? 0 : -1);
-        closeMenus = () => {
-            const was = open !== null;
-            close(false);
-            return was;
-        };
-
-        function close(focusTop) {
-            if (!open) {
-                return;
-            }
-            menuOf(open).hidden = true;
-            open.setAttribute("aria-expanded", "false");
-            if (focusTop) {
-                open.focus();
-            }
-            open = null;
-        }
-        function show(top, focusItem) {
-            if (open !== top) {
-                close(false);
-            }
-            open = top;
-            top.setAttribute("aria-expanded", "true");
-            const menu = menuOf(top);
-            menu.hidden = false;
-            const items = itemsOf(menu);
-            if (focusItem !== null) {
-                items[focusItem < 0 ? items.length - 1 : focusItem].focus();
-            }
-        }
-        function moveTop(top, by) {
-            const next = tops[(tops.indexOf(top) + by + tops.length) % tops.length];
-            tops.forEach((t) => t.tabIndex = t === next ? 0 : -1);
-            return next;
-        }
-        function choose(item) {
-            close(true);
-            onCommand(Number(item.dataset.command));
-        }
-
-        for (const top of tops) {
-            top.addEventListener("click", () => open === top ? close(true) : show(top, null));
-            top.addEventListener("mouseenter", () => open && open !== top && show(top, null));
-            top.addEventListener("keydown", (event) => {
-                switch (event.key) {
-                    case "ArrowRight":
-                    case "ArrowLeft": {
-                        const next = moveTop(top, event.key === "ArrowRight" ? 1 : -1);
-                        const wasOpen = open !== null;
-                        close(false);
-                        next.focus();
-                        if (wasOpen) {
-                            show(next, 0);
-                        }
-                        break;
-                    }
-                    case "ArrowDown":
-                    case "Enter":
-                    case " ":
-                        show(top, 0);
-                        break;
-                    case "ArrowUp":
-                        show(top, -1);
-                        break;
-                    case "Escape":
-                        close(true);
-                        break;
-                    default:
-                        return;
-                }
-                event.preventDefault();
-            });
-            const menu = menuOf(top);
-            for (const item of itemsOf(menu)) {
-                item.addEventListener("click", () => choose(item));
-            }
-            menu.addEventListener("keydown", (event) => {
-                const items = itemsOf(menu);
-                const at = items.indexOf(document.activeElement);
-                switch (event.key) {
-                    case "ArrowDown":
-                        items[(at + 1) % items.length].focus();
-                        break;
-                    case "ArrowUp":
-                        items[(at - 1 + items.length) % items.length].focus();
-                        break;
-                    case "Home":
-                        items[0].focus();
-                        break;
-                    case "End":
-                        items[items.length - 1].focus();
-                        break;
-                    case "Enter":
-                    case " ":
-                        if (at >= 0) {
-                            choose(items[at]);
-                        }
-                        break;
-                    case "Escape":
-                        close(true);
-                        break;
-                    case "ArrowRight":
-                    case "ArrowLeft": {
-                        const next = moveTop(top, event.key === "ArrowRight" ? 1 : -1);
-                        close(false);
-                        next.focus();
-                        show(next, 0);
-                        break;
-                    }
-                    case "Tab":
-                        close(false);
-                        return;
-                    default:
-                        return;
-                }
-                event.preventDefault();
-            });
-        }
-        document.addEventListener("mousedown", (event) => {
-            if (open && !bar.contains(event.target)) {
-                close(false);
-            }
-        });
-        // Alt or F10 takes the keyboard to the menu bar, as in the window.
-        document.addEventListener("keydown", (event) => {
-            if ((event.key === "F10" || event.key === "Alt") && !open && !document.querySelector("dialog[open]")) {
-                event.preventDefault();
-                tops.find((t) => t.tabIndex === 0).focus();
-            }
-        });
-    }
 
     // The frame is the canvas's CSS size times the device pixel ratio, in whole device pixels, so
     // that it is morvane-render --size N's picture for that N; a view.html made with --size keeps
@@ -763,8 +544,8 @@ self.onmessage = async (event) => {
         showName(name);
         // The bar's heights as morvane-render read them: "LOWEST HIGHEST m" (or "-" for no unit).
         const written = (block.dataset.bar || "").split(" ");
-        bar.wanted = written.length === 3;
-        if (bar.wanted) {
+        bar.want(written.length === 3);
+        if (written.length === 3) {
             setBarRange([Number(written[0]), Number(written[1])], written[2] === "m");
         } else {
             drawBar();
@@ -772,7 +553,7 @@ self.onmessage = async (event) => {
     }
 
     async function start() {
-        setUpMenus();
+        closeMenus = morvaneMenus(onCommand);
         setUpCanvas();
         const block = document.getElementById("morvane-surface");
         fixedSize = block && Number(block.dataset.size) !== 750 ? Number(block.dataset.size) || 0 : 0;
