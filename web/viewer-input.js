@@ -123,7 +123,16 @@ function morvaneInput(viewer) {
         }
     }, { passive: false });
 
+    // The buttons step on their click; a press that closed a menu is swallowed, as on the canvas.
     for (const button of document.querySelectorAll("[data-step]")) {
-        button.addEventListener("click", () => viewer.click(Number(button.dataset.step)));
+        let swallow = false;
+        button.addEventListener("pointerdown", (event) => swallow = viewer.swallowed(event));
+        button.addEventListener("click", () => {
+            if (swallow) {
+                swallow = false;
+                return;
+            }
+            viewer.click(Number(button.dataset.step));
+        });
     }
 }

@@ -277,6 +277,7 @@
         if (state.busy) {
             queuedFile = file;
             showStatus(file.name + " opens when this is over");
+            announce(file.name + " opens when this is over");
             return;
         }
         state.busy = true;

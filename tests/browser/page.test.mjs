@@ -239,11 +239,17 @@ test("no input is lost: the click that closes a menu is swallowed, a file chosen
     assert.equal(Buffer.compare((await canvasPixels(page)).rgba, before.rgba), 0, "and does not step the view");
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await expectSameAsRender(assert, page, folder, surf40, ["Zoom=-1"]);
+    // So is the press on a step button that closes one.
+    await page.getByRole("menuitem", { name: "Help", exact: true }).click();
+    await page.locator("footer [data-step='1']").click();
+    assert.equal(await page.locator("#help").isVisible(), false);
+    await expectSameAsRender(assert, page, folder, surf40, ["Zoom=-1"]);
 
     await chooseByMouse(page, "Additional", "Demo");
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
     await chooser.setFiles(ridge);
-    await page.waitForFunction(() => /ridge\.dat opens when this is over/.test(document.getElementById("status").textContent));
+    await page.waitForFunction(() => /ridge\.dat opens when this is over/.test(document.getElementById("status").textContent) &&
+        /ridge\.dat opens when this is over/.test(document.getElementById("announce").textContent));
     assert.equal(await page.evaluate(() => window.morvane.busy), true);
     await page.keyboard.press("Escape");
     // The demonstration takes 20 s with its pauses; stopped, it ends at once and the file opens.
