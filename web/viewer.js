@@ -294,7 +294,10 @@
                 showStatus("building the model of " + file.name);
                 await nextFrame();
                 again = () => program.openBinary(read.grid);
-                message = again();
+                message = await openOnFreshProgram(read.grid);
+                if (message === null) {
+                    message = again();
+                }
                 notes = read.notes;
                 range = read.range;
             } else {
@@ -553,6 +556,37 @@
         }
     }
 
+    let programOptions = null;
+    function useProgram(module) {
+        program = makeProgram(module);
+        // The program's heap, for the page's benchmark and tests.
+        state.heapBytes = () => module.HEAPU8.length;
+    }
+
+    // A WebAssembly heap never shrinks: after a large surface it keeps its size. A file that needs
+    // far less is opened on a new instance of the program instead, and the old one, with its heap,
+    // is let go once the file is shown there (on failure the old one and its surface stay).
+    const heapToKeep = 128 * 1048576;
+    async function openOnFreshProgram(grid) {
+        const heap = state.heapBytes();
+        // About what a surface takes: its model is some 40 times the bytes of its heights.
+        if (heap <= heapToKeep || heap <= 4 * (40 * grid.length + 32 * 1048576)) {
+            return null;
+        }
+        const old = program;
+        const oldHeap = state.heapBytes;
+        // A copy: the program takes the object it is given as its own and fills it in.
+        useProgram(await createMorvane({ ...programOptions }));
+        const message = (frameSize === 750 ? 0 : program.frame(frameSize)) !== 0
+            ? "the frame cannot be " + frameSize + " pixels wide"
+            : (program.colour(colourChoice.value), program.openBinary(grid));
+        if (message) {
+            program = old;
+            state.heapBytes = oldHeap;
+        }
+        return message;
+    }
+
     async function start() {
         closeMenus = morvaneMenus(onCommand);
         setUpCanvas();
@@ -568,23 +602,22 @@
             }
             options.wasmBinary = wasmBinary;
             // Compiled and started at once, without waiting for a task: the sample's first frame is
-            // then drawn before the page's load event.
+            // then drawn before the page's load event. Compiled once, for every instance.
+            let compiled = null;
             options.instantiateWasm = (imports, receive) => {
-                const compiled = new WebAssembly.Module(wasmBinary);
+                compiled = compiled || new WebAssembly.Module(wasmBinary);
                 const instance = new WebAssembly.Instance(compiled, imports);
                 receive(instance, compiled);
                 return instance.exports;
             };
         }
-        const module = await createMorvane({
+        programOptions = {
             ...options,
             canvas,
             print: (text) => console.log(text),
             printErr: (text) => console.warn(text),
-        });
-        program = makeProgram(module);
-        // The program's heap, for the page's benchmark.
-        state.heapBytes = () => module.HEAPU8.length;
+        };
+        useProgram(await createMorvane({ ...programOptions }));
         const size = wantedSize();
         if (size !== 750 && program.frame(size) !== 0) {
             throw new Error("the frame cannot be " + size + " pixels wide");
