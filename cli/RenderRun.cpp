@@ -500,11 +500,12 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 // view.html: the grid as drawn, its light and the steps after the first view's, which the page
 // replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                const std::vector<Action>& firstView, std::ostream& err) {
+                grid::HeightRange asRead, const std::vector<Action>& firstView) {
+    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}, {}, false};
     if (colouring.bar) {
-        err << program << ": --colour-bar is not drawn on the viewer page\n";
+        page.bar = asRead;
+        page.barMetres = grid.ground && grid.ground->heightsInMetres;
     }
-    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}};
     for (const Action& action : firstView) {
         page.steps.push_back({action.command, action.clicks});
     }
@@ -612,7 +613,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     // Without -o only the surface data file is written.
     Error written;
     if (!options.output.empty() && options.outputKind == OutputKind::Html) {
-        written = writePage(options, colouring, grid, light, firstView, err);
+        written = writePage(options, colouring, grid, light, asRead, firstView);
     } else if (!options.output.empty()) {
         std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
         Scene scene;

@@ -34,6 +34,7 @@
 #include "readers/XyzReader.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "web/Pick.h"
 
 namespace morvane::web {
 
@@ -77,6 +78,9 @@ struct Viewer {
     std::string notes;
     std::string trace;
     bool tracing = false;
+    // The heights' range as read, before the relief was shaped, of the last grid read: what a colour
+    // bar labels, as morvane-render's does.
+    std::array<double, 2> range{};
 };
 
 std::unique_ptr<Viewer>& viewerHolder() {
@@ -161,6 +165,10 @@ Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& 
     }
     if (const Error error = grid::fillVoidCells(grid)) {
         return Error(name + ": " + error.message());
+    }
+    if (!grid.empty()) {
+        const grid::HeightRange asRead = grid::heightRange(grid);
+        viewer().range = {asRead.lowest, asRead.highest};
     }
     if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
         char height[64];
@@ -528,6 +536,42 @@ EMSCRIPTEN_KEEPALIVE int morvane_step_changed() {
 // the next one.
 EMSCRIPTEN_KEEPALIVE void morvane_skip_pauses(int on) {
     platform::skipPauses(on != 0);
+}
+
+// The grid point under pixel (x, y) of the frame shown (web/Pick.h): its row, column and height as
+// three doubles, or null over the background and during the demonstration.
+EMSCRIPTEN_KEEPALIVE const double* morvane_pick(int x, int y) {
+    static double picked[3];
+    const Viewer& v = viewer();
+    if (v.demonstrating) {
+        return nullptr;
+    }
+    const std::optional<PickedPoint> point = pickPoint(v.scene, x, y);
+    if (!point) {
+        return nullptr;
+    }
+    picked[0] = static_cast<double>(point->row);
+    picked[1] = static_cast<double>(point->col);
+    picked[2] = point->height;
+    return picked;
+}
+
+// The lowest and highest height as read of the last file read or opened (two doubles).
+EMSCRIPTEN_KEEPALIVE const double* morvane_range() {
+    return viewer().range.data();
+}
+
+// The colour-by-height map's colour at the fraction t of the range (0x00BBGGRR), for the page's
+// colour bar; the map of morvane_colour.
+EMSCRIPTEN_KEEPALIVE unsigned morvane_colour_at(double t) {
+    return grid::colourAt(viewer().colour, t);
+}
+
+// A height as a colour bar labels it: six significant digits, then " m" for metres.
+EMSCRIPTEN_KEEPALIVE const char* morvane_height_label(double height, int metres) {
+    static char text[48];
+    std::snprintf(text, sizeof text, "%.6g%s", height, metres ? " m" : "");
+    return text;
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {

@@ -10,9 +10,11 @@ function(morvane_viewer_page program_target program_js output)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${MORVANE_NODE} ${web}/inline-page.mjs ${web}/index.html ${web}/viewer.css ${web}/viewer.js
-            ${program_js} ${output} ${web}/viewer-input.js
+            ${program_js} ${output} ${web}/viewer-input.js ${web}/viewer-menus.js
+            ${web}/viewer-bar.js ${web}/viewer-worker.js
     DEPENDS ${program_target} ${program_js} ${web}/inline-page.mjs ${web}/index.html ${web}/viewer.css
-            ${web}/viewer.js ${web}/viewer-input.js
+            ${web}/viewer.js ${web}/viewer-input.js ${web}/viewer-menus.js ${web}/viewer-bar.js
+            ${web}/viewer-worker.js
     COMMENT "The viewer page: ${output}"
     VERBATIM)
   add_custom_target(viewer_page ALL DEPENDS ${output})

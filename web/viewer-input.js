@@ -109,6 +109,7 @@ function morvaneInput(viewer) {
         }
     });
     canvas.addEventListener("pointercancel", endPress);
+    canvas.addEventListener("pointerleave", (event) => !press && viewer.hover(event));
 
     let wheelRest = 0;
     canvas.addEventListener("wheel", (event) => {
@@ -122,7 +123,16 @@ function morvaneInput(viewer) {
         }
     }, { passive: false });
 
+    // The buttons step on their click; a press that closed a menu is swallowed, as on the canvas.
     for (const button of document.querySelectorAll("[data-step]")) {
-        button.addEventListener("click", () => viewer.click(Number(button.dataset.step)));
+        let swallow = false;
+        button.addEventListener("pointerdown", (event) => swallow = viewer.swallowed(event));
+        button.addEventListener("click", () => {
+            if (swallow) {
+                swallow = false;
+                return;
+            }
+            viewer.click(Number(button.dataset.step));
+        });
     }
 }

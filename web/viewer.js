@@ -2,6 +2,8 @@
 // (morvane.js, in the page as createMorvane; its C API is in web/README.md), which draws on the
 // canvas. Besides that API it uses morvane_frame and morvane_colour (the frame size and colours of
 // a view.html) and morvane_read (a file read on a second instance of the program, in a worker).
+// Its helpers, in the same script before it: viewer-menus.js (the menu bar), viewer-input.js (keys,
+// touch, drag, wheel), viewer-bar.js (the colour bar), viewer-worker.js (the reading worker).
 (() => {
     "use strict";
 
@@ -83,6 +85,7 @@
             (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
         fileName = name;
         document.title = name ? name + " \u2014 Morvane by Torlan" : "Morvane by Torlan";
+        document.getElementById("heading").textContent = document.title;
     }
 
     // What a screen reader hears after a step: the operation and where it now stands.
@@ -92,62 +95,9 @@
         requestAnimationFrame(() => announcer.textContent = text);
     }
 
-    // A second instance of the program in a worker, reading a file while the page answers; made
-    // from the program's own text in the page, so that nothing is loaded. None where workers cannot
-    // run: then files are read on the page's thread.
-    const workerSource = `
-self.onmessage = async (event) => {
-    const { name, bytes } = event.data;
-    try {
-        const options = {};
-        if (event.data.wasm) {
-            options.wasmBinary = event.data.wasm;
-        }
-        const module = await createMorvane(options);
-        const at = module._malloc(Math.max(bytes.length, 1));
-        module.HEAPU8.set(bytes, at);
-        const failed = module.ccall("morvane_read", "number", ["number", "number", "string"], [at, bytes.length, name]);
-        module._free(at);
-        if (failed) {
-            self.postMessage({ message: module.UTF8ToString(failed) });
-            return;
-        }
-        const start = module._morvane_read_bytes();
-        const grid = module.HEAPU8.slice(start, start + module._morvane_read_length());
-        self.postMessage({ grid, notes: module.UTF8ToString(module._morvane_notes()) }, [grid.buffer]);
-    } catch (error) {
-        self.postMessage({ failed: String(error && error.message ? error.message : error) });
-    }
-};`;
-
-    function readInWorker(name, bytes) {
-        const source = document.getElementById("morvane-program");
-        if (!source || typeof Worker !== "function") {
-            return Promise.resolve(null);
-        }
-        return new Promise((resolve) => {
-            let worker;
-            let url;
-            try {
-                url = URL.createObjectURL(new Blob([source.textContent, workerSource], { type: "text/javascript" }));
-                worker = new Worker(url);
-            } catch {
-                resolve(null);
-                return;
-            }
-            const done = (result) => {
-                worker.terminate();
-                URL.revokeObjectURL(url);
-                resolve(result);
-            };
-            worker.onmessage = (event) => done(event.data.failed ? null : event.data);
-            worker.onerror = (event) => {
-                event.preventDefault();
-                done(null);
-            };
-            worker.postMessage({ name, bytes, wasm: wasmBinary }, [bytes.buffer]);
-        });
-    }
+    // A file read on a second instance of the program in a worker (viewer-worker.js); null where
+    // workers cannot run.
+    const readInWorker = (name, bytes) => morvaneReadInWorker(name, bytes, wasmBinary);
 
     // A frame of the browser's own, so that a status written before a long call is shown.
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -182,8 +132,20 @@ self.onmessage = async (event) => {
             frame: (size) => module._morvane_frame(size),
             resize: (size) => module._morvane_resize(size),
             stepChanged: () => module._morvane_step_changed() === 1,
+            // Row, column and height of the grid point under a frame pixel, or null.
+            pick: (x, y) => {
+                const at = module._morvane_pick(x, y);
+                if (!at) {
+                    return null;
+                }
+                const view = new DataView(module.HEAPU8.buffer, at, 24);
+                return [view.getFloat64(0, true), view.getFloat64(8, true), view.getFloat64(16, true)];
+            },
             skipPauses: (on) => module._morvane_skip_pauses(on ? 1 : 0),
             colour: (name) => module.ccall("morvane_colour", "number", ["string"], [name]),
+            range: () => [...new Float64Array(module.HEAPU8.buffer.slice(module._morvane_range(), module._morvane_range() + 16))],
+            colourAt: (t) => module._morvane_colour_at(t) >>> 0,
+            heightLabel: (height, metres) => text(module._morvane_height_label(height, metres ? 1 : 0)),
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
@@ -276,6 +238,37 @@ self.onmessage = async (event) => {
         });
     }
 
+    // The height under the pointer on the status line, at most once a frame (a large surface's
+    // triangles are searched for it).
+    let hoverEvent = null;
+    function hover(event) {
+        const waiting = hoverEvent !== null;
+        hoverEvent = event;
+        if (!waiting) {
+            requestAnimationFrame(() => {
+                const last = hoverEvent;
+                hoverEvent = null;
+                showHeight(last);
+            });
+        }
+    }
+    function showHeight(event) {
+        if (state.busy || !program) {
+            return;
+        }
+        const box = canvas.getBoundingClientRect();
+        const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+        const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+        const point = x >= 0 && y >= 0 && x < canvas.width && y < canvas.height ? program.pick(x, y) : null;
+        // The height as the surface holds it, in the shortest text that reads back to the same double.
+        showStatus(point ? "row " + point[0] + ", column " + point[1] + ": height " + point[2] : "");
+    }
+
+    // The colour bar (viewer-bar.js).
+    const bar = morvaneColourBar(canvas, colourChoice);
+    const drawBar = () => bar.draw(program);
+    const setBarRange = (range, metres) => bar.setRange(program, range, metres);
+
     // A file to open after what runs now (the demonstration or another file): the last one chosen.
     let queuedFile = null;
 
@@ -284,6 +277,7 @@ self.onmessage = async (event) => {
         if (state.busy) {
             queuedFile = file;
             showStatus(file.name + " opens when this is over");
+            announce(file.name + " opens when this is over");
             return;
         }
         state.busy = true;
@@ -293,20 +287,26 @@ self.onmessage = async (event) => {
             let message;
             let notes = "";
             let again;
+            let range = null;
             if (read && read.message !== undefined) {
                 message = read.message;
             } else if (read) {
                 showStatus("building the model of " + file.name);
                 await nextFrame();
                 again = () => program.openBinary(read.grid);
-                message = again();
+                message = await openOnFreshProgram(read.grid);
+                if (message === null) {
+                    message = again();
+                }
                 notes = read.notes;
+                range = read.range;
             } else {
                 await nextFrame();
                 const bytes = new Uint8Array(await file.arrayBuffer());
                 again = () => program.openBytes(file.name, bytes);
                 message = again();
                 notes = program.notes();
+                range = program.range();
             }
             if (message) {
                 showError(message);
@@ -316,6 +316,7 @@ self.onmessage = async (event) => {
             reopen = again;
             history = [];
             showName(file.name);
+            setBarRange(range, false);
             // What morvane-render would say of the file on standard error (reduced, flat, ...).
             showStatus(notes.trim().split("\n").join("; "));
         } finally {
@@ -403,150 +404,8 @@ self.onmessage = async (event) => {
         }
     }
 
-    // The menu bar: the mouse opens a menu and chooses an item; the keyboard moves along the bar
-    // with the arrows, opens a menu with Enter, Space or Down, moves in it with Up and Down,
-    // chooses with Enter or Space and closes with Escape.
-    // Closes the open menu, if one is: whether one was.
+    // Closes the open menu, if one is: whether one was (viewer-menus.js).
     let closeMenus = () => false;
-
-    function setUpMenus() {
-        const bar = document.querySelector("[role=menubar]");
-        const tops = [...bar.querySelectorAll(":scope > li > button")];
-        const menuOf = (top) => document.getElementById(top.dataset.menu);
-        const itemsOf = (menu) => [...menu.querySelectorAll("[role=menuitem]")];
-        let open = null;
-        tops.forEach((top, i) => top.tabIndex = i === 0 ? 0 : -1);
-        closeMenus = () => {
-            const was = open !== null;
-            close(false);
-            return was;
-        };
-
-        function close(focusTop) {
-            if (!open) {
-                return;
-            }
-            menuOf(open).hidden = true;
-            open.setAttribute("aria-expanded", "false");
-            if (focusTop) {
-                open.focus();
-            }
-            open = null;
-        }
-        function show(top, focusItem) {
-            if (open !== top) {
-                close(false);
-            }
-            open = top;
-            top.setAttribute("aria-expanded", "true");
-            const menu = menuOf(top);
-            menu.hidden = false;
-            const items = itemsOf(menu);
-            if (focusItem !== null) {
-                items[focusItem < 0 ? items.length - 1 : focusItem].focus();
-            }
-        }
-        function moveTop(top, by) {
-            const next = tops[(tops.indexOf(top) + by + tops.length) % tops.length];
-            tops.forEach((t) => t.tabIndex = t === next ? 0 : -1);
-            return next;
-        }
-        function choose(item) {
-            close(true);
-            onCommand(Number(item.dataset.command));
-        }
-
-        for (const top of tops) {
-            top.addEventListener("click", () => open === top ? close(true) : show(top, null));
-            top.addEventListener("mouseenter", () => open && open !== top && show(top, null));
-            top.addEventListener("keydown", (event) => {
-                switch (event.key) {
-                    case "ArrowRight":
-                    case "ArrowLeft": {
-                        const next = moveTop(top, event.key === "ArrowRight" ? 1 : -1);
-                        const wasOpen = open !== null;
-                        close(false);
-                        next.focus();
-                        if (wasOpen) {
-                            show(next, 0);
-                        }
-                        break;
-                    }
-                    case "ArrowDown":
-                    case "Enter":
-                    case " ":
-                        show(top, 0);
-                        break;
-                    case "ArrowUp":
-                        show(top, -1);
-                        break;
-                    case "Escape":
-                        close(true);
-                        break;
-                    default:
-                        return;
-                }
-                event.preventDefault();
-            });
-            const menu = menuOf(top);
-            for (const item of itemsOf(menu)) {
-                item.addEventListener("click", () => choose(item));
-            }
-            menu.addEventListener("keydown", (event) => {
-                const items = itemsOf(menu);
-                const at = items.indexOf(document.activeElement);
-                switch (event.key) {
-                    case "ArrowDown":
-                        items[(at + 1) % items.length].focus();
-                        break;
-                    case "ArrowUp":
-                        items[(at - 1 + items.length) % items.length].focus();
-                        break;
-                    case "Home":
-                        items[0].focus();
-                        break;
-                    case "End":
-                        items[items.length - 1].focus();
-                        break;
-                    case "Enter":
-                    case " ":
-                        if (at >= 0) {
-                            choose(items[at]);
-                        }
-                        break;
-                    case "Escape":
-                        close(true);
-                        break;
-                    case "ArrowRight":
-                    case "ArrowLeft": {
-                        const next = moveTop(top, event.key === "ArrowRight" ? 1 : -1);
-                        close(false);
-                        next.focus();
-                        show(next, 0);
-                        break;
-                    }
-                    case "Tab":
-                        close(false);
-                        return;
-                    default:
-                        return;
-                }
-                event.preventDefault();
-            });
-        }
-        document.addEventListener("mousedown", (event) => {
-            if (open && !bar.contains(event.target)) {
-                close(false);
-            }
-        });
-        // Alt or F10 takes the keyboard to the menu bar, as in the window.
-        document.addEventListener("keydown", (event) => {
-            if ((event.key === "F10" || event.key === "Alt") && !open && !document.querySelector("dialog[open]")) {
-                event.preventDefault();
-                tops.find((t) => t.tabIndex === 0).focus();
-            }
-        });
-    }
 
     // The frame is the canvas's CSS size times the device pixel ratio, in whole device pixels, so
     // that it is morvane-render --size N's picture for that N; a view.html made with --size keeps
@@ -575,6 +434,7 @@ self.onmessage = async (event) => {
         if (program.resize(size) === 0) {
             frameSize = size;
         }
+        drawBar();
     }
 
     function setUpCanvas() {
@@ -582,7 +442,7 @@ self.onmessage = async (event) => {
             canvas,
             click,
             turn,
-            hover: () => {},
+            hover,
             // The click that closes an open menu does nothing else, as a Windows menu swallows it.
             swallowed: (event) => {
                 if (!closeMenus()) {
@@ -637,6 +497,7 @@ self.onmessage = async (event) => {
         if (operation) {
             program.command(operation);
         }
+        drawBar();
         showStatus();
     }
 
@@ -651,6 +512,7 @@ self.onmessage = async (event) => {
                 throw new Error(message);
             }
             showName("surf40.dat");
+            setBarRange(program.range(), false);
             return;
         }
         let bytes = blockBytes(block.textContent);
@@ -684,10 +546,49 @@ self.onmessage = async (event) => {
             // Not UTF-8: shown as the writer encoded it.
         }
         showName(name);
+        // The bar's heights as morvane-render read them: "LOWEST HIGHEST m" (or "-" for no unit).
+        const written = (block.dataset.bar || "").split(" ");
+        bar.want(written.length === 3);
+        if (written.length === 3) {
+            setBarRange([Number(written[0]), Number(written[1])], written[2] === "m");
+        } else {
+            drawBar();
+        }
+    }
+
+    let programOptions = null;
+    function useProgram(module) {
+        program = makeProgram(module);
+        // The program's heap, for the page's benchmark and tests.
+        state.heapBytes = () => module.HEAPU8.length;
+    }
+
+    // A WebAssembly heap never shrinks: after a large surface it keeps its size. A file that needs
+    // far less is opened on a new instance of the program instead, and the old one, with its heap,
+    // is let go once the file is shown there (on failure the old one and its surface stay).
+    const heapToKeep = 128 * 1048576;
+    async function openOnFreshProgram(grid) {
+        const heap = state.heapBytes();
+        // About what a surface takes: its model is some 40 times the bytes of its heights.
+        if (heap <= heapToKeep || heap <= 4 * (40 * grid.length + 32 * 1048576)) {
+            return null;
+        }
+        const old = program;
+        const oldHeap = state.heapBytes;
+        // A copy: the program takes the object it is given as its own and fills it in.
+        useProgram(await createMorvane({ ...programOptions }));
+        const message = (frameSize === 750 ? 0 : program.frame(frameSize)) !== 0
+            ? "the frame cannot be " + frameSize + " pixels wide"
+            : (program.colour(colourChoice.value), program.openBinary(grid));
+        if (message) {
+            program = old;
+            state.heapBytes = oldHeap;
+        }
+        return message;
     }
 
     async function start() {
-        setUpMenus();
+        closeMenus = morvaneMenus(onCommand);
         setUpCanvas();
         const block = document.getElementById("morvane-surface");
         fixedSize = block && Number(block.dataset.size) !== 750 ? Number(block.dataset.size) || 0 : 0;
@@ -701,23 +602,22 @@ self.onmessage = async (event) => {
             }
             options.wasmBinary = wasmBinary;
             // Compiled and started at once, without waiting for a task: the sample's first frame is
-            // then drawn before the page's load event.
+            // then drawn before the page's load event. Compiled once, for every instance.
+            let compiled = null;
             options.instantiateWasm = (imports, receive) => {
-                const compiled = new WebAssembly.Module(wasmBinary);
+                compiled = compiled || new WebAssembly.Module(wasmBinary);
                 const instance = new WebAssembly.Instance(compiled, imports);
                 receive(instance, compiled);
                 return instance.exports;
             };
         }
-        const module = await createMorvane({
+        programOptions = {
             ...options,
             canvas,
             print: (text) => console.log(text),
             printErr: (text) => console.warn(text),
-        });
-        program = makeProgram(module);
-        // The program's heap, for the page's benchmark.
-        state.heapBytes = () => module.HEAPU8.length;
+        };
+        useProgram(await createMorvane({ ...programOptions }));
         const size = wantedSize();
         if (size !== 750 && program.frame(size) !== 0) {
             throw new Error("the frame cannot be " + size + " pixels wide");

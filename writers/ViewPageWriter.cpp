@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,17 @@ std::string stepsText(const std::vector<ViewStep>& steps) {
         }
         text += std::to_string(step.command) + ':' + std::to_string(step.clicks);
     }
+    return text;
+}
+
+// The colour bar's heights, exactly ("%.17g" reads back to the same double), and their unit.
+std::string barAttribute(const ViewPage& page) {
+    if (!page.bar) {
+        return "";
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, " data-bar=\"%.17g %.17g %s\"", page.bar->lowest, page.bar->highest,
+                  page.barMetres ? "m" : "-");
     return text;
 }
 
@@ -171,7 +183,7 @@ Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std:
     std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-size=\"" +
                         std::to_string(page.size) + "\" data-colour=\"" + page.colour + "\" data-steps=\"" +
                         stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") +
-                        "\" data-name=\"" + percentEncoded(page.name) + "\">";
+                        "\" data-name=\"" + percentEncoded(page.name) + "\"" + barAttribute(page) + ">";
     const std::string text = pageBytes(bytes.data(), bytes.size());
     bytes = {};
     document.clear();

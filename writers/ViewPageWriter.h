@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors/Error.h"
 #include "geometry/Point3.h"
+#include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
 
 // view.html: the viewer page of the web build with one surface inside it, so that the file alone,
@@ -31,6 +33,9 @@ struct ViewPage {
     std::vector<ViewStep> steps;
     // The input's file name, which the page's title and status line show; empty for none.
     std::string name;
+    // The colour bar, when one is asked for: its heights as read and whether they are metres.
+    std::optional<grid::HeightRange> bar;
+    bool barMetres = false;
 };
 
 // A name as an HTML attribute carries it whatever its bytes: every byte but ASCII letters, digits,

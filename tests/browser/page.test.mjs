@@ -2,14 +2,17 @@
 // keyboard alone, touch, drag and wheel, input while it is busy, its name and its colours. Every
 // frame is still morvane-render's picture of the same clicks at the canvas's size.
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { after, before, test } from "node:test";
 import {
-    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, removeScratch, renderOrThrow, scratch, viewerPage,
+    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, pngPixels, removeScratch, renderOrThrow, scratch,
+    viewerPage,
 } from "./support.mjs";
 
+const require = createRequire(import.meta.url);
 const surf40 = join(data, "surf40.dat");
 let browser;
 let folder;
@@ -236,11 +239,17 @@ test("no input is lost: the click that closes a menu is swallowed, a file chosen
     assert.equal(Buffer.compare((await canvasPixels(page)).rgba, before.rgba), 0, "and does not step the view");
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await expectSameAsRender(assert, page, folder, surf40, ["Zoom=-1"]);
+    // So is the press on a step button that closes one.
+    await page.getByRole("menuitem", { name: "Help", exact: true }).click();
+    await page.locator("footer [data-step='1']").click();
+    assert.equal(await page.locator("#help").isVisible(), false);
+    await expectSameAsRender(assert, page, folder, surf40, ["Zoom=-1"]);
 
     await chooseByMouse(page, "Additional", "Demo");
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
     await chooser.setFiles(ridge);
-    await page.waitForFunction(() => /ridge\.dat opens when this is over/.test(document.getElementById("status").textContent));
+    await page.waitForFunction(() => /ridge\.dat opens when this is over/.test(document.getElementById("status").textContent) &&
+        /ridge\.dat opens when this is over/.test(document.getElementById("announce").textContent));
     assert.equal(await page.evaluate(() => window.morvane.busy), true);
     await page.keyboard.press("Escape");
     // The demonstration takes 20 s with its pauses; stopped, it ends at once and the file opens.
@@ -286,5 +295,161 @@ test("a view.html names the file it was made of, its odd characters shown safely
     assert.equal(await page.title(), shown + " \u2014 Morvane by Torlan");
     assert.ok((await page.locator("#status").textContent()).includes(shown));
     assert.equal(await page.locator("#status b").count(), 0, "the name is text, not markup");
+    await context.close();
+});
+
+test("the height under the pointer: row, column and height of the triangle seen, nothing over the background", async () => {
+    // Every height different, so that a read-out names its grid point.
+    const heights = [[0.5, 1.25, 2, 3.5], [1, 2.75, 3, 4.125], [0, 2.5, 1.5, 0.1]];
+    const surface = join(folder, "hover.dat");
+    writeFileSync(surface, `-0.8 1 0.5\n3 4\n${heights.map((row) => row.join(" ")).join("\n")}\n`);
+    const { page, context } = await open();
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
+    await chooser.setFiles(surface);
+    await page.waitForFunction(() => !window.morvane.busy && document.title.startsWith("hover.dat"));
+    await chooseByMouse(page, "Operations", "RotateObserverElevation");
+    await page.locator("footer [data-step='1']").click();
+    // Pixels across the frame: each read-out against the grid, and against what the canvas shows.
+    const samples = await page.evaluate(async () => {
+        const canvas = document.getElementById("view");
+        const box = canvas.getBoundingClientRect();
+        const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d");
+        copy.drawImage(canvas, 0, 0);
+        const pixels = copy.getImageData(0, 0, canvas.width, canvas.height).data;
+        const seen = [];
+        const n = 24;
+        for (let a = 0; a < n; ++a) {
+            for (let b = 0; b < n; ++b) {
+                const x = Math.floor((a + 0.5) * canvas.width / n);
+                const y = Math.floor((b + 0.5) * canvas.height / n);
+                canvas.dispatchEvent(new PointerEvent("pointermove", { bubbles: true, pointerType: "mouse",
+                    clientX: box.left + (x + 0.5) * box.width / canvas.width, clientY: box.top + (y + 0.5) * box.height / canvas.height }));
+                await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+                const i = 4 * (y * canvas.width + x);
+                const white = pixels[i] === 255 && pixels[i + 1] === 255 && pixels[i + 2] === 255;
+                seen.push({ x, y, white, status: document.getElementById("status").textContent });
+            }
+        }
+        return seen;
+    });
+    let over = 0;
+    for (const { x, y, white, status } of samples) {
+        const found = /row (\d+), column (\d+): height (\S+)/.exec(status);
+        assert.equal(Boolean(found), !white, `(${x}, ${y}): ${white ? "background" : "surface"}, status '${status}'`);
+        if (found) {
+            ++over;
+            const [row, col] = [Number(found[1]), Number(found[2])];
+            assert.equal(Number(found[3]), heights[row][col], `(${x}, ${y}): ${status}`);
+        }
+    }
+    assert.ok(over > 20 && over < samples.length, `${over} of ${samples.length} samples over the surface`);
+    await context.close();
+});
+
+test("-o view.html --colour-bar draws the bar: the picture's colours end to end, its heights as labelled", async () => {
+    const surface = join(folder, "bar.dat");
+    writeFileSync(surface, "-0.8 1 0.5\n3 4\n-2.5 1 2 3\n1 2 3 4\n0 2 1 7.125\n");
+    const cases = [
+        ["with the bar", ["--colour", "viridis", "--colour-bar"], true],
+        ["without it", ["--colour", "viridis"], false],
+    ];
+    for (const [what, options, wanted] of cases) {
+        const view = join(folder, `bar-${wanted}.html`);
+        renderOrThrow([surface, "-o", view, ...options]);
+        const context = await browser.newContext({ viewport: { width: 900, height: 800 } });
+        const page = await context.newPage();
+        await page.goto(pathToFileURL(view).href);
+        await page.evaluate(() => window.morvane.ready);
+        assert.equal(await page.locator("#bar").isVisible(), wanted, what);
+        if (wanted) {
+            assert.deepEqual([await page.locator("#bar-low").textContent(), await page.locator("#bar-high").textContent()],
+                ["-2.5", "7.125"]);
+            const ends = await page.evaluate(() => {
+                const strip = document.getElementById("bar-colours");
+                const data = strip.getContext("2d").getImageData(0, 0, strip.width, 1).data;
+                const at = (x) => [...data.subarray(4 * x, 4 * x + 3)].join(",");
+                return [at(0), at(strip.width - 1)];
+            });
+            // The picture's bar, in its strip under the frame: its first and last colours.
+            const png = join(folder, "bar.png");
+            renderOrThrow([surface, "-o", png, ...options]);
+            const picture = await pngPixels(page, png);
+            const strip = [];
+            for (let y = 750; y < picture.height && strip.length === 0; ++y) {
+                const row = [];
+                for (let x = 0; x < picture.width; ++x) {
+                    const i = 4 * (y * picture.width + x);
+                    const rgb = [...picture.rgba.subarray(i, i + 3)];
+                    const grey = rgb[0] === rgb[1] && rgb[1] === rgb[2];
+                    row.push(grey ? null : rgb.join(","));
+                }
+                const first = row.findIndex((c) => c);
+                const last = row.length - 1 - [...row].reverse().findIndex((c) => c);
+                if (first >= 0 && last - first > picture.width / 2) {
+                    strip.push(row[first], row[last]);
+                }
+            }
+            assert.deepEqual(ends, strip, "the bar's end colours are the picture's");
+        }
+        // Green colours every height alike: no bar.
+        await page.locator("#colour").selectOption("green");
+        assert.equal(await page.locator("#bar").isVisible(), false);
+        await context.close();
+    }
+});
+
+// axe-core, as its own script in the page (the page's policy allows inline scripts): no serious or
+// critical finding on the page as it opens, with a menu open, and with the Help dialog shown.
+test("axe-core finds nothing serious", async () => {
+    const axe = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+    const { page, context } = await open();
+    await page.addScriptTag({ content: axe });
+    const findings = async (what) => {
+        const result = await page.evaluate(async () => {
+            const run = await window.axe.run(document, { runOnly: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] });
+            return run.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(" ")) }));
+        });
+        const serious = result.filter((v) => v.impact === "serious" || v.impact === "critical");
+        assert.deepEqual(serious, [], `${what}: ${JSON.stringify(serious)}`);
+    };
+    await findings("as it opens");
+    await page.getByRole("menuitem", { name: "Operations", exact: true }).click();
+    await findings("with the Operations menu open");
+    await page.keyboard.press("Escape");
+    await chooseByMouse(page, "Help", "Contents");
+    await findings("with the Help dialog");
+    await context.close();
+});
+
+// The WebAssembly heap cannot shrink: a small file after a large one is opened on a new instance
+// of the program, so the large heap is let go; the small surface is then drawn exactly.
+test("gives a large surface's heap back when a small file follows it", async () => {
+    const n = 900;
+    const rows = [];
+    for (let i = 0; i < n; ++i) {
+        rows.push(Array.from({ length: n }, (_, j) => ((i * 7 + j * 13) % 101) / 4).join(" "));
+    }
+    const large = join(folder, "large.txt");
+    writeFileSync(large, rows.join("\n") + "\n");
+    const small = join(folder, "small.csv");
+    writeFileSync(small, "1,2,3\n2,3,4\n5,1,0\n");
+    const { page, context, errors } = await open();
+    const openByChooser = async (file, name) => {
+        const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
+        await chooser.setFiles(file);
+        await page.waitForFunction((n) => !window.morvane.busy && document.title.startsWith(n), name, { timeout: 120000 });
+    };
+    await openByChooser(large, "large.txt");
+    const largeHeap = await page.evaluate(() => window.morvane.heapBytes());
+    assert.ok(largeHeap > 128 * 1048576, `the large surface's heap: ${largeHeap} bytes`);
+    await openByChooser(small, "small.csv");
+    const smallHeap = await page.evaluate(() => window.morvane.heapBytes());
+    assert.ok(smallHeap < 64 * 1048576, `after the small file the heap is ${smallHeap} bytes`);
+    await expectSameAsRender(assert, page, folder, small, []);
+    // The new program works on: its clicks are the viewer's.
+    await chooseByMouse(page, "Operations", "Zoom");
+    await page.locator("footer [data-step='1']").click();
+    await expectSameAsRender(assert, page, folder, small, ["Zoom=1"]);
+    assert.deepEqual(errors, []);
     await context.close();
 });

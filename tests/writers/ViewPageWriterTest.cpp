@@ -78,7 +78,7 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
         {"no heights: the light alone, whose doubles share bytes", gridOf(0, 0, {}), true},
     };
     for (const auto& c : cases) {
-        const ViewPage page{&c.grid, {-0.8, 1, 1.0 / 3}, 750, "green", {}, {}};
+        const ViewPage page{&c.grid, {-0.8, 1, 1.0 / 3}, 750, "green", {}, {}, {}, false};
         std::vector<unsigned char> bytes;
         bool deflated = !c.deflated;
         ASSERT_FALSE(surfaceBytes(page, bytes, deflated)) << c.what;
@@ -110,7 +110,7 @@ TEST(ViewPageWriter, AGridBeyondThePagesHeapIsRefused) {
     grid::HeightGrid grid;
     grid.rows = 20000;
     grid.cols = 20000;
-    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}};
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}, {}, false};
     std::vector<unsigned char> bytes;
     bool deflated = false;
     const Error error = surfaceBytes(page, bytes, deflated);
@@ -123,7 +123,8 @@ TEST(ViewPageWriter, AGridBeyondThePagesHeapIsRefused) {
 // a template without the marker, or with two, is refused.
 TEST(ViewPageWriter, TheDocumentPutsTheSurfaceAtTheMarker) {
     const grid::HeightGrid grid = gridOf(2, 3, {1, 2, 3, 4, 5, 6});
-    const ViewPage page{&grid, {0, 1, 0}, 1000, "terrain", {{40020, 3}, {40023, 0}, {501, -2}}, {}};
+    const ViewPage page{&grid, {0, 1, 0}, 1000, "terrain", {{40020, 3}, {40023, 0}, {501, -2}},
+                        {},    {},        false};
     std::string document;
     ASSERT_FALSE(viewPageDocument("<body>A<!--morvane-surface-->B</body>", page, document));
     EXPECT_EQ(document.rfind("<body>A<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" "
@@ -149,7 +150,7 @@ TEST(ViewPageWriter, TheTemplateNamedByTheEnvironment) {
     const std::string templatePath = (folder / "viewer.html").string();
     std::ofstream(templatePath) << "<html><!--morvane-surface--></html>";
     const grid::HeightGrid grid = gridOf(2, 2, {1, 2, 3, 4});
-    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}};
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}, {}, false};
     const std::string output = (folder / "view.html").string();
 
     setenv("MORVANE_VIEWER_PAGE", templatePath.c_str(), 1);
@@ -198,7 +199,7 @@ TEST(ViewPageWriter, TheNameIsCarriedPercentEncoded) {
         EXPECT_EQ(percentEncoded(name), encoded) << name;
     }
     const grid::HeightGrid grid = gridOf(2, 2, {1, 2, 3, 4});
-    ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}};
+    ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}, {}, false};
     page.name = "x\"y.dat";
     std::string document;
     ASSERT_FALSE(viewPageDocument("<!--morvane-surface-->", page, document));
