@@ -59,13 +59,14 @@ void checkGrid(const morvane::grid::HeightGrid& grid, const morvane::readers::Re
     }
 }
 
-// What ends the helper without its result, for any file: a fault of the reader or of GDAL.
-void checkFailure(const std::string& message) {
-    for (const char* helperWentWrong : {"the reader crashed", "CPU time limit", "did not finish within",
-                                        "malformed result", "ended without a result", "incomplete result"}) {
-        if (message.find(helperWentWrong) != std::string::npos) {
-            fail("the helper went wrong", message);
-        }
+// What ends the helper without its result, for any file: a fault of the reader or of GDAL (a
+// crash, a limit met, a hang, a result broken off). Judged by the line's form, not by words
+// that the file itself may hold and a reader quote.
+void checkFailure(const std::string& name, const std::string& message) {
+    if (message.starts_with("reading '" + name + "' stopped: ") ||
+        message == name + ": the raster reader sent an incomplete result" ||
+        message == name + ": the raster reader sent a malformed result") {
+        fail("the helper went wrong", message);
     }
     if (message.empty() || message.find('\n') != std::string::npos) {
         fail("a failure not said in one line", message);
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a read that took seconds", std::to_string(seconds) + " s: " + error.message());
     }
     if (error) {
-        checkFailure(error.message());
+        checkFailure(name.string(), error.message());
     } else if (!isSurfaceFile(name.string())) {
         // A surface data file keeps the viewer's counts, whatever they are (the tool then draws
         // nothing); every other reader gives a grid within the bounds.

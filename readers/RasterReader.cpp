@@ -464,18 +464,31 @@ std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t
 }
 
 // A text grid read in another order than its own (its strips from the last, or a reduction's
-// blocks) has its rows found first, each once from its first: GDAL would otherwise find the rows
-// before the first it is asked for by itself, and a failing one among them would be tried again
-// for every row after it. A row that fails then ends the reading at once, named.
+// blocks) has its rows found first, from its first: GDAL would otherwise find the rows before the
+// first it is asked for by itself, and a failing one among them would be tried again for every
+// row after it. One row in every few is read, GDAL finding those between without decoding them,
+// so that a failing row costs at most a few rows' tries; the rows are then tried each once from
+// the first, and the one that fails ends the reading at once, named.
 Error findRowsInOrder(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name) {
+    constexpr std::int64_t step = 8;
     const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
     const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
     const std::int64_t partCols = std::min(cols, stripBytes / 8);
     std::vector<double> row(static_cast<std::size_t>(partCols));
+    std::vector<unsigned char> noMask;
+    const BandReader reader{gdal, band, nullptr, true};
+    bool found = true;
+    // Rows step - 1, 2 step - 1, ... and the last.
+    for (std::int64_t y = step - 1; found && y < rows + step - 1; y += step) {
+        found = reader.read(0, std::min(y, rows - 1), partCols, 1, row.data(), noMask);
+    }
+    if (found) {
+        return Error{};
+    }
     std::string reason;
-    const std::string which =
-        unreadRows(BandReader{gdal, band, nullptr, true}, 0, rows, rows, cols, partCols, row, reason);
-    return reason.empty() ? Error{} : Error(name + ": GDAL could not read " + which + ": " + reason);
+    const std::string which = unreadRows(reader, 0, rows, rows, cols, partCols, row, reason);
+    return Error(name + ": GDAL could not read " + which + ": " +
+                 (reason.empty() ? gdalReason(gdal) : reason));
 }
 
 // Bytes of the strip read at a time: a strip, but no more than the files can hold decoded (one
