@@ -463,32 +463,35 @@ std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t
            std::to_string(last + 1) + " of " + std::to_string(rows);
 }
 
-// A text grid read in another order than its own (its strips from the last, or a reduction's
-// blocks) has its rows found first, from its first: GDAL would otherwise find the rows before the
-// first it is asked for by itself, and a failing one among them would be tried again for every
-// row after it. One row in every few is read, GDAL finding those between without decoding them,
-// so that a failing row costs at most a few rows' tries; the rows are then tried each once from
-// the first, and the one that fails ends the reading at once, named.
-Error findRowsInOrder(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name) {
-    constexpr std::int64_t step = 8;
+// A text grid read from its last strip first has the rows before that strip found first, in
+// strips from its first: GDAL would otherwise find them by itself, and a failing one among them
+// would be tried again for every row after it. A strip that fails then ends the reading at once,
+// its failing row named. (One strip, or a reduction's blocks within one, is read in the file's
+// order: its rows need no finding.)
+Error findRowsBefore(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name,
+                     std::int64_t end) {
     const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
     const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
     const std::int64_t partCols = std::min(cols, stripBytes / 8);
-    std::vector<double> row(static_cast<std::size_t>(partCols));
+    const std::int64_t stripRows = std::max<std::int64_t>(1, stripBytes / 8 / cols);
+    std::vector<double> strip(
+        static_cast<std::size_t>(std::min(stripRows, std::max<std::int64_t>(end, 1)) * partCols));
     std::vector<unsigned char> noMask;
     const BandReader reader{gdal, band, nullptr, true};
-    bool found = true;
-    // Rows step - 1, 2 step - 1, ... and the last.
-    for (std::int64_t y = step - 1; found && y < rows + step - 1; y += step) {
-        found = reader.read(0, std::min(y, rows - 1), partCols, 1, row.data(), noMask);
+    for (std::int64_t y = 0; y < end; y += stripRows) {
+        const std::int64_t n = std::min(stripRows, end - y);
+        bool read = true;
+        for (std::int64_t x = 0; read && x < cols; x += partCols) {
+            read = reader.read(x, y, std::min(partCols, cols - x), n, strip.data(), noMask);
+        }
+        if (!read) {
+            std::string reason;
+            const std::string which = unreadRows(reader, y, y + n, rows, cols, partCols, strip, reason);
+            return Error(name + ": GDAL could not read " + which + ": " +
+                         (reason.empty() ? gdalReason(gdal) : reason));
+        }
     }
-    if (found) {
-        return Error{};
-    }
-    std::string reason;
-    const std::string which = unreadRows(reader, 0, rows, rows, cols, partCols, row, reason);
-    return Error(name + ": GDAL could not read " + which + ": " +
-                 (reason.empty() ? gdalReason(gdal) : reason));
+    return Error{};
 }
 
 // Bytes of the strip read at a time: a strip, but no more than the files can hold decoded (one
@@ -524,6 +527,11 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
         return Error(name + ": GDAL could not read " + which + ": " +
                      (reason.empty() ? gdalReason(gdal) : reason));
     };
+    if (reader.rowsInOrder && orientation.reverseRows && strips > 1) {
+        if (const Error error = findRowsBefore(gdal, band, name, (strips - 1) * stripRows)) {
+            return error;
+        }
+    }
     std::int64_t done = 0;
     for (std::int64_t s = 0; s < strips; ++s) {
         const std::int64_t y = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
@@ -726,6 +734,14 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
         mean = one.heights.front();
         return true;
     };
+    if (orientation.reverseRows && strips > 1 && rowsFoundInOrder(gdal, band)) {
+        std::int64_t lastStripY = 0;
+        std::int64_t height = 0;
+        sourceRows((strips - 1) * stripRows, lastStripY, height);
+        if (const Error error = findRowsBefore(gdal, band, name, lastStripY)) {
+            return error;
+        }
+    }
     std::int64_t done = 0;
     for (std::int64_t s = 0; s < strips; ++s) {
         const std::int64_t first = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
@@ -744,6 +760,12 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
                 height = count * rf;
             }
             if (!readRows(y, height, count, j - first)) {
+                // A text grid's failing row is found in one pass from its first.
+                if (rowsFoundInOrder(gdal, band)) {
+                    if (Error error = findRowsBefore(gdal, band, name, rows)) {
+                        return error;
+                    }
+                }
                 return Error(name +
                              ": GDAL could not read the raster at the reduced size: " + gdalReason(gdal));
             }
@@ -904,12 +926,6 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     const grid::Reduction reduction = grid::reductionFor(rows, cols, settings.maxGrid);
     const Overview overview =
         reduction.reduces() ? overviewFor(library, band, reduction, orientation) : Overview{};
-    if (overview.band == nullptr && rowsFoundInOrder(library, band) &&
-        (orientation.reverseRows || reduction.reduces())) {
-        if (const Error error = findRowsInOrder(library, band, name)) {
-            return error;
-        }
-    }
     if (overview.band != nullptr) {
         // The overview's cells are whole blocks of the band's: the rest of the factors reduce it.
         DeclaredRaster smaller = declaredOf(library, dataset.get(), overview.band);
