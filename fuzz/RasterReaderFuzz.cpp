@@ -77,10 +77,10 @@ void checkWithinLimits(const morvane::grid::HeightGrid& grid,
 }
 
 // Whether GDAL sees more rows or columns in the file than the target reads. When a strip of rows
-// fails, the reader looks for the run of failing rows by reading each row alone, and GDAL decodes
-// a failing block again for every row that crosses it (a text grid's rows each read all the rows
-// before): the cost grows with the rows times the blocks across, and the tool's helper stops it
-// at its CPU limit. That is known; the fuzzing looks for other faults.
+// fails, the reader looks for the run of failing rows by reading each row alone (up to a bound),
+// and GDAL decodes a failing block again for every row that crosses it: the cost grows with the
+// rows followed times the blocks across, which a tiny file declaring a huge raster makes slow
+// without any fault. (A text grid's rows are found once, in order: see RasterRows.h.)
 bool tooLargeToFuzz(const std::string& name) {
     using morvane::readers::gdal;
     if (morvane::readers::loadGdal()) {

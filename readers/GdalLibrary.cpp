@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <string>
 
 namespace morvane::readers {
@@ -54,6 +55,32 @@ Error loadGdal() {
 
 const GdalLibrary& gdal() {
     return loaded().functions;
+}
+
+// An address is a 0x and eight hexadecimal digits or more ("VSIFReadL(0x55d0...)").
+std::string gdalReason(const GdalLibrary& gdal) {
+    const char* message = gdal.CPLGetLastErrorMsg();
+    if (message == nullptr || message[0] == '\0') {
+        return "GDAL gave no reason";
+    }
+    const std::string text = message;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '0' && i + 1 < text.size() && text[i + 1] == 'x' && (i == 0 || !std::isalnum(text[i - 1]))) {
+            std::size_t end = i + 2;
+            while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) {
+                ++end;
+            }
+            if (end - i - 2 >= 8) {
+                line += "...";
+                i = end - 1;
+                continue;
+            }
+        }
+        line += c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
+    }
+    return line;
 }
 
 }  // namespace morvane::readers

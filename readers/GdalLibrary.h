@@ -6,6 +6,8 @@
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
+#include <string>
+
 #include "errors/Error.h"
 
 namespace morvane::readers {
@@ -76,5 +78,10 @@ Error loadGdal();
 
 // GDAL's functions, once loadGdal has succeeded.
 const GdalLibrary& gdal();
+
+// GDAL's last error as one line of a message: its line breaks and other control characters become
+// spaces, and the addresses some drivers print of their own objects, which differ from run to
+// run, are left out; "GDAL gave no reason" when it has none.
+std::string gdalReason(const GdalLibrary& gdal);
 
 }  // namespace morvane::readers

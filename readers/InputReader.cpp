@@ -8,6 +8,7 @@
 #include "readers/InputFile.h"
 #include "readers/InputFormat.h"
 #include "readers/MatrixTextReader.h"
+#include "readers/RasterEnvironment.h"
 #include "readers/RasterReader.h"
 #include "readers/RasterSandbox.h"
 #include "readers/SurfaceFileReader.h"
@@ -29,9 +30,16 @@ Error readSurface(InputFile& input, const ReadSettings& settings, grid::HeightGr
 }
 
 // What a raster that GDAL does not read fails with: when the format was not asked for and GDAL
-// does not know the file either, the format is the reason, unless GDAL cannot be loaded at all.
+// does not know the file either, the format is the reason, unless GDAL cannot be loaded at all, or
+// a setting of the environment has left GDAL's formats out.
 Error rasterFailure(Error error, const std::string& name, InputFormat asked) {
-    if (asked == InputFormat::Automatic && !loadGdal() && !rasterIdentified(name)) {
+    if (loadGdal() || rasterIdentified(name)) {
+        return error;
+    }
+    if (const std::string leftOut = formatsLeftOut(); !leftOut.empty()) {
+        return Error(name + ": not a raster that GDAL reads" + leftOut);
+    }
+    if (asked == InputFormat::Automatic) {
         return Error(name +
                      ": unknown format: not a surface data file, matrix text or CSV, nor a raster that GDAL "
                      "reads (--input-format chooses one)");

@@ -32,9 +32,6 @@ constexpr const char* allowed[] = {
     "GTiff", "AAIGrid", "GRASSASCIIGrid", "HFA", "USGSDEM", "SRTMHGT", "GSAG", "GSBG", "GS7BG", "BT", "ISG",
 };
 
-// Bytes of one strip of rows read at a time.
-constexpr std::int64_t stripBytes = std::int64_t{16} << 20;
-
 // The raster drivers GDAL may use, once per run.
 const std::vector<const char*>& allowedDrivers(const GdalLibrary& gdal) {
     static const std::vector<const char*> drivers = [&gdal] {
@@ -111,34 +108,6 @@ std::string localPath(const std::string& name) {
         return name.starts_with("/vsi") ? "/." + name : name;
     }
     return "./" + name;
-}
-
-// GDAL's last error as one line of a message: its line breaks and other control characters become
-// spaces, and the addresses some drivers print of their own objects ("VSIFReadL(0x55d0...)"), which
-// differ from run to run, are left out.
-std::string gdalReason(const GdalLibrary& gdal) {
-    const char* message = gdal.CPLGetLastErrorMsg();
-    if (message == nullptr || message[0] == '\0') {
-        return "GDAL gave no reason";
-    }
-    const std::string text = message;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '0' && i + 1 < text.size() && text[i + 1] == 'x' && (i == 0 || !std::isalnum(text[i - 1]))) {
-            std::size_t end = i + 2;
-            while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) {
-                ++end;
-            }
-            if (end - i - 2 >= 8) {
-                line += "...";
-                i = end - 1;
-                continue;
-            }
-        }
-        line += c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
-    }
-    return line;
 }
 
 struct DatasetCloser {
@@ -389,96 +358,6 @@ GDALRasterBandH maskOf(const GdalLibrary& gdal, GDALRasterBandH band) {
     return gdal.GDALGetMaskBand(band);
 }
 
-// Reads cells of the band as doubles and, with a mask, the mask's bytes for them.
-struct BandReader {
-    const GdalLibrary& gdal;
-    GDALRasterBandH band;
-    GDALRasterBandH mask;
-    bool rowsInOrder = false;  // see rowsFoundInOrder
-
-    bool read(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t n, double* values,
-              std::vector<unsigned char>& maskBytes) const {
-        gdal.CPLErrorReset();
-        if (gdal.GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y),
-                              static_cast<int>(width), static_cast<int>(n), values, static_cast<int>(width),
-                              static_cast<int>(n), GDT_Float64, 0, 0) != CE_None) {
-            return false;
-        }
-        if (mask == nullptr) {
-            return true;
-        }
-        maskBytes.resize(static_cast<std::size_t>(width * n));
-        if (gdal.GDALRasterIO(mask, GF_Read, static_cast<int>(x), static_cast<int>(y),
-                              static_cast<int>(width), static_cast<int>(n), maskBytes.data(),
-                              static_cast<int>(width), static_cast<int>(n), GDT_Byte, 0, 0) != CE_None) {
-            return false;
-        }
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        for (std::size_t k = 0; k < maskBytes.size(); ++k) {
-            if (maskBytes[k] == 0) {
-                values[k] = nan;
-            }
-        }
-        return true;
-    }
-};
-
-// The rows that cannot be read, counted from 1 in the file's order: the first of the strip
-// [from, to) that fails alone, to the last of the run of failing rows after it. The rows before
-// the strip have been read already, and the run is followed for a bounded number of rows: a
-// failing block is decoded again for each row tried alone, so a tiny file that declares
-// thousands of rows must not cost a decode for every one of them. A text grid's rows are tried
-// from its first, each once (those before the strip are found already, and one before it may be
-// the one that fails), and every row after the first that fails is unread: none of them can be
-// found, and each try would cost twice the one before.
-std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t to, std::int64_t rows,
-                       std::int64_t cols, std::int64_t partCols, std::vector<double>& buffer,
-                       std::string& reason) {
-    constexpr std::int64_t maxRunFollowed = 256;
-    std::vector<unsigned char> maskBytes;
-    const auto rowReads = [&](std::int64_t y) {
-        for (std::int64_t x = 0; x < cols; x += partCols) {
-            if (!reader.read(x, y, std::min(partCols, cols - x), 1, buffer.data(), maskBytes)) {
-                return false;
-            }
-        }
-        return true;
-    };
-    std::int64_t first = reader.rowsInOrder ? 0 : from;
-    while (first < to && rowReads(first)) {
-        ++first;
-    }
-    if (first == to) {
-        return "a strip of rows";  // each row alone reads: the strip failed as a whole
-    }
-    reason = gdalReason(reader.gdal);
-    std::int64_t last = reader.rowsInOrder ? rows - 1 : first;
-    while (last + 1 < rows && last - first < maxRunFollowed && !rowReads(last + 1)) {
-        ++last;
-    }
-    if (first == last) {
-        return "row " + std::to_string(first + 1) + " of " + std::to_string(rows);
-    }
-    const bool followedToItsEnd = last - first < maxRunFollowed || reader.rowsInOrder;
-    return "rows " + std::to_string(first + 1) + " to " + (followedToItsEnd ? "" : "at least ") +
-           std::to_string(last + 1) + " of " + std::to_string(rows);
-}
-
-// A text grid read in another order than its own (its strips from the last, or a reduction's
-// blocks) has its rows found first, each once from its first: GDAL would otherwise find the rows
-// before the first it is asked for by itself, and a failing one among them would be tried again
-// for every row after it. A row that fails then ends the reading at once, named.
-Error findRowsInOrder(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name) {
-    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
-    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
-    const std::int64_t partCols = std::min(cols, stripBytes / 8);
-    std::vector<double> row(static_cast<std::size_t>(partCols));
-    std::string reason;
-    const std::string which =
-        unreadRows(BandReader{gdal, band, nullptr, true}, 0, rows, rows, cols, partCols, row, reason);
-    return reason.empty() ? Error{} : Error(name + ": GDAL could not read " + which + ": " + reason);
-}
-
 // Bytes of the strip read at a time: a strip, but no more than the files can hold decoded (one
 // part of a row at least), so that a header that promises more rows than its file holds costs
 // no more than its file before its first read fails.
@@ -512,6 +391,11 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
         return Error(name + ": GDAL could not read " + which + ": " +
                      (reason.empty() ? gdalReason(gdal) : reason));
     };
+    if (reader.rowsInOrder && orientation.reverseRows && strips > 1) {
+        if (const Error error = findRowsBefore(gdal, band, name, (strips - 1) * stripRows)) {
+            return error;
+        }
+    }
     std::int64_t done = 0;
     for (std::int64_t s = 0; s < strips; ++s) {
         const std::int64_t y = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
@@ -714,6 +598,14 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
         mean = one.heights.front();
         return true;
     };
+    if (orientation.reverseRows && strips > 1 && rowsFoundInOrder(gdal, band)) {
+        std::int64_t lastStripY = 0;
+        std::int64_t height = 0;
+        sourceRows((strips - 1) * stripRows, lastStripY, height);
+        if (const Error error = findRowsBefore(gdal, band, name, lastStripY)) {
+            return error;
+        }
+    }
     std::int64_t done = 0;
     for (std::int64_t s = 0; s < strips; ++s) {
         const std::int64_t first = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
@@ -732,6 +624,12 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
                 height = count * rf;
             }
             if (!readRows(y, height, count, j - first)) {
+                // A text grid's failing row is found in one pass from its first.
+                if (rowsFoundInOrder(gdal, band)) {
+                    if (Error error = findRowsBefore(gdal, band, name, rows)) {
+                        return error;
+                    }
+                }
                 return Error(name +
                              ": GDAL could not read the raster at the reduced size: " + gdalReason(gdal));
             }
@@ -892,12 +790,6 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     const grid::Reduction reduction = grid::reductionFor(rows, cols, settings.maxGrid);
     const Overview overview =
         reduction.reduces() ? overviewFor(library, band, reduction, orientation) : Overview{};
-    if (overview.band == nullptr && rowsFoundInOrder(library, band) &&
-        (orientation.reverseRows || reduction.reduces())) {
-        if (const Error error = findRowsInOrder(library, band, name)) {
-            return error;
-        }
-    }
     if (overview.band != nullptr) {
         // The overview's cells are whole blocks of the band's: the rest of the factors reduce it.
         DeclaredRaster smaller = declaredOf(library, dataset.get(), overview.band);

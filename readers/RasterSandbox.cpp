@@ -37,6 +37,7 @@
 #include "readers/InputReader.h"
 #include "readers/RasterBudget.h"
 #include "readers/RasterCompanions.h"
+#include "readers/RasterEnvironment.h"
 #include "readers/RasterReader.h"
 #include "readers/RasterTestHooks.h"
 #include "surface/Surface.h"
@@ -537,7 +538,7 @@ Error startFailure(const std::string& name, const char* what) {
 }
 
 // Starts the helper with the request already waiting in its pipe; -1 when it cannot be started.
-pid_t startChild(int request, int message, int input, int said) {
+pid_t startChild(int request, int message, int input, int said, std::vector<std::string> variables) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -562,9 +563,9 @@ pid_t startChild(int request, int message, int input, int said) {
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> environment;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-        if (!std::string_view(*e).starts_with(std::string(childMarker) + "=")) {
-            environment.emplace_back(*e);
+    for (std::string& variable : variables) {
+        if (!variable.starts_with(std::string(childMarker) + "=")) {
+            environment.push_back(std::move(variable));
         }
     }
     environment.push_back(std::string(childMarker) + "=1");
@@ -705,17 +706,6 @@ bool addPathRule(int ruleset, const std::string& path, std::uint64_t access) {
     return fd.get() >= 0 && addRule(ruleset, fd.get(), access);
 }
 
-// The folders of GDAL's and PROJ's own data (coordinate systems, the PROJ database).
-std::vector<std::string> dataFolders() {
-    std::vector<std::string> folders = {"/usr/share/gdal", "/usr/share/proj"};
-    for (const char* variable : {"GDAL_DATA", "PROJ_DATA", "PROJ_LIB"}) {
-        if (const char* value = std::getenv(variable); value != nullptr && value[0] != '\0') {
-            folders.emplace_back(value);
-        }
-    }
-    return folders;
-}
-
 // Shuts the process in with Landlock: reading the input (the very file the parent checked, held
 // open as inputFd), its companions (each as it was checked, held open) and the data folders,
 // listing the input's folder, nothing else; no TCP, no signals to processes outside. False when
@@ -738,7 +728,7 @@ bool restrictFiles(const RasterCompanions& companions, bool& tcpDenied) {
     for (const Companion& companion : companions.files()) {
         addRule(ruleset.get(), companion.fd, fsReadFile);
     }
-    for (const std::string& data : dataFolders()) {
+    for (const std::string& data : rasterDataFolders()) {
         addPathRule(ruleset.get(), data, fsReadFile | fsReadDir);
     }
     if (!added || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
@@ -942,10 +932,15 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
         return startFailure(name, "pipe");
     }
     requestWrite.reset();
+    HelperEnvironment environment = helperEnvironment(environ);
     if (settings.err != nullptr) {
+        for (const std::string& note : environment.notes) {
+            *settings.err << "morvane-render: note: " << note << "\n";
+        }
         settings.err->flush();
     }
-    const pid_t child = startChild(requestRead.get(), messageWrite.get(), inputCopy.get(), saidWrite.get());
+    const pid_t child = startChild(requestRead.get(), messageWrite.get(), inputCopy.get(), saidWrite.get(),
+                                   std::move(environment.variables));
     if (child < 0) {
         return startFailure(name, "spawn");
     }

@@ -70,6 +70,14 @@ TEST(RenderDamagedGrid, FailsAtOnceNamingTheRowsOrIsDrawnWhenOnlyAValueIsHit) {
          '\0',
          {},
          "morvane-render: d.asc: GDAL could not read rows 11 to 1500 of 1500: "},
+        {"a NUL in row 11 of many strips, reduced",
+         1500,
+         1500,
+         10,
+         9,
+         '\0',
+         {"--max-grid", "100x100"},
+         "morvane-render: d.asc: GDAL could not read rows 11 to 1500 of 1500: "},
         {"a letter in a value", 48, 84, 10, 2, 'x', {}, ""},
     };
     for (const Damage& d : cases) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/ToolProcess.h"
@@ -86,6 +87,49 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         fs::remove(folder / "a.asc-moved");
         writeFile(folder / "a.asc", asciiGrid);
         EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"}) << c.childDoes;
+    }
+}
+
+// The environment widens what the helper may read only with a note: a data folder of PROJ's
+// outside its installed data is read, and said; GDAL_SKIP's formats left out are named.
+TEST_F(RenderSandbox, TheEnvironmentWidensTheHelpersReachOnlyWithANote) {
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside");
+    fs::create_directory(outside);
+    writeFile(outside / "secret.txt", "secret\n");
+    const std::string secret = (outside / "secret.txt").string();
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> settings;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{{"PROJ_LIB", outside.string()}, {"MORVANE_TEST_RASTER_CHILD", "open:" + secret}},
+         0,
+         "morvane-render: note: PROJ_LIB names '" + outside.string() +
+             "', outside GDAL's and PROJ's installed data: the raster reader may read every file in "
+             "it\nopen " +
+             secret + ": opened\n"},
+        {{{"PROJ_LIB", "/usr/share/proj"}, {"MORVANE_TEST_RASTER_CHILD", "open:" + secret}},
+         0,
+         "open " + secret + ": Permission denied\n"},
+        {{{"GDAL_DRIVER_PATH", outside.string()}},
+         0,
+         "morvane-render: note: GDAL_DRIVER_PATH is not passed to the raster reader: it names '" +
+             outside.string() + "', outside GDAL's and PROJ's installed data\n"},
+        {{{"GDAL_SKIP", "AAIGrid"}},
+         1,
+         "morvane-render: a.asc: not a raster that GDAL reads: GDAL_SKIP, set in the environment, leaves out "
+         "the formats it names\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = runIn(folder, tool, {"a.asc", "-o", "out.png"}, [&c] {
+            for (const auto& [name, value] : c.settings) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        });
+        EXPECT_EQ(outcome.status, c.status) << c.settings.front().first << outcome.err;
+        EXPECT_EQ(outcome.err, c.said);
+        fs::remove(folder / "out.png");
     }
 }
 
