@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -13,11 +14,13 @@
 #include <string_view>
 
 #include "cli/OutputKind.h"
+#include "cli/Suggestions.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
 #include "geometry/Conversion.h"
 #include "geometry/Point3.h"
 #include "morvane/Version.h"
+#include "readers/FileName.h"
 #include "readers/InputFormat.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
@@ -37,6 +40,18 @@ constexpr const char* program = "morvane-render";
 
 // Where the options' descriptions start in --help, so that each line fits in 80 columns.
 constexpr std::size_t optionColumn = 26;
+
+// The names a value may take, for the "did you mean" of a misspelt one.
+constexpr std::string_view colourMaps[] = {"green", "terrain", "viridis", "grey"};
+constexpr std::string_view inputFormats[] = {"auto", "dat", "text", "csv", "xyz", "raster"};
+constexpr std::string_view reliefScales[] = {"fit", "true", "as-read"};
+constexpr auto operationNames = [] {
+    std::array<std::string_view, std::size(operations)> names{};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        names[k] = operations[k].menuText;
+    }
+    return names;
+}();
 
 // The texts of an option's value, read without CLI11's conversions: those take a leading 0 for
 // octal, 0x for hexadecimal and blanks before a number, which no value here may have.
@@ -91,7 +106,7 @@ Error readStep(std::string_view text, Action& action) {
         }
     }
     if (found == nullptr) {
-        return Error("unknown operation '" + std::string(name) + "'");
+        return Error(unknownName("operation", name, operationNames));
     }
     const std::optional<std::int64_t> clicks = clicksOf(text.substr(equals + 1));
     if (!clicks) {
@@ -209,9 +224,8 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std
         ->type_name("KIND")
         ->check(refusing([](const std::string& name) {
             std::optional<OutputKind> picture;
-            return outputFormatNamed(name, picture)
-                       ? ""
-                       : "unknown output format '" + name + "': " + outputFormatNames();
+            return outputFormatNamed(name, picture) ? ""
+                                                    : unknownName("output format", name, outputFormatList());
         }));
     app.add_option("--size", options.size,
                    "draw N x N pixels, 1 to " + std::to_string(maxFrameSize) + " (default " +
@@ -224,9 +238,7 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std
            "colour by height: green, terrain, viridis or grey")
         ->type_name("MAP")
         ->check(refusing([](const std::string& name) {
-            return grid::colourMapNamed(name)
-                       ? ""
-                       : "unknown colour map '" + name + "': green, terrain, viridis or grey";
+            return grid::colourMapNamed(name) ? "" : unknownName("colour map", name, colourMaps);
         }));
     app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface");
     app.add_flag("--demo")->description("write the demonstration as an animation");
@@ -246,9 +258,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            "auto (default), dat, text, csv, xyz or raster")
         ->type_name("FORMAT")
         ->check(refusing([](const std::string& name) {
-            return inputFormatNamed(name)
-                       ? ""
-                       : "unknown input format '" + name + "': auto, dat, text, csv, xyz or raster";
+            return inputFormatNamed(name) ? "" : unknownName("input format", name, inputFormats);
         }));
     app.add_option_function<int>(
            "--band", [&options](int band) { options.band = band; },
@@ -282,7 +292,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            "relief: fit (default), true or as-read (see below)")
         ->type_name("SCALE")
         ->check(refusing([](const std::string& name) {
-            return reliefScaleNamed(name) ? "" : "unknown relief '" + name + "': fit, true or as-read";
+            return reliefScaleNamed(name) ? "" : unknownName("relief", name, reliefScales);
         }));
     app.add_option_function<std::string>(
            "--exaggeration",
@@ -330,6 +340,20 @@ void defineOptions(CLI::App& app, Options& options, std::string& file, std::stri
     app.allow_extras();
 }
 
+// Every option's names, long and short, with their dashes.
+std::vector<std::string> optionNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+        }
+        for (const std::string& name : option->get_snames()) {
+            names.push_back("-" + name);
+        }
+    }
+    return names;
+}
+
 // The one input: FILE, or the one name after "--" (which may start with '-'). Any other word that
 // starts with '-' (except "-" alone, standard input) is an option CLI11 does not know.
 Error takeInput(const CLI::App& app, const std::string& file, const std::vector<std::string>& afterOptions,
@@ -340,7 +364,11 @@ Error takeInput(const CLI::App& app, const std::string& file, const std::vector<
     }
     for (const std::string& extra : app.remaining()) {
         if (extra.size() > 1 && extra.front() == '-') {
-            return Error("unknown option '" + extra + "'");
+            const std::vector<std::string> known = optionNames(app);
+            const std::vector<std::string_view> names(known.begin(), known.end());
+            const std::string nearest = nearestNames(extra, names);
+            return Error("unknown option '" + extra + "'" +
+                         (nearest.empty() ? "" : ": did you mean " + nearest + "?"));
         }
         files.push_back(extra);
     }
@@ -355,7 +383,8 @@ Error takeInput(const CLI::App& app, const std::string& file, const std::vector<
     return Error{};
 }
 
-// -o's kind, by --format or else by its extension; --format dat makes -o the surface data file.
+// -o's kind, by --format or else by its extension; --format dat, or a name ending in .dat, makes -o
+// the surface data file.
 Error takeOutputKind(const CLI::App& app, const std::string& format, Options& options) {
     const bool formatGiven = app.count("--format") > 0;
     if (app.count("-o") == 0) {
@@ -371,14 +400,15 @@ Error takeOutputKind(const CLI::App& app, const std::string& format, Options& op
         }
     } else if (options.output == standardStream) {
         return Error("-o - writes to standard output: name its kind with --format " + outputFormatNames());
-    } else if (!picture) {
-        return Error("the output '" + options.output + "' must end in " + outputExtensions());
+    } else if (!picture && !readers::endsWithNoCase(options.output, ".dat")) {
+        return Error("the output '" + options.output + "' must end in " + outputExtensions() +
+                     ", or .dat for the surface data file");
     }
     if (!picture) {
         if (!options.writeDat.empty()) {
-            return Error(
-                "-o with --format dat writes the surface data file, and so does --write-dat: "
-                "give one");
+            return Error("-o " +
+                         (formatGiven ? std::string("with --format dat") : "'" + options.output + "'") +
+                         " writes the surface data file, and so does --write-dat: give one");
         }
         options.writeDat = options.output;
         options.output.clear();
@@ -515,6 +545,19 @@ std::string withoutOptionName(const std::string& message) {
     return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
+// GDAL's "-of PNG" would read as -o with the output "f", the format then taken for the input.
+Error gdalHabit(std::vector<std::string>::const_iterator word, std::vector<std::string>::const_iterator end) {
+    for (; word != end; ++word) {
+        if (*word == "-of") {
+            return Error(
+                "-of is GDAL's way to name a format: here OUT's extension names it (-o OUT.png), or "
+                "--format " +
+                outputFormatNames());
+        }
+    }
+    return Error{};
+}
+
 }  // namespace
 
 Parsed parseArguments(const std::vector<std::string>& arguments) {
@@ -530,9 +573,11 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
                                                 arguments.end());
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(std::make_reverse_iterator(dashes), arguments.rend());
-    Error error;
+    Error error = gdalHabit(arguments.begin(), dashes);
     try {
-        app.parse(reversed);
+        if (!error) {
+            app.parse(reversed);
+        }
     } catch (const CLI::CallForHelp&) {
         parsed.outcome = Parsed::Outcome::Help;
         parsed.text = app.help();

@@ -304,7 +304,8 @@ TEST_F(RenderTool, UsageErrorsExitTwoInTwoLines) {
     };
     const Case cases[] = {
         {{sample, "-o", "a.png", "--step", "Spin=1"}, "unknown operation 'Spin'"},
-        {{sample, "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom'"},
+        {{sample, "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom': did you mean 'Zoom'?"},
+        {{sample, "-of", "PNG", "a.png"}, "-of is GDAL's way to name a format"},
         {{sample, "-o", "a.png", "--step", "Zoom=0"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom=1.5"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom="}, "must be a non-zero whole number"},
@@ -358,6 +359,18 @@ TEST_F(RenderTool, UsageErrorsExitTwoInTwoLines) {
         EXPECT_TRUE(outcome.out.empty());
         EXPECT_TRUE(entries(folder).empty()) << c.message;
     }
+}
+
+// -o OUT.dat writes the surface data file, the same bytes as --write-dat, and no picture.
+TEST_F(RenderTool, OutputEndingInDatIsTheSurfaceFile) {
+    const std::string sample = dataFolder + "/surf40.dat";
+    const fs::path byName = folder / "by-name.dat";
+    const fs::path byOption = folder / "by-option.dat";
+    ASSERT_EQ(render({sample, "-o", byName.string(), "--step", "Zoom=2"}).status, 0);
+    ASSERT_EQ(render({sample, "--write-dat", byOption.string(), "--step", "Zoom=2"}).status, 0);
+    EXPECT_FALSE(readFile(byName).empty());
+    EXPECT_EQ(readFile(byName), readFile(byOption));
+    EXPECT_EQ(entries(folder).size(), 2u);
 }
 
 TEST_F(RenderTool, HelpPrintsUsageOnStandardOutput) {
