@@ -38,9 +38,6 @@ namespace {
 
 constexpr const char* program = "morvane-render";
 
-// Where the options' descriptions start in --help, so that each line fits in 80 columns.
-constexpr std::size_t optionColumn = 26;
-
 // The names a value may take, for the "did you mean" of a misspelt one.
 constexpr std::string_view colourMaps[] = {"green", "terrain", "viridis", "grey"};
 constexpr std::string_view inputFormats[] = {"auto", "dat", "text", "csv", "xyz", "raster"};
@@ -218,10 +215,15 @@ CLI::Validator wholeNumber(std::int64_t largest, std::string message) {
 
 // FILE, -o and the options of the frame and the animations, in the order the help lists them.
 void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std::string& format) {
-    app.add_option("FILE", file, "the surface to draw (-: standard input)")->type_name("");
-    app.add_option("-o", options.output, "the output: .png, .svg, .gif, .webp or .html")->type_name("OUT");
+    app.add_option("FILE", file, "the surface to draw, required (-: standard input)")
+        ->type_name("")
+        ->group("input");
+    app.add_option("-o", options.output, "the output: .png, .svg, .gif, .webp, .html or .dat")
+        ->type_name("OUT")
+        ->group("output");
     app.add_option("--format", format, "the kind of OUT: " + outputFormatNames())
         ->type_name("KIND")
+        ->group("output")
         ->check(refusing([](const std::string& name) {
             std::optional<OutputKind> picture;
             return outputFormatNamed(name, picture) ? ""
@@ -231,21 +233,27 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std
                    "draw N x N pixels, 1 to " + std::to_string(maxFrameSize) + " (default " +
                        std::to_string(defaultFrameSize) + ")")
         ->type_name("N")
+        ->group("output")
         ->transform(wholeNumber(maxFrameSize, "--size must be a whole number of pixels from 1 to " +
                                                   std::to_string(maxFrameSize)));
     app.add_option_function<std::string>(
            "--colour", [&options](const std::string& name) { options.colour = grid::colourMapNamed(name); },
            "colour by height: green, terrain, viridis or grey")
         ->type_name("MAP")
+        ->group("output")
         ->check(refusing([](const std::string& name) {
             return grid::colourMapNamed(name) ? "" : unknownName("colour map", name, colourMaps);
         }));
-    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface");
-    app.add_flag("--demo")->description("write the demonstration as an animation");
-    app.add_flag("--animate")->description("write the start and every click as an animation");
+    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface")
+        ->group("output");
+    app.add_flag("--demo")->description("write the demonstration as an animation")->group("animation");
+    app.add_flag("--animate")
+        ->description("write the start and every click as an animation")
+        ->group("animation");
     app.add_option("--delay", options.delay,
                    "--animate's frame time in ms, 1 to " + std::to_string(maxDelay) + " (default 100)")
         ->type_name("MS")
+        ->group("animation")
         ->transform(wholeNumber(maxDelay, "--delay must be a whole number of milliseconds from 1 to " +
                                               std::to_string(maxDelay)));
 }
@@ -257,6 +265,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            [&options](const std::string& name) { options.inputFormat = *inputFormatNamed(name); },
            "auto (default), dat, text, csv, xyz or raster")
         ->type_name("FORMAT")
+        ->group("input")
         ->check(refusing([](const std::string& name) {
             return inputFormatNamed(name) ? "" : unknownName("input format", name, inputFormats);
         }));
@@ -264,12 +273,15 @@ void defineInputOptions(CLI::App& app, Options& options) {
            "--band", [&options](int band) { options.band = band; },
            "the raster band to read, from 1 (default 1)")
         ->type_name("N")
+        ->group("input")
         ->transform(wholeNumber(std::numeric_limits<int>::max(), "--band needs a band number from 1"));
-    app.add_flag("--unpack", options.unpack, "read a raster in a .gz or .zip file, size bounded");
+    app.add_flag("--unpack", options.unpack, "read a raster in a .gz or .zip file, size bounded")
+        ->group("input");
     app.add_option_function<std::string>(
            "--light", [&options](const std::string& light) { options.light = lightOf(light); },
            "the light of inputs without one (default " + lightText(defaultLight) + ")")
         ->type_name("X,Y,Z")
+        ->group("input")
         ->check(refusing([](const std::string& light) {
             return lightOf(light)
                        ? ""
@@ -281,6 +293,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            "--max-grid", [&options](const std::string& limit) { options.maxGrid = gridLimitOf(limit); },
            "reduce the grid to at most ROWS x COLS points")
         ->type_name("ROWSxCOLS")
+        ->group("input")
         ->check(refusing([](const std::string& limit) {
             return gridLimitOf(limit) ? ""
                                       : "--max-grid needs ROWSxCOLS, each from 1 to " +
@@ -289,8 +302,9 @@ void defineInputOptions(CLI::App& app, Options& options) {
     app.add_option_function<std::string>(
            "--relief",
            [&options](const std::string& name) { options.relief.scale = *reliefScaleNamed(name); },
-           "relief: fit (default), true or as-read (see below)")
+           "how tall: fit (default), true or as-read")
         ->type_name("SCALE")
+        ->group("view")
         ->check(refusing([](const std::string& name) {
             return reliefScaleNamed(name) ? "" : unknownName("relief", name, reliefScales);
         }));
@@ -299,6 +313,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            [&options](const std::string& factor) { options.relief.exaggeration = *exaggerationOf(factor); },
            "multiply the relief by F (default 1)")
         ->type_name("F")
+        ->group("view")
         ->check(refusing([](const std::string& factor) {
             return exaggerationOf(factor)
                        ? ""
@@ -307,6 +322,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
         }));
     app.add_option("--write-dat", options.writeDat, "also write the surface drawn as a surface data file")
         ->type_name("FILE")
+        ->group("output")
         ->check(refusing([](const std::string& name) {
             return name.empty() ? "--write-dat needs the name of the file to write" : "";
         }));
@@ -314,28 +330,30 @@ void defineInputOptions(CLI::App& app, Options& options) {
 
 // --step and --reset; their order is read from CLI11's parse order.
 void defineSteps(CLI::App& app, std::vector<std::string>& steps) {
-    app.add_option("--step", steps, "choose OPERATION, then click N times (see below)")
+    app.add_option("--step", steps, "choose OPERATION, then click N times (repeatable)")
         ->type_name("OPERATION=N")
+        ->group("view")
         ->allow_extra_args(false)
         ->check(refusing([](const std::string& step) {
             Action action;
             return readStep(step, action).message();
         }));
-    app.add_flag("--reset")->description("Reset: the default view, the surface as read");
+    app.add_flag("--reset")->description("back to the default view and the surface as read")->group("view");
 }
 
 // The options, each read into `options` as CLI11 takes it; the FILE, --format and the --step texts
 // go to `file`, `format` and `steps`, the --step texts checked.
 void defineOptions(CLI::App& app, Options& options, std::string& file, std::string& format,
                    std::vector<std::string>& steps) {
-    app.description(usageDescription());
-    app.get_formatter()->column_width(optionColumn);
+    app.formatter_fn(
+        [](const CLI::App* shown, const std::string&, CLI::AppFormatMode) { return helpOf(*shown); });
+    app.set_help_flag("-h,--help", "print this help and exit")->group("other");
     defineOutputOptions(app, options, file, format);
-    defineInputOptions(app, options);
     defineSteps(app, steps);
-    app.add_flag("--quiet", options.quiet, "no notes and no progress line; errors still show");
-    app.add_flag("--version")->description("the program's name and version");
-    app.footer(usageFooter());
+    defineInputOptions(app, options);
+    app.add_flag("--quiet", options.quiet, "no notes and no progress line; errors still show")
+        ->group("other");
+    app.add_flag("--version")->description("the program's name and version")->group("other");
     // Words that start with '-' but are no option are kept to be named in the error.
     app.allow_extras();
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,16 +325,40 @@ TEST(ParseArguments, HelpAndVersion) {
         EXPECT_EQ(parsed.outcome, Parsed::Outcome::Help);
         EXPECT_EQ(parsed.text, helpText());
     }
-    const std::string help = helpText();
-    EXPECT_EQ(help.rfind("Draws the height grid FILE", 0), 0u) << help.substr(0, 80);
-    EXPECT_NE(help.find("Usage: morvane-render [OPTIONS] [FILE]"), std::string::npos);
-    EXPECT_NE(help.find("--size N"), std::string::npos);
-    EXPECT_EQ(help.find("Needs"), std::string::npos);
-    EXPECT_EQ(help.find("Excludes"), std::string::npos);
-    EXPECT_NE(help.find(usageFooter()), std::string::npos);
     const Parsed version = parseArguments({"a.dat", "--version"});
     EXPECT_EQ(version.outcome, Parsed::Outcome::Version);
     EXPECT_EQ(version.text.rfind("morvane-render ", 0), 0u);
+}
+
+// The usage line first, FILE required in it; the options in their groups, in order, each
+// description in lower case; the operations, then examples; every line within 80 columns.
+TEST(ParseArguments, HelpStartsWithUsageAndGroupsItsOptions) {
+    const std::string help = helpText();
+    EXPECT_EQ(help.rfind("usage: morvane-render FILE -o OUT [OPTION]...", 0), 0u) << help.substr(0, 80);
+    EXPECT_EQ(help.find("[FILE]"), std::string::npos);
+    std::size_t at = 0;
+    for (const char* section : {"\ninput:\n  FILE ", "\nview:\n", "\noutput:\n", "\nanimation:\n",
+                                "\nother:\n", "\nOPERATION is one of:", "\nexamples:\n  morvane-render "}) {
+        const std::size_t next = help.find(section, at);
+        ASSERT_NE(next, std::string::npos) << section << " is missing or out of order";
+        at = next;
+    }
+    for (const char* inGroup : {"\n  --demo ", "\n  --delay MS ", "\n  -h, --help "}) {
+        EXPECT_NE(help.find(inGroup), std::string::npos) << inGroup;
+    }
+    EXPECT_EQ(help.find("Needs"), std::string::npos);
+    EXPECT_EQ(help.find("Excludes"), std::string::npos);
+    std::istringstream lines(help);
+    int options = 0;
+    static const std::regex option(R"(^  (FILE|-[-a-zA-Z]+(?:, --[-a-z]+)?)( [A-Z][^ ]*)? {2,}(\S))");
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (std::smatch match; std::regex_search(line, match, option)) {
+            ++options;
+            EXPECT_FALSE(std::isupper(static_cast<unsigned char>(match[3].str()[0]))) << line;
+        }
+    }
+    EXPECT_GT(options, 20);
 }
 
 }  // namespace
