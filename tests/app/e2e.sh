@@ -37,7 +37,12 @@ mkdir -p "$run/files" "$run/out"
 # display, and the end-to-end tests run together, each with its own prefix and display.
 source "$(dirname "$0")/../../script/wine-env"
 [ -f "$WINEPREFIX/.morvane-ready" ] || { echo "FAIL: no Wine prefix at $WINEPREFIX (script/wine-prefix makes it)"; exit 1; }
-cp -a "$WINEPREFIX" "$run/wine"
+# The registry is the prefix's state (the Wine server keeps it); drive C: is shared, read only by the
+# tests, whose files are on Z:.
+mkdir "$run/wine"
+cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$WINEPREFIX/.morvane-ready" "$WINEPREFIX/dosdevices" \
+  "$run/wine/"
+ln -s "$(cd "$WINEPREFIX/drive_c" && pwd)" "$run/wine/drive_c"
 export WINEPREFIX="$run/wine"
 
 xvfb_pid=
