@@ -61,6 +61,17 @@ std::string optionLine(const CLI::Option& option) {
     return line + wrapped(option.get_description(), optionColumn, optionColumn) + "\n";
 }
 
+// Whether the option names one of the groups of --help; one that names none is listed under other,
+// never left out.
+bool isHelpGroup(const CLI::Option& option) {
+    for (const char* group : helpGroups) {
+        if (option.get_group() == group) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string operationLines() {
     std::string text = "OPERATION is one of:";
     for (const OperationName& operation : operations) {
@@ -98,12 +109,18 @@ std::string helpOf(const CLI::App& app) {
     for (const char* group : helpGroups) {
         text += std::string("\n") + group + ":\n";
         for (const CLI::Option* option : app.get_options()) {
-            if (option->get_group() == group) {
+            if (option->get_group() == group ||
+                (group == std::string_view("other") && !isHelpGroup(*option))) {
                 text += optionLine(*option);
             }
         }
     }
-    text += "\n" + operationLines();
+    text += "\n" + operationLines() + "\n" +
+            wrapped("'man " + program +
+                        "' explains every option, the inputs and how they are shaped, the limits, the "
+                        "environment and the exit status.",
+                    0, 0) +
+            "\n";
     text +=
         "\n"
         "examples:\n"
@@ -121,14 +138,7 @@ std::string helpOf(const CLI::App& app) {
         program +
         " surf40.dat -o demo.webp --demo --size 480\n"
         "  cat surf40.dat | " +
-        program +
-        " - -o - --format png > hills.png\n"
-        "\n" +
-        wrapped("'man " + program +
-                    "' explains every option, the inputs and how they are shaped, the limits, the "
-                    "environment and the exit status.",
-                0, 0) +
-        "\n";
+        program + " - -o - --format png > hills.png\n";
     return text;
 }
 

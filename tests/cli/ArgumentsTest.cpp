@@ -331,7 +331,7 @@ TEST(ParseArguments, HelpAndVersion) {
 }
 
 // The usage line first, FILE required in it; the options in their groups, in order, each
-// description in lower case; the operations, then examples; every line within 80 columns.
+// description in lower case; the operations, then examples to end it; every line within 80 columns.
 TEST(ParseArguments, HelpStartsWithUsageAndGroupsItsOptions) {
     const std::string help = helpText();
     EXPECT_EQ(help.rfind("usage: morvane-render FILE -o OUT [OPTION]...", 0), 0u) << help.substr(0, 80);
@@ -343,6 +343,8 @@ TEST(ParseArguments, HelpStartsWithUsageAndGroupsItsOptions) {
         ASSERT_NE(next, std::string::npos) << section << " is missing or out of order";
         at = next;
     }
+    // The examples end it.
+    EXPECT_EQ(help.find("\n\n", help.find("\nexamples:\n")), std::string::npos) << help;
     for (const char* inGroup : {"\n  --demo ", "\n  --delay MS ", "\n  -h, --help "}) {
         EXPECT_NE(help.find(inGroup), std::string::npos) << inGroup;
     }
