@@ -358,20 +358,6 @@ void defineOptions(CLI::App& app, Options& options, std::string& file, std::stri
     app.allow_extras();
 }
 
-// Every option's names, long and short, with their dashes.
-std::vector<std::string> optionNames(const CLI::App& app) {
-    std::vector<std::string> names;
-    for (const CLI::Option* option : app.get_options()) {
-        for (const std::string& name : option->get_lnames()) {
-            names.push_back("--" + name);
-        }
-        for (const std::string& name : option->get_snames()) {
-            names.push_back("-" + name);
-        }
-    }
-    return names;
-}
-
 // The one input: FILE, or the one name after "--" (which may start with '-'). Any other word that
 // starts with '-' (except "-" alone, standard input) is an option CLI11 does not know.
 Error takeInput(const CLI::App& app, const std::string& file, const std::vector<std::string>& afterOptions,
@@ -382,11 +368,7 @@ Error takeInput(const CLI::App& app, const std::string& file, const std::vector<
     }
     for (const std::string& extra : app.remaining()) {
         if (extra.size() > 1 && extra.front() == '-') {
-            const std::vector<std::string> known = optionNames(app);
-            const std::vector<std::string_view> names(known.begin(), known.end());
-            const std::string nearest = nearestNames(extra, names);
-            return Error("unknown option '" + extra + "'" +
-                         (nearest.empty() ? "" : ": did you mean " + nearest + "?"));
+            return Error(unknownOption(app, extra));
         }
         files.push_back(extra);
     }
@@ -563,19 +545,6 @@ std::string withoutOptionName(const std::string& message) {
     return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
-// GDAL's "-of PNG" would read as -o with the output "f", the format then taken for the input.
-Error gdalHabit(std::vector<std::string>::const_iterator word, std::vector<std::string>::const_iterator end) {
-    for (; word != end; ++word) {
-        if (*word == "-of") {
-            return Error(
-                "-of is GDAL's way to name a format: here OUT's extension names it (-o OUT.png), or "
-                "--format " +
-                outputFormatNames());
-        }
-    }
-    return Error{};
-}
-
 }  // namespace
 
 Parsed parseArguments(const std::vector<std::string>& arguments) {
@@ -591,7 +560,8 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
                                                 arguments.end());
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(std::make_reverse_iterator(dashes), arguments.rend());
-    Error error = gdalHabit(arguments.begin(), dashes);
+    const std::string habit = gdalHabit(std::vector<std::string>(arguments.begin(), dashes));
+    Error error = habit.empty() ? Error{} : Error(habit);
     try {
         if (!error) {
             app.parse(reversed);

@@ -1,8 +1,12 @@
 #include "cli/Suggestions.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
+
+#include "cli/OutputKind.h"
 
 namespace morvane::cli {
 
@@ -94,6 +98,33 @@ std::string unknownName(std::string_view what, std::string_view given,
     const std::string start = "unknown " + std::string(what) + " '" + std::string(given) + "': ";
     const std::string nearest = nearestNames(given, names);
     return nearest.empty() ? start + joinedNames(names) : start + "did you mean " + nearest + "?";
+}
+
+std::string unknownOption(const CLI::App& app, std::string_view given) {
+    std::vector<std::string> known;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            known.push_back("--" + name);
+        }
+        for (const std::string& name : option->get_snames()) {
+            known.push_back("-" + name);
+        }
+    }
+    const std::vector<std::string_view> names(known.begin(), known.end());
+    const std::string nearest = nearestNames(given, names);
+    return "unknown option '" + std::string(given) + "'" +
+           (nearest.empty() ? "" : ": did you mean " + nearest + "?");
+}
+
+std::string gdalHabit(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word == "-of") {
+            return "-of is GDAL's way to name a format: here OUT's extension names it (-o OUT.png), or "
+                   "--format " +
+                   outputFormatNames();
+        }
+    }
+    return {};
 }
 
 }  // namespace morvane::cli
