@@ -111,7 +111,8 @@ std::string unknownOption(const CLI::App& app, std::string_view given) {
         }
     }
     const std::vector<std::string_view> names(known.begin(), known.end());
-    const std::string nearest = nearestNames(given, names);
+    // "--color=terrain" is the option "--color" with its value.
+    const std::string nearest = nearestNames(given.substr(0, given.find('=')), names);
     return "unknown option '" + std::string(given) + "'" +
            (nearest.empty() ? "" : ": did you mean " + nearest + "?");
 }

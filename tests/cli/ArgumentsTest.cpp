@@ -168,6 +168,7 @@ TEST(ParseArguments, MisspeltNamesGetTheNearest) {
         {{"--input-format", "tif"}, "unknown input format 'tif': auto, dat, text, csv, xyz or raster"},
         // Options: the American spelling, a wrong case, one dash for two, a swap.
         {{"--color", "terrain"}, "unknown option '--color': did you mean '--colour'?"},
+        {{"--color=terrain"}, "unknown option '--color=terrain': did you mean '--colour'?"},
         {{"--Size", "10"}, "unknown option '--Size': did you mean '--size'?"},
         {{"-size", "10"}, "unknown option '-size': did you mean '--size'?"},
         {{"--stpe", "Zoom=1"}, "unknown option '--stpe': did you mean '--step'?"},
