@@ -213,7 +213,8 @@ CLI::Validator wholeNumber(std::int64_t largest, std::string message) {
         "");
 }
 
-// FILE, -o and the options of the frame and the animations, in the order the help lists them.
+// FILE, -o and the options of the frame and the animations, each in its group of the help, in the
+// order the group lists them.
 void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std::string& format) {
     app.add_option("FILE", file, "the surface to draw, required (-: standard input)")
         ->type_name("")
