@@ -48,6 +48,16 @@ expect "outputs by the extensions written, and folders" "-odd.dat hills.dat old.
 expect "surface data files after --write-dat" "-odd.dat hills.dat sub" "$(offered hills.dat --write-dat '')"
 expect "after --, files even for a dash" "-odd.dat" "$(offered -o a.png -- -)"
 
+# The names it offers are those the tool takes, as its message for a wrong one lists them.
+names_taken() {  # OPTION PLACEHOLDER: the names of the message, sorted, one line
+  "$render" a.dat -o a.png "$1" "$2" 2>&1 | head -1 | sed -E 's/.*: //; s/ or /, /' | tr -d ' ' | tr ',' '\n' |
+    LC_ALL=C sort | paste -sd ' '
+}
+for option in --colour --relief --input-format --format; do
+  expect "the names of $option" "$(names_taken "$option" qqqq)" "$(offered "$option" '' | tr ' ' '\n' | LC_ALL=C sort | paste -sd ' ')"
+done
+expect "the operations" "$(names_taken --step Qqqq=1)" "$(offered --step '' | tr -d = | tr ' ' '\n' | LC_ALL=C sort | paste -sd ' ')"
+
 # The options it offers are those --help lists, no more and no fewer.
 from_help=$("$render" --help | grep -oE '^  (-h, )?-[-a-z]+' | sed -E 's/^  //; s/, /\n/' | LC_ALL=C sort | paste -sd ' ')
 expect "the options of --help" "$from_help" "$(offered - | tr ' ' '\n' | grep -v '^--$' | LC_ALL=C sort | paste -sd ' ')"
