@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -13,11 +14,13 @@
 #include <string_view>
 
 #include "cli/OutputKind.h"
+#include "cli/Suggestions.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
 #include "geometry/Conversion.h"
 #include "geometry/Point3.h"
 #include "morvane/Version.h"
+#include "readers/FileName.h"
 #include "readers/InputFormat.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
@@ -35,8 +38,17 @@ namespace {
 
 constexpr const char* program = "morvane-render";
 
-// Where the options' descriptions start in --help, so that each line fits in 80 columns.
-constexpr std::size_t optionColumn = 26;
+// The names a value may take, for the "did you mean" of a misspelt one.
+constexpr std::string_view colourMaps[] = {"green", "terrain", "viridis", "grey"};
+constexpr std::string_view inputFormats[] = {"auto", "dat", "text", "csv", "xyz", "raster"};
+constexpr std::string_view reliefScales[] = {"fit", "true", "as-read"};
+constexpr auto operationNames = [] {
+    std::array<std::string_view, std::size(operations)> names{};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        names[k] = operations[k].menuText;
+    }
+    return names;
+}();
 
 // The texts of an option's value, read without CLI11's conversions: those take a leading 0 for
 // octal, 0x for hexadecimal and blanks before a number, which no value here may have.
@@ -91,7 +103,7 @@ Error readStep(std::string_view text, Action& action) {
         }
     }
     if (found == nullptr) {
-        return Error("unknown operation '" + std::string(name) + "'");
+        return Error(unknownName("operation", name, operationNames));
     }
     const std::optional<std::int64_t> clicks = clicksOf(text.substr(equals + 1));
     if (!clicks) {
@@ -203,39 +215,48 @@ CLI::Validator wholeNumber(std::int64_t largest, std::string message) {
         "");
 }
 
-// FILE, -o and the options of the frame and the animations, in the order the help lists them.
+// FILE, -o and the options of the frame and the animations, each in its group of the help, in the
+// order the group lists them.
 void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std::string& format) {
-    app.add_option("FILE", file, "the surface to draw (-: standard input)")->type_name("");
-    app.add_option("-o", options.output, "the output: .png, .svg, .gif, .webp or .html")->type_name("OUT");
+    app.add_option("FILE", file, "the surface to draw, required (-: standard input)")
+        ->type_name("")
+        ->group("input");
+    app.add_option("-o", options.output, "the output: .png, .svg, .gif, .webp, .html or .dat")
+        ->type_name("OUT")
+        ->group("output");
     app.add_option("--format", format, "the kind of OUT: " + outputFormatNames())
         ->type_name("KIND")
+        ->group("output")
         ->check(refusing([](const std::string& name) {
             std::optional<OutputKind> picture;
-            return outputFormatNamed(name, picture)
-                       ? ""
-                       : "unknown output format '" + name + "': " + outputFormatNames();
+            return outputFormatNamed(name, picture) ? ""
+                                                    : unknownName("output format", name, outputFormatList());
         }));
     app.add_option("--size", options.size,
                    "draw N x N pixels, 1 to " + std::to_string(maxFrameSize) + " (default " +
                        std::to_string(defaultFrameSize) + ")")
         ->type_name("N")
+        ->group("output")
         ->transform(wholeNumber(maxFrameSize, "--size must be a whole number of pixels from 1 to " +
                                                   std::to_string(maxFrameSize)));
     app.add_option_function<std::string>(
            "--colour", [&options](const std::string& name) { options.colour = grid::colourMapNamed(name); },
            "colour by height: green, terrain, viridis or grey")
         ->type_name("MAP")
+        ->group("output")
         ->check(refusing([](const std::string& name) {
-            return grid::colourMapNamed(name)
-                       ? ""
-                       : "unknown colour map '" + name + "': green, terrain, viridis or grey";
+            return grid::colourMapNamed(name) ? "" : unknownName("colour map", name, colourMaps);
         }));
-    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface");
-    app.add_flag("--demo")->description("write the demonstration as an animation");
-    app.add_flag("--animate")->description("write the start and every click as an animation");
+    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface")
+        ->group("output");
+    app.add_flag("--demo")->description("write the demonstration as an animation")->group("animation");
+    app.add_flag("--animate")
+        ->description("write the start and every click as an animation")
+        ->group("animation");
     app.add_option("--delay", options.delay,
                    "--animate's frame time in ms, 1 to " + std::to_string(maxDelay) + " (default 100)")
         ->type_name("MS")
+        ->group("animation")
         ->transform(wholeNumber(maxDelay, "--delay must be a whole number of milliseconds from 1 to " +
                                               std::to_string(maxDelay)));
 }
@@ -247,21 +268,23 @@ void defineInputOptions(CLI::App& app, Options& options) {
            [&options](const std::string& name) { options.inputFormat = *inputFormatNamed(name); },
            "auto (default), dat, text, csv, xyz or raster")
         ->type_name("FORMAT")
+        ->group("input")
         ->check(refusing([](const std::string& name) {
-            return inputFormatNamed(name)
-                       ? ""
-                       : "unknown input format '" + name + "': auto, dat, text, csv, xyz or raster";
+            return inputFormatNamed(name) ? "" : unknownName("input format", name, inputFormats);
         }));
     app.add_option_function<int>(
            "--band", [&options](int band) { options.band = band; },
            "the raster band to read, from 1 (default 1)")
         ->type_name("N")
+        ->group("input")
         ->transform(wholeNumber(std::numeric_limits<int>::max(), "--band needs a band number from 1"));
-    app.add_flag("--unpack", options.unpack, "read a raster in a .gz or .zip file, size bounded");
+    app.add_flag("--unpack", options.unpack, "read a raster in a .gz or .zip file, size bounded")
+        ->group("input");
     app.add_option_function<std::string>(
            "--light", [&options](const std::string& light) { options.light = lightOf(light); },
            "the light of inputs without one (default " + lightText(defaultLight) + ")")
         ->type_name("X,Y,Z")
+        ->group("input")
         ->check(refusing([](const std::string& light) {
             return lightOf(light)
                        ? ""
@@ -273,6 +296,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            "--max-grid", [&options](const std::string& limit) { options.maxGrid = gridLimitOf(limit); },
            "reduce the grid to at most ROWS x COLS points")
         ->type_name("ROWSxCOLS")
+        ->group("input")
         ->check(refusing([](const std::string& limit) {
             return gridLimitOf(limit) ? ""
                                       : "--max-grid needs ROWSxCOLS, each from 1 to " +
@@ -281,10 +305,11 @@ void defineInputOptions(CLI::App& app, Options& options) {
     app.add_option_function<std::string>(
            "--relief",
            [&options](const std::string& name) { options.relief.scale = *reliefScaleNamed(name); },
-           "relief: fit (default), true or as-read (see below)")
+           "how tall: fit (default), true or as-read")
         ->type_name("SCALE")
+        ->group("view")
         ->check(refusing([](const std::string& name) {
-            return reliefScaleNamed(name) ? "" : "unknown relief '" + name + "': fit, true or as-read";
+            return reliefScaleNamed(name) ? "" : unknownName("relief", name, reliefScales);
         }));
     app.add_option_function<std::string>(
            "--view",
@@ -301,6 +326,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
            [&options](const std::string& factor) { options.relief.exaggeration = *exaggerationOf(factor); },
            "multiply the relief by F (default 1)")
         ->type_name("F")
+        ->group("view")
         ->check(refusing([](const std::string& factor) {
             return exaggerationOf(factor)
                        ? ""
@@ -309,6 +335,7 @@ void defineInputOptions(CLI::App& app, Options& options) {
         }));
     app.add_option("--write-dat", options.writeDat, "also write the surface drawn as a surface data file")
         ->type_name("FILE")
+        ->group("output")
         ->check(refusing([](const std::string& name) {
             return name.empty() ? "--write-dat needs the name of the file to write" : "";
         }));
@@ -316,28 +343,30 @@ void defineInputOptions(CLI::App& app, Options& options) {
 
 // --step and --reset; their order is read from CLI11's parse order.
 void defineSteps(CLI::App& app, std::vector<std::string>& steps) {
-    app.add_option("--step", steps, "choose OPERATION, then click N times (see below)")
+    app.add_option("--step", steps, "choose OPERATION, then click N times (repeatable)")
         ->type_name("OPERATION=N")
+        ->group("view")
         ->allow_extra_args(false)
         ->check(refusing([](const std::string& step) {
             Action action;
             return readStep(step, action).message();
         }));
-    app.add_flag("--reset")->description("Reset: the default view, the surface as read");
+    app.add_flag("--reset")->description("back to the default view and the surface as read")->group("view");
 }
 
 // The options, each read into `options` as CLI11 takes it; the FILE, --format and the --step texts
 // go to `file`, `format` and `steps`, the --step texts checked.
 void defineOptions(CLI::App& app, Options& options, std::string& file, std::string& format,
                    std::vector<std::string>& steps) {
-    app.description(usageDescription());
-    app.get_formatter()->column_width(optionColumn);
+    app.formatter_fn(
+        [](const CLI::App* shown, const std::string&, CLI::AppFormatMode) { return helpOf(*shown); });
+    app.set_help_flag("-h,--help", "print this help and exit")->group("other");
     defineOutputOptions(app, options, file, format);
-    defineInputOptions(app, options);
     defineSteps(app, steps);
-    app.add_flag("--quiet", options.quiet, "no notes and no progress line; errors still show");
-    app.add_flag("--version")->description("the program's name and version");
-    app.footer(usageFooter());
+    defineInputOptions(app, options);
+    app.add_flag("--quiet", options.quiet, "no notes and no progress line; errors still show")
+        ->group("other");
+    app.add_flag("--version")->description("the program's name and version")->group("other");
     // Words that start with '-' but are no option are kept to be named in the error.
     app.allow_extras();
 }
@@ -352,7 +381,7 @@ Error takeInput(const CLI::App& app, const std::string& file, const std::vector<
     }
     for (const std::string& extra : app.remaining()) {
         if (extra.size() > 1 && extra.front() == '-') {
-            return Error("unknown option '" + extra + "'");
+            return Error(unknownOption(app, extra));
         }
         files.push_back(extra);
     }
@@ -367,7 +396,8 @@ Error takeInput(const CLI::App& app, const std::string& file, const std::vector<
     return Error{};
 }
 
-// -o's kind, by --format or else by its extension; --format dat makes -o the surface data file.
+// -o's kind, by --format or else by its extension; --format dat, or a name ending in .dat, makes -o
+// the surface data file.
 Error takeOutputKind(const CLI::App& app, const std::string& format, Options& options) {
     const bool formatGiven = app.count("--format") > 0;
     if (app.count("-o") == 0) {
@@ -383,14 +413,15 @@ Error takeOutputKind(const CLI::App& app, const std::string& format, Options& op
         }
     } else if (options.output == standardStream) {
         return Error("-o - writes to standard output: name its kind with --format " + outputFormatNames());
-    } else if (!picture) {
-        return Error("the output '" + options.output + "' must end in " + outputExtensions());
+    } else if (!picture && !readers::endsWithNoCase(options.output, ".dat")) {
+        return Error("the output '" + options.output + "' must end in " + outputExtensions() +
+                     ", or .dat for the surface data file");
     }
     if (!picture) {
         if (!options.writeDat.empty()) {
-            return Error(
-                "-o with --format dat writes the surface data file, and so does --write-dat: "
-                "give one");
+            return Error("-o " +
+                         (formatGiven ? std::string("with --format dat") : "'" + options.output + "'") +
+                         " writes the surface data file, and so does --write-dat: give one");
         }
         options.writeDat = options.output;
         options.output.clear();
@@ -542,9 +573,12 @@ Parsed parseArguments(const std::vector<std::string>& arguments) {
                                                 arguments.end());
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(std::make_reverse_iterator(dashes), arguments.rend());
-    Error error;
+    const std::string habit = gdalHabit(std::vector<std::string>(arguments.begin(), dashes));
+    Error error = habit.empty() ? Error{} : Error(habit);
     try {
-        app.parse(reversed);
+        if (!error) {
+            app.parse(reversed);
+        }
     } catch (const CLI::CallForHelp&) {
         parsed.outcome = Parsed::Outcome::Help;
         parsed.text = app.help();

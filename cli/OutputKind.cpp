@@ -1,5 +1,8 @@
 #include "cli/OutputKind.h"
 
+#include <vector>
+
+#include "cli/Suggestions.h"
 #include "readers/FileName.h"
 
 namespace morvane::cli {
@@ -55,12 +58,20 @@ bool outputFormatNamed(std::string_view name, std::optional<OutputKind>& picture
     return false;
 }
 
+std::span<const std::string_view> outputFormatList() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const Extension& extension : extensions) {
+            list.push_back(std::string_view(extension.suffix).substr(1));
+        }
+        list.push_back("dat");
+        return list;
+    }();
+    return names;
+}
+
 std::string outputFormatNames() {
-    std::string text;
-    for (const Extension& extension : extensions) {
-        text += std::string(extension.suffix + 1) + ", ";
-    }
-    return text.substr(0, text.size() - 2) + " or dat";
+    return joinedNames(outputFormatList());
 }
 
 }  // namespace morvane::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,10 @@ std::string outputExtensions();
 // dat, the surface data file, which leaves `picture` empty. False for any other name.
 bool outputFormatNamed(std::string_view name, std::optional<OutputKind>& picture);
 
-// The names outputFormatNamed knows, for messages: "png, svg, gif, webp or dat".
+// The names outputFormatNamed knows, for messages: "png, svg, gif, webp, html or dat".
 std::string outputFormatNames();
+
+// The same names, one by one.
+std::span<const std::string_view> outputFormatList();
 
 }  // namespace morvane::cli

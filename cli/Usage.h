@@ -2,17 +2,21 @@
 
 #include <string>
 
-// The usage text of morvane-render: what --help prints, and what follows a wrong option.
+namespace CLI {
+class App;
+}
+
+// The usage text of morvane-render: what --help prints, and what follows a wrong option. The long
+// explanations are the man page's.
 namespace morvane::cli {
 
-// The text of --help: usage, every option, the operations and the rules the options follow.
+// The groups of --help, in order: each option names its group where it is defined.
+inline constexpr const char* helpGroups[] = {"input", "view", "output", "animation", "other"};
+
+// The text of --help: the usage lines, the options by group, the operations and a few examples.
 std::string helpText();
 
-// The paragraph above the options.
-std::string usageDescription();
-
-// The text below the options: the operations, the animations, the inputs, the limits, the exit
-// status.
-std::string usageFooter();
+// The same, laid out from the options `app` defines (CLI11's help calls it).
+std::string helpOf(const CLI::App& app);
 
 }  // namespace morvane::cli

@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a .deb of the Linux command
-# (the command, its man page, the samples and the viewer page under share/morvane/, the copyright
-# and changelog Debian asks for) and, from the Windows build, a .zip of the one static morvane.exe with the samples, a
+# (the command, its man page and bash completion, the samples and the viewer page under share/morvane/,
+# the copyright and changelog Debian asks for) and, from the Windows build, a .zip of the one static
+# morvane.exe with the samples, a
 # short read-me, the licence and the third-party notices beside it.
 file(GLOB MORVANE_SAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.dat)
 
@@ -81,6 +82,9 @@ else()
 endif()")
   install(FILES ${morvane_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/morvane)
   install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Where bash-completion loads a command's completion from when it is first completed.
+  install(FILES ${PROJECT_SOURCE_DIR}/cli/completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME morvane-render)
   install(FILES ${MORVANE_SAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/morvane)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright ${changelog} DESTINATION ${MORVANE_DOC_DIR})
   # FreeType, libpng, Brotli, giflib and libwebp are linked in on purpose (cmake/ImageLibraries.cmake):

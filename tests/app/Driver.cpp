@@ -498,6 +498,9 @@ int picture(const std::string& exe, const std::string& workDir, const std::strin
         for (int i = 0; i < std::abs(count); ++i) {
             count > 0 ? rightClick(main) : leftClick(main);
         }
+        // A busy viewer may not have taken the first click yet, and settle would find nothing to
+        // wait for: an update region of our own is painted only once the posted clicks are handled.
+        InvalidateRect(main, nullptr, FALSE);
         settle(main);
         frame = captureClient(main);
         saveBmp(frame, outDir + "/frame-" + std::to_string(++index) + ".bmp");

@@ -32,16 +32,24 @@ run="$work/$scenario"
 rm -rf "$run"
 mkdir -p "$run/files" "$run/out"
 
-# The project's one Wine prefix, made by script/wine-prefix (ctest's wine_prefix test). Its server is
-# stopped before and after each run, so the viewer's desktop lives on this run's display only; ctest
-# runs these tests one at a time and after the unit tests that share the prefix.
+# A copy of the project's one Wine prefix (made by script/wine-prefix, ctest's wine_prefix test) for
+# this run alone: its Wine server serves this run only, so the viewer's desktop lives on this run's
+# display, and the end-to-end tests run together, each with its own prefix and display.
 source "$(dirname "$0")/../../script/wine-env"
 [ -f "$WINEPREFIX/.morvane-ready" ] || { echo "FAIL: no Wine prefix at $WINEPREFIX (script/wine-prefix makes it)"; exit 1; }
-wineserver -k >/dev/null 2>&1 || true
+# The registry is the prefix's state (the Wine server keeps it); drive C: is shared, read only by the
+# tests, whose files are on Z:.
+mkdir "$run/wine"
+cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$WINEPREFIX/.morvane-ready" "$WINEPREFIX/dosdevices" \
+  "$run/wine/"
+ln -s "$(cd "$WINEPREFIX/drive_c" && pwd)" "$run/wine/drive_c"
+export WINEPREFIX="$run/wine"
 
 xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true

@@ -1,5 +1,5 @@
 // The page's figures, measured in Debian's Chromium (run by hand: node tests/browser/bench.mjs):
-// the first frame of surf40.dat after the load event, one click at 1000 x 1000, the size of
+// the first frame of surf40.dat from the navigation's start, one click at 1000 x 1000, the size of
 // view.html, and the page's peak memory at 1000 x 1000 against morvane-render's.
 import { spawnSync } from "node:child_process";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -28,14 +28,22 @@ function rendererPeaks() {
 }
 
 try {
+    // Both times count from the navigation's start: the page may draw before its load event, so
+    // a time after that event could be negative.
     const first = [];
+    const loads = [];
     for (let i = 0; i < 7; ++i) {
         const { page, context } = await openPage(browser, viewerPage);
-        first.push(await page.evaluate(() => window.morvane.firstFrameAt -
-            performance.getEntriesByType("navigation")[0].loadEventStart));
+        const { frame, load } = await page.evaluate(() => ({
+            frame: window.morvane.firstFrameAt,
+            load: performance.getEntriesByType("navigation")[0].loadEventStart,
+        }));
+        first.push(frame);
+        loads.push(load);
         await context.close();
     }
-    console.log(`first frame of surf40.dat after the load event: median ${median(first).toFixed(1)} ms (of ${first.map((t) => t.toFixed(1)).join(", ")})`);
+    console.log(`first frame of surf40.dat: median ${median(first).toFixed(1)} ms after the navigation's start ` +
+        `(of ${first.map((t) => t.toFixed(1)).join(", ")}); the load event at median ${median(loads).toFixed(1)} ms`);
 
     const large = join(folder, "large.dat");
     const lines = ["-0.8 1 0.5", "1000 1000"];

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,8 +62,17 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "-", "--format", "png", "--animate"},
          "--animate writes an animation: give --format gif or --format webp"},
         {{"a.dat", "-o", "-", "--format", "gif"}, "an animation to standard output: add --demo or --animate"},
-        {{"a.dat", "-o", "a.jpg"}, "the output 'a.jpg' must end in .png, .svg, .gif, .webp or .html"},
-        {{"a.dat", "-o", "png"}, "the output 'png' must end in .png, .svg, .gif, .webp or .html"},
+        {{"a.dat", "-o", "a.jpg"},
+         "the output 'a.jpg' must end in .png, .svg, .gif, .webp or .html, or .dat for the surface data "
+         "file"},
+        {{"a.dat", "-o", "png"},
+         "the output 'png' must end in .png, .svg, .gif, .webp or .html, or .dat for the surface data file"},
+        {{"a.csv", "-o", "a.dat", "--write-dat", "b.dat"},
+         "-o 'a.dat' writes the surface data file, and so does --write-dat: give one"},
+        // GDAL's way to name the output's kind, which would read as -o f.
+        {{"a.tif", "-of", "PNG", "a.png"},
+         "-of is GDAL's way to name a format: here OUT's extension names it (-o OUT.png), or --format png, "
+         "svg, gif, webp, html or dat"},
         {{"a.dat", "--write-dat", ""}, "--write-dat needs the name of the file to write"},
         // The relief: a named scale (its factor below).
         {{"a.txt", "-o", "a.png", "--relief", "metres"}, "unknown relief 'metres': fit, true or as-read"},
@@ -70,7 +82,7 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.png", "--colour", "jet"},
          "unknown colour map 'jet': green, terrain, viridis or grey"},
         {{"a.dat", "-o", "a.png", "--colour", "Terrain"},
-         "unknown colour map 'Terrain': green, terrain, viridis or grey"},
+         "unknown colour map 'Terrain': did you mean 'terrain'?"},
         {{"a.dat", "-o", "a.png", "--colour"}, "--colour needs a value: --colour MAP"},
         {{"a.tif", "-o", "a.webp", "--animate", "--colour-bar", "--size", "15360"},
          "a WebP frame is at most 16383 pixels high, and --colour-bar adds 1310 rows: choose a smaller "
@@ -94,13 +106,13 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         {{"a.dat", "-o", "a.gif", "--demo", "--delay", "5"}, "--delay sets the frame time of --animate"},
         // The reading options.
         {{"a.dat", "-o", "a.png", "--input-format", "DAT"},
-         "unknown input format 'DAT': auto, dat, text, csv, xyz or raster"},
+         "unknown input format 'DAT': did you mean 'dat'?"},
         {{"a.dat", "-o", "a.png", "--band", "0"}, "--band needs a band number from 1, got '0'"},
         {{"a.dat", "-o", "a.png", "--band", "2147483648"},
          "--band needs a band number from 1, got '2147483648'"},
         // Steps: an operation by its menu text, 1 to 1000 clicks either way, 10000 in all.
         {{"a.dat", "-o", "a.png", "--step", "Zoom"}, "--step needs OPERATION=N, got 'Zoom'"},
-        {{"a.dat", "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom'"},
+        {{"a.dat", "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom': did you mean 'Zoom'?"},
         {{"a.dat", "-o", "a.png", "--step", "Zoom=0"}, "the number of clicks in 'Zoom=0'" + clicks},
         {{"a.dat", "-o", "a.png", "--step", "Zoom=1001"}, "the number of clicks in 'Zoom=1001'" + clicks},
         {{"a.dat", "-o", "a.png", "--step", "Zoom=-1001"}, "the number of clicks in 'Zoom=-1001'" + clicks},
@@ -129,6 +141,48 @@ TEST(ParseArguments, WrongCommandLinesGetTheirExactMessage) {
         const Parsed parsed = parseArguments(c.arguments);
         EXPECT_EQ(parsed.outcome, Parsed::Outcome::WrongUsage) << c.message;
         EXPECT_EQ(parsed.text, c.message);
+    }
+}
+
+// A misspelt or wrongly cased name gets the nearest valid ones; a name near none gets the list of
+// names where it is short, and nothing more for an option.
+TEST(ParseArguments, MisspeltNamesGetTheNearest) {
+    const std::pair<Arguments, std::string> cases[] = {
+        // Case alone, a letter left out, added, changed, two letters swapped.
+        {{"--step", "ZOOM=1"}, "unknown operation 'ZOOM': did you mean 'Zoom'?"},
+        {{"--step", "Zom=2"}, "unknown operation 'Zom': did you mean 'Zoom'?"},
+        {{"--step", "rotateobserverazimuths=1"},
+         "unknown operation 'rotateobserverazimuths': did you mean 'RotateObserverAzimuth'?"},
+        {{"--step", "RotateLihgtElevation=1"},
+         "unknown operation 'RotateLihgtElevation': did you mean 'RotateLightElevation'?"},
+        // Names equally near are all named.
+        {{"--step", "TranslationW=1"},
+         "unknown operation 'TranslationW': did you mean 'TranslationX', 'TranslationY' or 'TranslationZ'?"},
+        {{"--step", "Spin=1"},
+         "unknown operation 'Spin': TranslationX, TranslationY, TranslationZ, RotateObserverAzimuth, "
+         "RotateObserverElevation, RotateLightAzimuth, RotateLightElevation or Zoom"},
+        // Two edits are too many for a short name: 'jpg' is no 'png'.
+        {{"--format", "jpg"}, "unknown output format 'jpg': png, svg, gif, webp, html or dat"},
+        {{"--format", "PNG"}, "unknown output format 'PNG': did you mean 'png'?"},
+        {{"--colour", "virdis"}, "unknown colour map 'virdis': did you mean 'viridis'?"},
+        {{"--colour", "gray"}, "unknown colour map 'gray': did you mean 'grey'?"},
+        {{"--relief", "asread"}, "unknown relief 'asread': did you mean 'as-read'?"},
+        {{"--input-format", "tif"}, "unknown input format 'tif': auto, dat, text, csv, xyz or raster"},
+        // Options: the American spelling, a wrong case, one dash for two, a swap.
+        {{"--color", "terrain"}, "unknown option '--color': did you mean '--colour'?"},
+        {{"--color=terrain"}, "unknown option '--color=terrain': did you mean '--colour'?"},
+        {{"--Size", "10"}, "unknown option '--Size': did you mean '--size'?"},
+        {{"-size", "10"}, "unknown option '-size': did you mean '--size'?"},
+        {{"--stpe", "Zoom=1"}, "unknown option '--stpe': did you mean '--step'?"},
+        {{"--colourbar"}, "unknown option '--colourbar': did you mean '--colour-bar'?"},
+        {{"--zoom"}, "unknown option '--zoom'"},
+    };
+    for (const auto& [words, message] : cases) {
+        Arguments arguments{"a.dat", "-o", "a.png"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const Parsed parsed = parseArguments(arguments);
+        EXPECT_EQ(parsed.outcome, Parsed::Outcome::WrongUsage) << message;
+        EXPECT_EQ(parsed.text, message);
     }
 }
 
@@ -245,6 +299,14 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     const Parsed datOnly = parseArguments({"a.csv", "--write-dat", "a.dat"});
     ASSERT_EQ(datOnly.outcome, Parsed::Outcome::Run) << datOnly.text;
     EXPECT_TRUE(datOnly.options.output.empty());
+    // -o OUT.dat (any case) writes the surface data file, as --format dat does.
+    for (const Arguments& arguments :
+         {Arguments{"a.csv", "-o", "b.DAT"}, Arguments{"a.csv", "-o", "b.DAT", "--format", "dat"}}) {
+        const Parsed dat = parseArguments(arguments);
+        ASSERT_EQ(dat.outcome, Parsed::Outcome::Run) << dat.text;
+        EXPECT_TRUE(dat.options.output.empty());
+        EXPECT_EQ(dat.options.writeDat, "b.DAT");
+    }
 }
 
 TEST(ParseArguments, EveryInputFormatHasItsName) {
@@ -266,16 +328,42 @@ TEST(ParseArguments, HelpAndVersion) {
         EXPECT_EQ(parsed.outcome, Parsed::Outcome::Help);
         EXPECT_EQ(parsed.text, helpText());
     }
-    const std::string help = helpText();
-    EXPECT_EQ(help.rfind("Draws the height grid FILE", 0), 0u) << help.substr(0, 80);
-    EXPECT_NE(help.find("Usage: morvane-render [OPTIONS] [FILE]"), std::string::npos);
-    EXPECT_NE(help.find("--size N"), std::string::npos);
-    EXPECT_EQ(help.find("Needs"), std::string::npos);
-    EXPECT_EQ(help.find("Excludes"), std::string::npos);
-    EXPECT_NE(help.find(usageFooter()), std::string::npos);
     const Parsed version = parseArguments({"a.dat", "--version"});
     EXPECT_EQ(version.outcome, Parsed::Outcome::Version);
     EXPECT_EQ(version.text.rfind("morvane-render ", 0), 0u);
+}
+
+// The usage line first, FILE required in it; the options in their groups, in order, each
+// description in lower case; the operations, then examples to end it; every line within 80 columns.
+TEST(ParseArguments, HelpStartsWithUsageAndGroupsItsOptions) {
+    const std::string help = helpText();
+    EXPECT_EQ(help.rfind("usage: morvane-render FILE -o OUT [OPTION]...", 0), 0u) << help.substr(0, 80);
+    EXPECT_EQ(help.find("[FILE]"), std::string::npos);
+    std::size_t at = 0;
+    for (const char* section : {"\ninput:\n  FILE ", "\nview:\n", "\noutput:\n", "\nanimation:\n",
+                                "\nother:\n", "\nOPERATION is one of:", "\nexamples:\n  morvane-render "}) {
+        const std::size_t next = help.find(section, at);
+        ASSERT_NE(next, std::string::npos) << section << " is missing or out of order";
+        at = next;
+    }
+    // The examples end it.
+    EXPECT_EQ(help.find("\n\n", help.find("\nexamples:\n")), std::string::npos) << help;
+    for (const char* inGroup : {"\n  --demo ", "\n  --delay MS ", "\n  -h, --help "}) {
+        EXPECT_NE(help.find(inGroup), std::string::npos) << inGroup;
+    }
+    EXPECT_EQ(help.find("Needs"), std::string::npos);
+    EXPECT_EQ(help.find("Excludes"), std::string::npos);
+    std::istringstream lines(help);
+    int options = 0;
+    static const std::regex option(R"(^  (FILE|-[-a-zA-Z]+(?:, --[-a-z]+)?)( [A-Z][^ ]*)? {2,}(\S))");
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (std::smatch match; std::regex_search(line, match, option)) {
+            ++options;
+            EXPECT_FALSE(std::isupper(static_cast<unsigned char>(match[3].str()[0]))) << line;
+        }
+    }
+    EXPECT_GT(options, 20);
 }
 
 }  // namespace

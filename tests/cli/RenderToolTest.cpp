@@ -304,7 +304,8 @@ TEST_F(RenderTool, UsageErrorsExitTwoInTwoLines) {
     };
     const Case cases[] = {
         {{sample, "-o", "a.png", "--step", "Spin=1"}, "unknown operation 'Spin'"},
-        {{sample, "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom'"},
+        {{sample, "-o", "a.png", "--step", "zoom=1"}, "unknown operation 'zoom': did you mean 'Zoom'?"},
+        {{sample, "-of", "PNG", "a.png"}, "-of is GDAL's way to name a format"},
         {{sample, "-o", "a.png", "--step", "Zoom=0"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom=1.5"}, "must be a non-zero whole number"},
         {{sample, "-o", "a.png", "--step", "Zoom="}, "must be a non-zero whole number"},
@@ -360,16 +361,28 @@ TEST_F(RenderTool, UsageErrorsExitTwoInTwoLines) {
     }
 }
 
+// -o OUT.dat writes the surface data file, the same bytes as --write-dat, and no picture.
+TEST_F(RenderTool, OutputEndingInDatIsTheSurfaceFile) {
+    const std::string sample = dataFolder + "/surf40.dat";
+    const fs::path byName = folder / "by-name.dat";
+    const fs::path byOption = folder / "by-option.dat";
+    ASSERT_EQ(render({sample, "-o", byName.string(), "--step", "Zoom=2"}).status, 0);
+    ASSERT_EQ(render({sample, "--write-dat", byOption.string(), "--step", "Zoom=2"}).status, 0);
+    EXPECT_FALSE(readFile(byName).empty());
+    EXPECT_EQ(readFile(byName), readFile(byOption));
+    EXPECT_EQ(entries(folder).size(), 2u);
+}
+
 TEST_F(RenderTool, HelpPrintsUsageOnStandardOutput) {
     for (const char* help : {"--help", "-h"}) {
         const Outcome outcome = render({help});
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_NE(outcome.out.find("Usage: morvane-render [OPTIONS]"), std::string::npos);
-        // Every option and every operation, and the rules the options follow.
+        EXPECT_EQ(outcome.out.rfind("usage: morvane-render FILE -o OUT", 0), 0u);
+        // Every option and every operation; the rules the options follow are the man page's.
         for (const char* text :
              {"-o OUT", "--step OPERATION=N", "--reset", "--input-format FORMAT", "--band N", "--light X,Y,Z",
               "(default -0.8,1,0.5)", "--max-grid ROWSxCOLS", "--write-dat FILE", "--version", "--help",
-              "lowest valid height", "mean of its valid heights", "at most 1000 clicks", "Exit status"}) {
+              "at most 1000 a step and 10000 in all", "'man morvane-render'"}) {
             EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
         }
         for (const OperationName& operation : operations) {
@@ -395,7 +408,7 @@ TEST_F(RenderTool, ManPageDescribesEveryOptionOfTheHelp) {
     ASSERT_FALSE(man.empty());
     // The man page writes each dash as "\-".
     man = std::regex_replace(man, std::regex(R"(\\-)"), "-");
-    static const std::regex option(R"(\n  (?:-h,)?(-o|--[a-z-]+))");
+    static const std::regex option(R"(\n  (?:-h, )?(-o|--[a-z-]+))");
     int options = 0;
     for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
          it != std::sregex_iterator(); ++it) {
@@ -406,6 +419,12 @@ TEST_F(RenderTool, ManPageDescribesEveryOptionOfTheHelp) {
             << name << " is in --help but not described in the man page";
     }
     EXPECT_GT(options, 10);
+    // The long explanations that --help leaves to the page.
+    const std::string joined = std::regex_replace(man, std::regex("\n"), " ");
+    for (const char* text : {"lowest valid height", "mean of its valid heights", "at most 1000 clicks",
+                             "is reduced before the model is built", "SIGTERM, SIGINT or SIGHUP"}) {
+        EXPECT_NE(joined.find(text), std::string::npos) << text;
+    }
 }
 
 // The page has the sections a reader looks for, in that order, and every line fits in 80 columns:
@@ -413,10 +432,19 @@ TEST_F(RenderTool, ManPageDescribesEveryOptionOfTheHelp) {
 TEST_F(RenderTool, ManPageHasItsSectionsWithinEightyColumns) {
     const std::string man = readFile(MORVANE_MAN_PAGE);
     std::size_t at = 0;
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES",
-                                "FILES", "BUGS", "AUTHORS"}) {
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT",
+                                "EXAMPLES", "FILES", "BUGS", "AUTHORS", "SEE ALSO"}) {
         at = man.find(std::string("\n.SH ") + section + "\n", at);
         ASSERT_NE(at, std::string::npos) << section << " is missing or out of order";
+    }
+    // The variables the tool and its raster helper read, and the tools of the field beside it.
+    const std::string environment = man.substr(man.find("\n.SH ENVIRONMENT\n"));
+    for (const char* variable : {"MORVANE_VIEWER_PAGE", "TMPDIR", "GDAL_DATA", "PROJ_DATA"}) {
+        EXPECT_NE(environment.find(variable), std::string::npos) << variable;
+    }
+    const std::string seeAlso = man.substr(man.find("\n.SH SEE ALSO\n"));
+    for (const char* page : {"gdal_translate (1)", "gdaldem (1)", "gnuplot (1)"}) {
+        EXPECT_NE(seeAlso.find(std::string(".BR ") + page), std::string::npos) << page;
     }
     std::string text = man;
     if (std::system("man --version > /dev/null 2>&1") == 0) {

@@ -3,11 +3,13 @@
 #
 #   install-test.sh prefix|deb|zip BUILD_DIR WORK_DIR
 #
-#   prefix  cmake --install into WORK_DIR/prefix; the command, its gzipped man page, the copyright
-#           file, the samples and the viewer page are there, and the installed command, found on the
-#           PATH, draws a sample and writes a view.html from a folder of its own
+#   prefix  cmake --install into WORK_DIR/prefix; the command, its gzipped man page, its bash
+#           completion, the copyright file, the samples and the viewer page are there, and the
+#           installed command, found on the PATH, draws a sample and writes a view.html from a
+#           folder of its own
 #   deb     cpack makes the .deb; unpacked, it holds the same, declares its libraries, its command
-#           runs, and nothing in it names the build machine's folders (script/test's lintian suite judges the package itself)
+#           runs, and nothing in it names the build machine's folders (script/test's lintian suite
+#           judges the package itself)
 #   zip     cpack makes the Windows .zip: the stripped morvane.exe, the samples, and README.txt,
 #           LICENSE.txt and NOTICES.txt with CRLF line ends
 set -euo pipefail
@@ -41,6 +43,10 @@ check_tree() {
   expect "the copyright file is in share/doc/morvane-render" \
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
     "$root/share/doc/morvane-render/copyright"
+  local completion=$root/share/bash-completion/completions/morvane-render
+  expect "the bash completion is in share/bash-completion/completions" test -s "$completion"
+  expect "the bash completion registers itself for morvane-render" \
+    bash -c 'source "$1" && complete -p morvane-render | grep -q "_morvane_render morvane-render$"' _ "$completion"
   for sample in surf40 ridge24x60 basin32; do
     expect "share/morvane/$sample.dat" test -s "$root/share/morvane/$sample.dat"
   done
