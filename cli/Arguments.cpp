@@ -42,6 +42,7 @@ constexpr const char* program = "morvane-render";
 constexpr std::string_view colourMaps[] = {"green", "terrain", "viridis", "grey"};
 constexpr std::string_view inputFormats[] = {"auto", "dat", "text", "csv", "xyz", "raster"};
 constexpr std::string_view reliefScales[] = {"fit", "true", "as-read"};
+constexpr std::string_view startViews[] = {"first", "viewer"};
 constexpr auto operationNames = [] {
     std::array<std::string_view, std::size(operations)> names{};
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -318,8 +319,9 @@ void defineInputOptions(CLI::App& app, Options& options) {
            },
            "the steps start at: first (default) or viewer")
         ->type_name("VIEW")
+        ->group("view")
         ->check(refusing([](const std::string& name) {
-            return name == "first" || name == "viewer" ? "" : "unknown view '" + name + "': first or viewer";
+            return name == "first" || name == "viewer" ? "" : unknownName("view", name, startViews);
         }));
     app.add_option_function<std::string>(
            "--exaggeration",

@@ -1,10 +1,10 @@
 # bash completion for morvane-render: its options, the operations after --step, the names
-# --colour, --relief, --format and --input-format take, and files by the extensions it reads (the
+# --colour, --relief, --view, --format and --input-format take, and files by the extensions it reads (the
 # input) or writes (-o, --write-dat). Installed as share/bash-completion/completions/morvane-render.
 
 # The options, as --help lists them.
 _morvane_render_options="--input-format --band --unpack --light --max-grid --step --reset --relief
---exaggeration -o --format --size --colour --colour-bar --write-dat --demo --animate --delay -h --help
+--view --exaggeration -o --format --size --colour --colour-bar --write-dat --demo --animate --delay -h --help
 --quiet --version"
 _morvane_render_operations="TranslationX TranslationY TranslationZ RotateObserverAzimuth
 RotateObserverElevation RotateLightAzimuth RotateLightElevation Zoom"
@@ -58,6 +58,7 @@ _morvane_render() {
       ;;
     --colour) mapfile -t COMPREPLY < <(compgen -W "green terrain viridis grey" -- "$cur"); return 0 ;;
     --relief) mapfile -t COMPREPLY < <(compgen -W "fit true as-read" -- "$cur"); return 0 ;;
+    --view) mapfile -t COMPREPLY < <(compgen -W "first viewer" -- "$cur"); return 0 ;;
     --format) mapfile -t COMPREPLY < <(compgen -W "$_morvane_render_outputs" -- "$cur"); return 0 ;;
     --input-format)
       mapfile -t COMPREPLY < <(compgen -W "auto dat text csv xyz raster" -- "$cur")

@@ -160,7 +160,9 @@ TEST_F(RenderFiles, ControlCharactersNeverReachTheTerminalRaw) {
          "morvane-render: " + shown + ".txt:2: 'x' is not a number (value 2)\n"},
         {{name + ".txt", "-o", "a.png", "--step", "Zoom\x1b[2J=2"},
          2,
-         "morvane-render: unknown operation 'Zoom\\033[2J'\nsee 'morvane-render --help'\n"},
+         "morvane-render: unknown operation 'Zoom\\033[2J': TranslationX, TranslationY, TranslationZ, "
+         "RotateObserverAzimuth, RotateObserverElevation, RotateLightAzimuth, RotateLightElevation or Zoom\n"
+         "see 'morvane-render --help'\n"},
         {{name + ".asc", "--input-format", "raster", "--max-grid", "1x2", "--relief", "as-read", "-o",
           "a.png"},
          0,
