@@ -30,6 +30,11 @@ constexpr std::int64_t blocksPerSide = 16;
 constexpr double vertexSample = 262144;
 constexpr std::size_t outermost = 256;
 
+// Cells without data draw nothing: the frame is fitted to the others.
+bool isVoid(const HeightGrid& grid, std::int64_t i, std::int64_t j) {
+    return !grid.voids.empty() && grid.voids[static_cast<std::size_t>(i * grid.cols + j)] != 0;
+}
+
 // Where Surface::build places the grid's vertices at the view's size.
 struct ModelPlace {
     std::int64_t rows = 0;
@@ -69,9 +74,14 @@ std::vector<Point3> sampleCorners(const HeightGrid& grid) {
             double high = -low;
             for (std::int64_t i = i0; i <= i1; ++i) {
                 for (std::int64_t j = j0; j <= j1; ++j) {
-                    low = std::min(low, grid.at(i, j));
-                    high = std::max(high, grid.at(i, j));
+                    if (!isVoid(grid, i, j)) {
+                        low = std::min(low, grid.at(i, j));
+                        high = std::max(high, grid.at(i, j));
+                    }
                 }
+            }
+            if (low > high) {
+                continue;  // a block of voids draws nothing
             }
             for (const std::int64_t i : {i0, i1}) {
                 for (const std::int64_t j : {j0, j1}) {
@@ -96,7 +106,9 @@ std::vector<Point3> sampleVertices(const HeightGrid& grid) {
     std::vector<Point3> points;
     for (std::int64_t i = 0; i < grid.rows; i = next(i, grid.rows)) {
         for (std::int64_t j = 0; j < grid.cols; j = next(j, grid.cols)) {
-            points.push_back(place.vertex(i, j, grid.at(i, j)));
+            if (!isVoid(grid, i, j)) {
+                points.push_back(place.vertex(i, j, grid.at(i, j)));
+            }
         }
     }
     return points;
@@ -370,11 +382,16 @@ std::vector<ViewStep> firstViewSteps(const HeightGrid& grid) {
     }
     // The boxes of blocks bound the surface, a little more than it takes; the vertices outermost
     // in the placement they give then place it close to the whole frame.
-    const Placement boxes(sampleCorners(grid));
-    const Framing first = framingOf(boxes);
+    std::vector<Point3> corners = sampleCorners(grid);
+    if (corners.empty()) {
+        return {};
+    }
+    const Placement boxes(std::move(corners));
+    Framing f = framingOf(boxes);
     const std::vector<Point3> vertices = sampleVertices(grid);
-    const Framing f =
-        framingOf(Placement(boxes.outermostOf(vertices, zoomOf(first.up, first.down), first.dx, first.dy)));
+    if (!vertices.empty()) {
+        f = framingOf(Placement(boxes.outermostOf(vertices, zoomOf(f.up, f.down), f.dx, f.dy)));
+    }
     std::vector<ViewStep> steps{{cmd::RotateObserverElevation, firstViewElevationClicks},
                                 {cmd::Zoom, f.up},
                                 {cmd::Zoom, -f.down},
@@ -384,6 +401,18 @@ std::vector<ViewStep> firstViewSteps(const HeightGrid& grid) {
     steps.erase(std::remove_if(steps.begin(), steps.end(), [](const ViewStep& s) { return s.clicks == 0; }),
                 steps.end());
     return steps;
+}
+
+void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene) {
+    const std::int32_t chosen = scene.operation;
+    scene.resetView();
+    for (const ViewStep& step : steps) {
+        scene.operation = step.command;
+        for (std::int64_t k = 0; k < (step.clicks > 0 ? step.clicks : -step.clicks); ++k) {
+            scene.step(step.clicks > 0 ? StepUp : StepDown);
+        }
+    }
+    scene.operation = chosen;
 }
 
 std::string stepOptions(const std::vector<ViewStep>& steps) {

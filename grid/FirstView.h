@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/HeightGrid.h"
+#include "scene/Scene.h"
 
 namespace morvane::grid {
 
@@ -36,6 +37,10 @@ void turnNorthAway(HeightGrid& grid);
 // then the move in depth that brings the middle of the model to where the observer looks, and the
 // moves across and up that centre it in the frame. None for a grid of less than 2 x 2 points.
 std::vector<ViewStep> firstViewSteps(const HeightGrid& grid);
+
+// The Scene's view back at the viewer's default, then the steps clicked as the menu and the mouse
+// click them; the operation chosen before is kept.
+void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene);
 
 // The steps as morvane-render's options: "--step RotateObserverElevation=6 --step Zoom=3".
 std::string stepOptions(const std::vector<ViewStep>& steps);

@@ -93,7 +93,8 @@ self.onmessage = async (event) => {
         }
         const start = module._morvane_read_bytes();
         const grid = module.HEAPU8.slice(start, start + module._morvane_read_length());
-        self.postMessage({ grid, notes: module.UTF8ToString(module._morvane_notes()) }, [grid.buffer]);
+        const firstView = module._morvane_read_first_view() === 1;
+        self.postMessage({ grid, notes: module.UTF8ToString(module._morvane_notes()), firstView }, [grid.buffer]);
     } catch (error) {
         self.postMessage({ failed: String(error && error.message ? error.message : error) });
     }
@@ -162,8 +163,9 @@ self.onmessage = async (event) => {
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
-            openBinary: (bytes, colour) => {
+            openBinary: (bytes, colour, firstView = false) => {
                 module.ccall("morvane_colour", "number", ["string"], [colour]);
+                module._morvane_first_view_next(firstView ? 1 : 0);
                 return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
             },
             command: (number) => number === commands.reset ? module._morvane_reset()
@@ -209,7 +211,8 @@ self.onmessage = async (event) => {
             } else if (read) {
                 showStatus("building the model of " + file.name);
                 await nextFrame();
-                message = program.openBinary(read.grid, "green");
+                // A file other than a surface data file opens at morvane-render's first view.
+                message = program.openBinary(read.grid, "green", read.firstView);
                 notes = read.notes;
             } else {
                 await nextFrame();

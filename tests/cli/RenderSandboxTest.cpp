@@ -177,7 +177,7 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
     // when the shaping stopped padding grids to a square and the first view turned them north away.
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
-         "c0cc870db983afbf5d6901ba3a3572809ee01a8d37c79816cb67498577d41c87",
+         "eca969c1ea654923006cad692a22c4e94c8e6b8f7e4f4c931906267c7ff06036",
          "e8da71f25919d37ffbfdf9114475e38c83ab885cdb502a5df6711bc4a88404a5"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
          "5b66c098f802eba9668d84210d149dc2627d8ee3e0757efa560cc48b18936be8",
