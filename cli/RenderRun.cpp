@@ -587,6 +587,9 @@ Error render(const Options& options, std::ostream& err, int& status) {
     const bool viewerFrames = grid.light.has_value() || options.relief.scale == grid::ReliefScale::AsRead;
     const std::vector<Action> firstView = shapeSurface(options, grid, err);
     noteVoidsWritten(options, grid, viewerFrames, err);
+    if (viewerFrames) {
+        grid.voids.clear();  // drawn at the floor, as the viewer draws the surface data file
+    }
     const Point3 light = lightFor(options, grid, err);
     AtomicFile surfaceFile;
     std::string surfaceText;

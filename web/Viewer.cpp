@@ -425,15 +425,13 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         grid.heights.resize(static_cast<std::size_t>(rows * cols));
         std::memcpy(grid.heights.data(), bytes + header, static_cast<std::size_t>(rows * cols) * 8);
         const Point3 light = *grid.light;
-        // A file morvane_read read, other than a surface data file: its voids (NaN) filled as the
-        // readers fill them and left out, and its first view clicked as morvane-render clicks it.
-        // Other heights (a page's, a surface data file's) stay exactly as they are.
-        const bool firstView = std::exchange(v.firstViewNext, false);
-        if (firstView) {
-            if (const Error error = grid::fillVoidCells(grid)) {
-                return outcome(error);
-            }
+        // Cells without data (NaN, from morvane_read or a page of morvane-render) filled as the
+        // readers fill them and left out; every other height stays exactly as it is. A file that
+        // morvane_read read, other than a surface data file, opens at morvane-render's first view.
+        if (const Error error = grid::fillVoidCells(grid)) {
+            return outcome(error);
         }
+        const bool firstView = std::exchange(v.firstViewNext, false);
         const std::vector<grid::ViewStep> steps =
             firstView ? grid::firstViewSteps(grid) : std::vector<grid::ViewStep>{};
         std::vector<platform::Colour> colours;

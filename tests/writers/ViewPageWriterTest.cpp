@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +102,31 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
                                asRead + c.grid.heights.size() * sizeof(double)))
             << c.what;
     }
+}
+
+// A cell without data goes to the page as NaN, which the page leaves out as the picture does; the
+// other heights stay exactly, and a grid without voids is written as it is.
+TEST(ViewPageWriter, VoidCellsGoAsNaN) {
+    grid::HeightGrid grid = gridOf(2, 2, {1.5, -2, -2, 4});
+    grid.voids = {0, 1, 0, 0};
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}};
+    std::vector<unsigned char> bytes;
+    bool deflated = false;
+    ASSERT_FALSE(surfaceBytes(page, bytes, deflated));
+    double heights[4];
+    std::vector<unsigned char> raw(32 + sizeof heights);
+    uLongf size = raw.size();
+    if (deflated) {
+        ASSERT_EQ(uncompress(raw.data(), &size, bytes.data(), bytes.size()), Z_OK);
+    } else {
+        raw = bytes;
+    }
+    ASSERT_EQ(raw.size(), 32 + sizeof heights);
+    std::memcpy(heights, raw.data() + 32, sizeof heights);
+    EXPECT_EQ(heights[0], 1.5);
+    EXPECT_TRUE(std::isnan(heights[1]));
+    EXPECT_EQ(heights[2], -2);
+    EXPECT_EQ(heights[3], 4);
 }
 
 // The page's program addresses at most 2 GB of heights at once: a larger grid is refused, before any
