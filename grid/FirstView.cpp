@@ -269,7 +269,7 @@ double largestZoom(const Placement& placement) {
 }
 
 // Right and left zoom clicks whose factors together are the largest not above `target`, and of
-// those within 1 % of it the fewest clicks.
+// those within 3 % of it the fewest clicks: each click of a large grid costs a pass over it.
 void zoomClicks(double target, std::int64_t& up, std::int64_t& down) {
     const double logUp = std::log(zoomUp);
     const double logDown = std::log(zoomDown);
@@ -292,7 +292,7 @@ void zoomClicks(double target, std::int64_t& up, std::int64_t& down) {
     std::int64_t fewest = std::numeric_limits<std::int64_t>::max();
     for (const auto& [u, d] : candidates) {
         const double logProduct = static_cast<double>(u) * logUp + static_cast<double>(d) * logDown;
-        if (logProduct >= best + std::log(0.99) && u + d < fewest) {
+        if (logProduct >= best + std::log(0.97) && u + d < fewest) {
             fewest = u + d;
             up = u;
             down = d;

@@ -33,7 +33,7 @@ void turnNorthAway(HeightGrid& grid);
 
 // The steps from the viewer's default view of the grid's model (as buildModel builds it at the
 // view's size) to the first view: the observer's turn up, the zoom (a right-click run, then a
-// left-click one, whose factors 1.1 and 0.9 together come within 1 % of the largest that fits),
+// left-click one, whose factors 1.1 and 0.9 together come within 3 % of the largest that fits),
 // then the move in depth that brings the middle of the model to where the observer looks, and the
 // moves across and up that centre it in the frame. None for a grid of less than 2 x 2 points.
 std::vector<ViewStep> firstViewSteps(const HeightGrid& grid);
