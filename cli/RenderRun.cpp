@@ -426,8 +426,9 @@ void noteFirstView(const Options& options, const std::vector<Action>& firstView,
         steps.push_back({action.command, action.clicks});
     }
     err << program << ": " << options.input << ": first view: from the south, "
-        << grid::firstViewElevationClicks * 5 << " degrees up, north away; morvane.exe shows '"
-        << options.writeDat << "' so after " << grid::stepOptions(steps) << "\n";
+        << grid::firstViewElevationClicks * 5 << " degrees up, north away; morvane.exe shows "
+        << (options.writeDat == standardStream ? "the surface data file" : "'" + options.writeDat + "'")
+        << " so after " << grid::stepOptions(steps) << "\n";
 }
 
 // --write-dat keeps the viewer's rule for cells without data, which the picture leaves out: said
