@@ -615,8 +615,11 @@ Error render(const Options& options, std::ostream& err, int& status) {
         if (!viewerFrames) {
             scene.leaveOut(std::move(voidTriangles));
             scene.paintUndersideGrey(true);
-            eachClick(
-                firstView, scene, frame->get(), [] {}, [] {});
+            std::vector<grid::ViewStep> steps;
+            for (const Action& action : firstView) {
+                steps.push_back({action.command, action.clicks});
+            }
+            grid::clickFirstView(steps, scene);
         }
         written = drawAndWrite(options, colouring, scene, frame->get(), err, terminal);
     }

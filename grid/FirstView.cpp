@@ -409,9 +409,10 @@ void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene) {
     for (const ViewStep& step : steps) {
         scene.operation = step.command;
         for (std::int64_t k = 0; k < (step.clicks > 0 ? step.clicks : -step.clicks); ++k) {
-            scene.step(step.clicks > 0 ? StepUp : StepDown);
+            scene.stepUnseen(step.clicks > 0 ? StepUp : StepDown);
         }
     }
+    scene.showUnseenSteps();
     scene.operation = chosen;
 }
 

@@ -39,7 +39,8 @@ void turnNorthAway(HeightGrid& grid);
 std::vector<ViewStep> firstViewSteps(const HeightGrid& grid);
 
 // The Scene's view back at the viewer's default, then the steps clicked as the menu and the mouse
-// click them; the operation chosen before is kept.
+// click them, the triangles brought up to date once at the end; the operation chosen before is
+// kept.
 void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene);
 
 // The steps as morvane-render's options: "--step RotateObserverElevation=6 --step Zoom=3".
