@@ -11,6 +11,7 @@
 #include "scene/Commands.h"
 #include "tests/cli/PngPixels.h"
 #include "tests/cli/ToolProcess.h"
+#include "tests/support/AnimationDecoding.h"
 #include "tests/support/FrameBounds.h"
 
 namespace morvane {
@@ -226,6 +227,22 @@ TEST_F(RenderFirstView, TheUndersideSeenFromBelowIsGrey) {
     const Pixels dat = readPng(folder / "viewer.png", frame);
     EXPECT_EQ(std::count(dat.begin(), dat.end(), undersideGrey), 0);
     EXPECT_EQ(test::boundsOf(dat, frame, frame).drawn, b.drawn) << "the same triangles, lit";
+}
+
+// An animation starts at the first view: its first frame is the still picture, the next one the
+// first step from there.
+TEST_F(RenderFirstView, AnAnimationStartsAtTheFirstView) {
+    writeFile(folder / "hill.txt", "0 1 0 0\n1 3 1 0\n0 1 2 1\n");
+    ASSERT_EQ(render({"hill.txt", "-o", "still.png"}).status, 0);
+    ASSERT_EQ(render({"hill.txt", "-o", "zoomed.png", "--step", "Zoom=1"}).status, 0);
+    const Outcome outcome = render({"hill.txt", "-o", "turn.webp", "--animate", "--step", "Zoom=1"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const testing::Decoded animation =
+        testing::decodeWebp(testing::readBytes((folder / "turn.webp").string()));
+    ASSERT_TRUE(animation.ok) << animation.error;
+    ASSERT_EQ(animation.frames.size(), 2u);
+    EXPECT_TRUE(animation.frames[0].pixels == readPng(folder / "still.png", frame));
+    EXPECT_TRUE(animation.frames[1].pixels == readPng(folder / "zoomed.png", frame));
 }
 
 // view.html replays the first view's clicks before the steps given; the page's own build is not
