@@ -388,7 +388,7 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
 // An input other than a surface data file (one without its own light) as the surface that is
 // drawn and written: square cells, its relief at the scale asked for, and, for the first view,
 // turned north away. Gives the clicks from the viewer's default view to the first view.
-std::vector<Action> shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+std::vector<grid::ViewStep> shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     if (grid.light) {
         if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
             err << program << ": --relief and --exaggeration are not used: " << options.input
@@ -407,23 +407,14 @@ std::vector<Action> shapeSurface(const Options& options, HeightGrid& grid, std::
         return {};
     }
     grid::turnNorthAway(grid);
-    const std::vector<grid::ViewStep> steps = grid::firstViewSteps(grid);
-    std::vector<Action> clicks;
-    for (const grid::ViewStep& step : steps) {
-        clicks.push_back(Action{false, step.command, step.clicks});
-    }
-    return clicks;
+    return grid::firstViewSteps(grid);
 }
 
 // Said once the outputs are written: the clicks after which the viewer shows the --write-dat file
 // as the first view shows the input.
-void noteFirstView(const Options& options, const std::vector<Action>& firstView, std::ostream& err) {
-    if (firstView.empty() || options.writeDat.empty()) {
+void noteFirstView(const Options& options, const std::vector<grid::ViewStep>& steps, std::ostream& err) {
+    if (steps.empty() || options.writeDat.empty()) {
         return;
-    }
-    std::vector<grid::ViewStep> steps;
-    for (const Action& action : firstView) {
-        steps.push_back({action.command, action.clicks});
     }
     err << program << ": " << options.input << ": first view: from the south, "
         << grid::firstViewElevationClicks * 5 << " degrees up, north away; morvane.exe shows "
@@ -498,13 +489,13 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 // view.html: the grid as drawn, its light and the steps after the first view's, which the page
 // replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                const std::vector<Action>& firstView, std::ostream& err) {
+                const std::vector<grid::ViewStep>& firstView, std::ostream& err) {
     if (colouring.bar) {
         err << program << ": --colour-bar is not drawn on the viewer page\n";
     }
     writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}};
-    for (const Action& action : firstView) {
-        page.steps.push_back({action.command, action.clicks});
+    for (const grid::ViewStep& step : firstView) {
+        page.steps.push_back({step.command, step.clicks});
     }
     for (const Action& action : options.actions) {
         page.steps.push_back({action.command, action.reset ? 0 : action.clicks});
@@ -586,7 +577,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
     // A surface data file, and a grid as read, are drawn as the viewer draws them.
     const bool viewerFrames = grid.light.has_value() || options.relief.scale == grid::ReliefScale::AsRead;
-    const std::vector<Action> firstView = shapeSurface(options, grid, err);
+    const std::vector<grid::ViewStep> firstView = shapeSurface(options, grid, err);
     noteVoidsWritten(options, grid, viewerFrames, err);
     if (viewerFrames) {
         grid.voids.clear();  // drawn at the floor, as the viewer draws the surface data file
@@ -615,11 +606,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
         if (!viewerFrames) {
             scene.leaveOut(std::move(voidTriangles));
             scene.paintUndersideGrey(true);
-            std::vector<grid::ViewStep> steps;
-            for (const Action& action : firstView) {
-                steps.push_back({action.command, action.clicks});
-            }
-            grid::clickFirstView(steps, scene);
+            grid::clickFirstView(firstView, scene);
         }
         written = drawAndWrite(options, colouring, scene, frame->get(), err, terminal);
     }
