@@ -256,7 +256,7 @@ private:
 
 // The largest zoom at which the centred model fits the sought margin, by bisection of its logarithm.
 double largestZoom(const Placement& placement) {
-    double low = std::log(1e-6);
+    double low = std::log(1e-9);
     double high = std::log(1e3);
     if (!placement.fits(std::exp(low), soughtMargin)) {
         return 1;
