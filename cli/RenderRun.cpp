@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/Arguments.h"
+#include "cli/InputView.h"
 #include "cli/OutputGuard.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
@@ -401,36 +402,7 @@ std::vector<grid::ViewStep> shapeSurface(const Options& options, HeightGrid& gri
     for (const std::string& note : notes) {
         err << program << ": " << options.input << ": " << note << "\n";
     }
-    // As read is the viewer's own rule, from its own view.
-    if (options.view == StartView::Viewer || options.relief.scale == grid::ReliefScale::AsRead ||
-        grid.rows < 2 || grid.cols < 2) {
-        return {};
-    }
-    grid::turnNorthAway(grid);
-    return grid::firstViewSteps(grid);
-}
-
-// Said once the outputs are written: the clicks after which the viewer shows the --write-dat file
-// as the first view shows the input.
-void noteFirstView(const Options& options, const std::vector<grid::ViewStep>& steps, std::ostream& err) {
-    if (steps.empty() || options.writeDat.empty()) {
-        return;
-    }
-    err << program << ": " << options.input << ": first view: from the south, "
-        << grid::firstViewElevationClicks * 5 << " degrees up, north away; morvane.exe shows "
-        << (options.writeDat == standardStream ? "the surface data file" : "'" + options.writeDat + "'")
-        << " so after " << grid::stepOptions(steps) << "\n";
-}
-
-// --write-dat keeps the viewer's rule for cells without data, which the picture leaves out: said
-// once.
-void noteVoidsWritten(const Options& options, const HeightGrid& grid, bool viewerFrames, std::ostream& err) {
-    const std::int64_t voids = grid::voidCount(grid);
-    if (!options.writeDat.empty() && voids > 0 && !viewerFrames) {
-        err << program << ": " << options.input << ": --write-dat: the " << voids
-            << (voids == 1 ? " cell without data lies" : " cells without data lie")
-            << " at the lowest height, as a surface data file has no voids; the picture leaves them out\n";
-    }
+    return prepareFirstView(options, grid);
 }
 
 // The input's own light, else the one asked for, else the default.
@@ -575,10 +547,11 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     const grid::HeightRange asRead =
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
-    // A surface data file, and a grid as read, are drawn as the viewer draws them.
-    const bool viewerFrames = grid.light.has_value() || options.relief.scale == grid::ReliefScale::AsRead;
+    const bool viewerFrames = drawnAsTheViewer(options, grid);
     const std::vector<grid::ViewStep> firstView = shapeSurface(options, grid, err);
-    noteVoidsWritten(options, grid, viewerFrames, err);
+    if (const std::string note = voidsNote(options, grid); !note.empty()) {
+        err << program << ": " << note << "\n";
+    }
     if (viewerFrames) {
         grid.voids.clear();  // drawn at the floor, as the viewer draws the surface data file
     }
@@ -613,7 +586,9 @@ Error render(const Options& options, std::ostream& err, int& status) {
     if (written || (written = commitSurfaceData(options, surfaceFile, surfaceText))) {
         return written;
     }
-    noteFirstView(options, firstView, err);
+    if (const std::string note = firstViewNote(options, firstView); !note.empty()) {
+        err << program << ": " << note << "\n";
+    }
     return Error{};
 }
 
