@@ -461,11 +461,11 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 // view.html: the grid as drawn, its light and the steps after the first view's, which the page
 // replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                const std::vector<grid::ViewStep>& firstView, std::ostream& err) {
+                const std::vector<grid::ViewStep>& firstView, bool viewerFrames, std::ostream& err) {
     if (colouring.bar) {
         err << program << ": --colour-bar is not drawn on the viewer page\n";
     }
-    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}};
+    writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, !viewerFrames};
     for (const grid::ViewStep& step : firstView) {
         page.steps.push_back({step.command, step.clicks});
     }
@@ -566,7 +566,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     // Without -o only the surface data file is written.
     Error written;
     if (!options.output.empty() && options.outputKind == OutputKind::Html) {
-        written = writePage(options, colouring, grid, light, firstView, err);
+        written = writePage(options, colouring, grid, light, firstView, viewerFrames, err);
     } else if (!options.output.empty()) {
         std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
         Scene scene;

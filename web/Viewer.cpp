@@ -69,8 +69,10 @@ struct Viewer {
     // morvane-render's first view (an input other than a surface data file).
     std::vector<unsigned char> read;
     bool readFirstView = false;
-    // Whether the following morvane_open_binary opens at the first view.
+    // Whether the following morvane_open_binary opens at the first view, and paints the underside
+    // grey (a page of morvane-render's made of an input other than a surface data file).
     bool firstViewNext = false;
+    bool undersideGreyNext = false;
     bool demonstrating = false;
     // The last failure's message, and the notes of the last file opened (one a line).
     std::string message;
@@ -383,6 +385,10 @@ EMSCRIPTEN_KEEPALIVE void morvane_first_view_next(int firstView) {
     viewer().firstViewNext = firstView != 0;
 }
 
+EMSCRIPTEN_KEEPALIVE void morvane_underside_grey_next(int grey) {
+    viewer().undersideGreyNext = grey != 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int morvane_read_first_view() {
     return viewer().readFirstView ? 1 : 0;
 }
@@ -432,6 +438,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
             return outcome(error);
         }
         const bool firstView = std::exchange(v.firstViewNext, false);
+        const bool greyUnderside = std::exchange(v.undersideGreyNext, false) || firstView;
         const std::vector<grid::ViewStep> steps =
             firstView ? grid::firstViewSteps(grid) : std::vector<grid::ViewStep>{};
         std::vector<platform::Colour> colours;
@@ -440,7 +447,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         }
         v.scene.colourTriangles(std::move(colours));
         v.scene.leaveOut(grid::voidTriangles(grid));
-        v.scene.paintUndersideGrey(firstView);
+        v.scene.paintUndersideGrey(greyUnderside);
         if (const Error error = grid::buildModel(grid, light, v.scene)) {
             return outcome(error);
         }

@@ -163,9 +163,10 @@ self.onmessage = async (event) => {
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
-            openBinary: (bytes, colour, firstView = false) => {
+            openBinary: (bytes, colour, firstView = false, greyUnderside = false) => {
                 module.ccall("morvane_colour", "number", ["string"], [colour]);
                 module._morvane_first_view_next(firstView ? 1 : 0);
+                module._morvane_underside_grey_next(greyUnderside ? 1 : 0);
                 return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
             },
             command: (number) => number === commands.reset ? module._morvane_reset()
@@ -476,7 +477,8 @@ self.onmessage = async (event) => {
         if (block.dataset.encoding === "deflate") {
             bytes = await inflate(bytes);
         }
-        const message = program.openBinary(bytes, block.dataset.colour || "green");
+        const message = program.openBinary(bytes, block.dataset.colour || "green", false,
+            block.dataset.underside === "grey");
         if (message) {
             throw new Error(message);
         }

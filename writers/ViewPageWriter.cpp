@@ -159,8 +159,8 @@ Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std:
     }
     std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-size=\"" +
                         std::to_string(page.size) + "\" data-colour=\"" + page.colour + "\" data-steps=\"" +
-                        stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") +
-                        "\">";
+                        stepsText(page.steps) + (page.greyUnderside ? "\" data-underside=\"grey" : "") +
+                        "\" data-encoding=\"" + (deflated ? "deflate" : "raw") + "\">";
     const std::string text = pageBytes(bytes.data(), bytes.size());
     bytes = {};
     document.clear();

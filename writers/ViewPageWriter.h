@@ -29,6 +29,8 @@ struct ViewPage {
     std::int32_t size = 750;
     std::string colour = "green";
     std::vector<ViewStep> steps;
+    // An input other than a surface data file: the page paints the underside grey, as the picture.
+    bool greyUnderside = false;
 };
 
 // Where the page the surface goes into is: MORVANE_VIEWER_PAGE when set, else the installed

@@ -268,7 +268,8 @@ TEST_F(RenderFirstView, ThePageOpensAtTheFirstView) {
         setenv("MORVANE_VIEWER_PAGE", (folder / "template.html").c_str(), 1);
     });
     ASSERT_EQ(page.status, 0) << page.err;
-    EXPECT_NE(readFile(folder / "view.html").find("data-steps=\"" + expected + "\""), std::string::npos)
+    EXPECT_NE(readFile(folder / "view.html").find("data-steps=\"" + expected + "\" data-underside=\"grey\""),
+              std::string::npos)
         << expected;
     // The viewer's view: only the steps given.
     ASSERT_EQ(render({"hill.txt", "-o", "viewer.html", "--step", "Zoom=2", "--view", "viewer"},

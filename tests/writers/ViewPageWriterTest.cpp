@@ -104,9 +104,10 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
     }
 }
 
-// A cell without data goes to the page as NaN, which the page leaves out as the picture does; the
-// other heights stay exactly, and a grid without voids is written as it is.
-TEST(ViewPageWriter, VoidCellsGoAsNaN) {
+// A page of an input other than a surface data file: a cell without data goes as NaN, which the
+// page leaves out as the picture does, the other heights exactly; and the page is told to paint
+// the underside grey, which a page of a surface data file never is.
+TEST(ViewPageWriter, APageOfAnotherInputCarriesItsVoidsAndGreyUnderside) {
     grid::HeightGrid grid = gridOf(2, 2, {1.5, -2, -2, 4});
     grid.voids = {0, 1, 0, 0};
     const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}};
@@ -127,6 +128,14 @@ TEST(ViewPageWriter, VoidCellsGoAsNaN) {
     EXPECT_TRUE(std::isnan(heights[1]));
     EXPECT_EQ(heights[2], -2);
     EXPECT_EQ(heights[3], 4);
+
+    std::string document;
+    ViewPage grey = page;
+    grey.greyUnderside = true;
+    ASSERT_FALSE(viewPageDocument("<!--morvane-surface-->", grey, document));
+    EXPECT_NE(document.find("data-steps=\"\" data-underside=\"grey\" data-encoding="), std::string::npos);
+    ASSERT_FALSE(viewPageDocument("<!--morvane-surface-->", page, document));
+    EXPECT_EQ(document.find("data-underside"), std::string::npos);
 }
 
 // The page's program addresses at most 2 GB of heights at once: a larger grid is refused, before any
