@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/Arguments.h"
+#include "cli/InputView.h"
 #include "cli/OutputGuard.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
@@ -390,7 +391,7 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
 // An input other than a surface data file (one without its own light) as the surface that is
 // drawn and written: square cells, its relief at the scale asked for, and, for the first view,
 // turned north away. Gives the clicks from the viewer's default view to the first view.
-std::vector<Action> shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+std::vector<grid::ViewStep> shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     if (grid.light) {
         if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
             err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
@@ -403,44 +404,7 @@ std::vector<Action> shapeSurface(const Options& options, HeightGrid& grid, std::
     for (const std::string& note : notes) {
         err << program << ": " << printable(options.input) << ": " << printable(note) << "\n";
     }
-    // As read is the viewer's own rule, from its own view.
-    if (options.view == StartView::Viewer || options.relief.scale == grid::ReliefScale::AsRead ||
-        grid.rows < 2 || grid.cols < 2) {
-        return {};
-    }
-    grid::turnNorthAway(grid);
-    const std::vector<grid::ViewStep> steps = grid::firstViewSteps(grid);
-    std::vector<Action> clicks;
-    for (const grid::ViewStep& step : steps) {
-        clicks.push_back(Action{false, step.command, step.clicks});
-    }
-    return clicks;
-}
-
-// Said once the outputs are written: the clicks after which the viewer shows the --write-dat file
-// as the first view shows the input.
-void noteFirstView(const Options& options, const std::vector<Action>& firstView, std::ostream& err) {
-    if (firstView.empty() || options.writeDat.empty()) {
-        return;
-    }
-    std::vector<grid::ViewStep> steps;
-    for (const Action& action : firstView) {
-        steps.push_back({action.command, action.clicks});
-    }
-    err << program << ": " << printable(options.input) << ": first view: from the south, "
-        << grid::firstViewElevationClicks * 5 << " degrees up, north away; morvane.exe shows '"
-        << printable(options.writeDat) << "' so after " << grid::stepOptions(steps) << "\n";
-}
-
-// --write-dat keeps the viewer's rule for cells without data, which the picture leaves out: said
-// once.
-void noteVoidsWritten(const Options& options, const HeightGrid& grid, bool viewerFrames, std::ostream& err) {
-    const std::int64_t voids = grid::voidCount(grid);
-    if (!options.writeDat.empty() && voids > 0 && !viewerFrames) {
-        err << program << ": " << printable(options.input) << ": --write-dat: the " << voids
-            << (voids == 1 ? " cell without data lies" : " cells without data lie")
-            << " at the lowest height, as a surface data file has no voids; the picture leaves them out\n";
-    }
+    return prepareFirstView(options, grid);
 }
 
 // The input's own light, else the one asked for, else the default.
@@ -500,14 +464,15 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 // view.html: the grid as drawn, its light and the steps after the first view's, which the page
 // replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                grid::HeightRange asRead, const std::vector<Action>& firstView) {
+                grid::HeightRange asRead, const std::vector<grid::ViewStep>& firstView, bool viewerFrames) {
     writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}, {}, false};
+    page.greyUnderside = !viewerFrames;
     if (colouring.bar) {
         page.bar = asRead;
         page.barMetres = grid.ground && grid.ground->heightsInMetres;
     }
-    for (const Action& action : firstView) {
-        page.steps.push_back({action.command, action.clicks});
+    for (const grid::ViewStep& step : firstView) {
+        page.steps.push_back({step.command, step.clicks});
     }
     for (const Action& action : options.actions) {
         page.steps.push_back({action.command, action.reset ? 0 : action.clicks});
@@ -598,10 +563,14 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     const grid::HeightRange asRead =
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
-    // A surface data file, and a grid as read, are drawn as the viewer draws them.
-    const bool viewerFrames = grid.light.has_value() || options.relief.scale == grid::ReliefScale::AsRead;
-    const std::vector<Action> firstView = shapeSurface(options, grid, err);
-    noteVoidsWritten(options, grid, viewerFrames, err);
+    const bool viewerFrames = drawnAsTheViewer(options, grid);
+    const std::vector<grid::ViewStep> firstView = shapeSurface(options, grid, err);
+    if (const std::string note = voidsNote(options, grid); !note.empty()) {
+        err << program << ": " << printable(note) << "\n";
+    }
+    if (viewerFrames) {
+        grid.voids.clear();  // drawn at the floor, as the viewer draws the surface data file
+    }
     const Point3 light = lightFor(options, grid, err);
     AtomicFile surfaceFile;
     std::string surfaceText;
@@ -613,7 +582,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     // Without -o only the surface data file is written.
     Error written;
     if (!options.output.empty() && options.outputKind == OutputKind::Html) {
-        written = writePage(options, colouring, grid, light, asRead, firstView);
+        written = writePage(options, colouring, grid, light, asRead, firstView, viewerFrames);
     } else if (!options.output.empty()) {
         std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
         Scene scene;
@@ -626,15 +595,16 @@ Error render(const Options& options, std::ostream& err, int& status) {
         if (!viewerFrames) {
             scene.leaveOut(std::move(voidTriangles));
             scene.paintUndersideGrey(true);
-            eachClick(
-                firstView, scene, frame->get(), [] {}, [] {});
+            grid::clickFirstView(firstView, scene);
         }
         written = drawAndWrite(options, colouring, scene, frame->get(), err, terminal);
     }
     if (written || (written = commitSurfaceData(options, surfaceFile, surfaceText))) {
         return written;
     }
-    noteFirstView(options, firstView, err);
+    if (const std::string note = firstViewNote(options, firstView); !note.empty()) {
+        err << program << ": " << printable(note) << "\n";
+    }
     return Error{};
 }
 

@@ -26,21 +26,43 @@ constexpr double keptMargin = 0.02;
 // The model is sampled in at most this many blocks a side: the corners of each block's box bound
 // every vertex in it, so the bounds found hold the whole surface.
 constexpr std::int64_t blocksPerSide = 16;
+// The first placement is refined on the vertices that lie outermost in it, of at most this many.
+constexpr double vertexSample = 262144;
+constexpr std::size_t outermost = 256;
 
-// The corners of the boxes around blocks of the model's vertices, placed as Surface::build places
-// them at the view's size.
+// Cells without data draw nothing: the frame is fitted to the others.
+bool isVoid(const HeightGrid& grid, std::int64_t i, std::int64_t j) {
+    return !grid.voids.empty() && grid.voids[static_cast<std::size_t>(i * grid.cols + j)] != 0;
+}
+
+// Where Surface::build places the grid's vertices at the view's size.
+struct ModelPlace {
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+    double k = 0;  // height to y
+    double s = 0;  // half the spacing of the points
+
+    explicit ModelPlace(const HeightGrid& grid) : rows(grid.rows), cols(grid.cols) {
+        const double size = Scene::viewSize * 1.6;
+        double largest = 0;
+        double deepest = 0;
+        for (const double h : grid.heights) {
+            largest = std::max(largest, h);
+            deepest = std::max(deepest, std::fabs(h));
+        }
+        k = largest > 0 ? size / largest : deepest > 0 ? size / deepest : 0;
+        s = size / static_cast<double>(cols);
+    }
+    Point3 vertex(std::int64_t i, std::int64_t j, double h) const {
+        return {static_cast<double>(2 * i - cols) * s, k * h, static_cast<double>(2 * j - rows) * s};
+    }
+};
+
+// The corners of the boxes around blocks of the model's vertices: they bound every vertex.
 std::vector<Point3> sampleCorners(const HeightGrid& grid) {
+    const ModelPlace place(grid);
     const std::int64_t rows = grid.rows;
     const std::int64_t cols = grid.cols;
-    const double size = Scene::viewSize * 1.6;
-    double largest = 0;
-    double deepest = 0;
-    for (const double h : grid.heights) {
-        largest = std::max(largest, h);
-        deepest = std::max(deepest, std::fabs(h));
-    }
-    const double k = largest > 0 ? size / largest : deepest > 0 ? size / deepest : 0;
-    const double s = size / static_cast<double>(cols);
     const std::int64_t rowStep = std::max<std::int64_t>(1, (rows - 1 + blocksPerSide - 1) / blocksPerSide);
     const std::int64_t colStep = std::max<std::int64_t>(1, (cols - 1 + blocksPerSide - 1) / blocksPerSide);
     std::vector<Point3> corners;
@@ -52,21 +74,44 @@ std::vector<Point3> sampleCorners(const HeightGrid& grid) {
             double high = -low;
             for (std::int64_t i = i0; i <= i1; ++i) {
                 for (std::int64_t j = j0; j <= j1; ++j) {
-                    low = std::min(low, grid.at(i, j));
-                    high = std::max(high, grid.at(i, j));
+                    if (!isVoid(grid, i, j)) {
+                        low = std::min(low, grid.at(i, j));
+                        high = std::max(high, grid.at(i, j));
+                    }
                 }
+            }
+            if (low > high) {
+                continue;  // a block of voids draws nothing
             }
             for (const std::int64_t i : {i0, i1}) {
                 for (const std::int64_t j : {j0, j1}) {
-                    for (const double h : {low, high}) {
-                        corners.push_back({static_cast<double>(2 * i - cols) * s, k * h,
-                                           static_cast<double>(2 * j - rows) * s});
-                    }
+                    corners.push_back(place.vertex(i, j, low));
+                    corners.push_back(place.vertex(i, j, high));
                 }
             }
         }
     }
     return corners;
+}
+
+// The model's vertices, every one of a grid of up to vertexSample points, else on a stride that
+// keeps about that many, the last row and column always among them.
+std::vector<Point3> sampleVertices(const HeightGrid& grid) {
+    const ModelPlace place(grid);
+    const double ratio = std::sqrt(static_cast<double>(grid.rows * grid.cols) / vertexSample);
+    const std::int64_t stride = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(ratio)));
+    const auto next = [stride](std::int64_t k, std::int64_t count) {
+        return k == count - 1 ? count : std::min(k + stride, count - 1);
+    };
+    std::vector<Point3> points;
+    for (std::int64_t i = 0; i < grid.rows; i = next(i, grid.rows)) {
+        for (std::int64_t j = 0; j < grid.cols; j = next(j, grid.cols)) {
+            if (!isVoid(grid, i, j)) {
+                points.push_back(place.vertex(i, j, grid.at(i, j)));
+            }
+        }
+    }
+    return points;
 }
 
 // The window's bounds of the sampled model zoomed by `zoom` about the origin and moved by (dx, dy,
@@ -88,15 +133,31 @@ struct Bounds {
 
 class Placement {
 public:
-    explicit Placement(const HeightGrid& grid) : corners_(sampleCorners(grid)), frame_(observed()) {}
+    explicit Placement(std::vector<Point3> points) : corners_(std::move(points)), frame_(observed()) {
+        Point3 low = corners_.front();
+        Point3 high = low;
+        for (const Point3& p : corners_) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        middleX_ = (low.x + high.x) / 2;
+        middleY_ = (low.y + high.y) / 2;
+        middleZ_ = (low.z + high.z) / 2;
+    }
+
+    // The move towards the observer that brings the middle of the model's depth to the origin, where
+    // the observer looks, in whole clicks.
+    double depthMove(double zoom) const { return std::round(-zoom * middleZ_ / clickMove) * clickMove; }
 
     Bounds bounds(double zoom, double dx, double dy) const {
         Bounds b;
+        const double dz = depthMove(zoom);
         for (const Point3& p : corners_) {
-            const Point3 q{zoom * p.x + dx, zoom * p.y + dy, zoom * p.z};
-            // Beyond the screen plane: the line from the eye meets it between the two.
+            const Point3 q{zoom * p.x + dx, zoom * p.y + dy, zoom * p.z + dz};
+            // In front of the eye, and not too near it: the line from the eye meets the screen plane
+            // at most four times as far away as the point.
             const double t = frame_.num / (dot(frame_.screenPoint, q) - frame_.dotSE);
-            if (!(t > 0 && t <= 1)) {
+            if (!(t > 0 && t <= 4)) {
                 b.inFront = false;
                 return b;
             }
@@ -109,12 +170,13 @@ public:
         return b;
     }
 
-    // The moves that centre the model at this zoom, found by a few steps of Newton's rule on the
-    // bounds' centre, each move's effect measured on the frame.
+    // The moves that centre the model at this zoom: first its box's middle onto the origin, where
+    // the observer looks, then a few steps of Newton's rule on the bounds' centre, each move's
+    // effect measured on the frame.
     void centre(double zoom, double& dx, double& dy) const {
-        dx = 0;
-        dy = 0;
-        for (int round = 0; round < 4; ++round) {
+        dx = -zoom * middleX_;
+        dy = -zoom * middleY_;
+        for (int round = 0; round < 8; ++round) {
             const Bounds here = bounds(zoom, dx, dy);
             const Bounds across = bounds(zoom, dx + clickMove, dy);
             const Bounds up = bounds(zoom, dx, dy + clickMove);
@@ -131,6 +193,41 @@ public:
                 dy -= (here.centreY() - half) / perY;
             }
         }
+    }
+
+    // Of the points, those outermost in this placement on each side of the frame.
+    std::vector<Point3> outermostOf(const std::vector<Point3>& points, double zoom, double dx,
+                                    double dy) const {
+        std::vector<Point3> window;
+        for (const Point3& p : points) {
+            window.push_back(
+                frame_.project({zoom * p.x + dx, zoom * p.y + dy, zoom * p.z + depthMove(zoom)}));
+        }
+        std::vector<std::size_t> order(points.size());
+        std::vector<std::uint8_t> taken(points.size());
+        const std::size_t count = std::min(outermost, points.size());
+        const auto take = [&](auto before) {
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                order[k] = k;
+            }
+            std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                             order.end(),
+                             [&](std::size_t a, std::size_t b) { return before(window[a], window[b]); });
+            for (std::size_t k = 0; k < count; ++k) {
+                taken[order[k]] = 1;
+            }
+        };
+        take([](const Point3& a, const Point3& b) { return a.x < b.x; });
+        take([](const Point3& a, const Point3& b) { return a.x > b.x; });
+        take([](const Point3& a, const Point3& b) { return a.y < b.y; });
+        take([](const Point3& a, const Point3& b) { return a.y > b.y; });
+        std::vector<Point3> kept;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (taken[k]) {
+                kept.push_back(points[k]);
+            }
+        }
+        return kept;
     }
 
     bool fits(double zoom, double margin) const {
@@ -152,11 +249,14 @@ private:
 
     std::vector<Point3> corners_;
     FrameProjection frame_;
+    double middleX_ = 0;
+    double middleY_ = 0;
+    double middleZ_ = 0;
 };
 
 // The largest zoom at which the centred model fits the sought margin, by bisection of its logarithm.
 double largestZoom(const Placement& placement) {
-    double low = std::log(1e-6);
+    double low = std::log(1e-9);
     double high = std::log(1e3);
     if (!placement.fits(std::exp(low), soughtMargin)) {
         return 1;
@@ -169,7 +269,7 @@ double largestZoom(const Placement& placement) {
 }
 
 // Right and left zoom clicks whose factors together are the largest not above `target`, and of
-// those within 1 % of it the fewest clicks.
+// those within 3 % of it the fewest clicks: each click of a large grid costs a pass over it.
 void zoomClicks(double target, std::int64_t& up, std::int64_t& down) {
     const double logUp = std::log(zoomUp);
     const double logDown = std::log(zoomDown);
@@ -192,7 +292,7 @@ void zoomClicks(double target, std::int64_t& up, std::int64_t& down) {
     std::int64_t fewest = std::numeric_limits<std::int64_t>::max();
     for (const auto& [u, d] : candidates) {
         const double logProduct = static_cast<double>(u) * logUp + static_cast<double>(d) * logDown;
-        if (logProduct >= best + std::log(0.99) && u + d < fewest) {
+        if (logProduct >= best + std::log(0.97) && u + d < fewest) {
             fewest = u + d;
             up = u;
             down = d;
@@ -252,6 +352,7 @@ struct Framing {
     std::int64_t down = 0;
     double dx = 0;
     double dy = 0;
+    double dz = 0;
 };
 
 Framing framingOf(const Placement& placement) {
@@ -264,6 +365,7 @@ Framing framingOf(const Placement& placement) {
         placement.centre(zoom, f.dx, f.dy);
         f.dx = std::round(f.dx / clickMove) * clickMove;
         f.dy = std::round(f.dy / clickMove) * clickMove;
+        f.dz = placement.depthMove(zoom);
         if (placement.bounds(zoom, f.dx, f.dy).within(keptMargin)) {
             break;
         }
@@ -278,15 +380,40 @@ std::vector<ViewStep> firstViewSteps(const HeightGrid& grid) {
     if (grid.rows < 2 || grid.cols < 2) {
         return {};
     }
-    const Framing f = framingOf(Placement(grid));
+    // The boxes of blocks bound the surface, a little more than it takes; the vertices outermost
+    // in the placement they give then place it close to the whole frame.
+    std::vector<Point3> corners = sampleCorners(grid);
+    if (corners.empty()) {
+        return {};
+    }
+    const Placement boxes(std::move(corners));
+    Framing f = framingOf(boxes);
+    const std::vector<Point3> vertices = sampleVertices(grid);
+    if (!vertices.empty()) {
+        f = framingOf(Placement(boxes.outermostOf(vertices, zoomOf(f.up, f.down), f.dx, f.dy)));
+    }
     std::vector<ViewStep> steps{{cmd::RotateObserverElevation, firstViewElevationClicks},
                                 {cmd::Zoom, f.up},
                                 {cmd::Zoom, -f.down},
+                                {cmd::TranslationZ, static_cast<std::int64_t>(f.dz / clickMove)},
                                 {cmd::TranslationX, static_cast<std::int64_t>(f.dx / clickMove)},
                                 {cmd::TranslationY, static_cast<std::int64_t>(f.dy / clickMove)}};
     steps.erase(std::remove_if(steps.begin(), steps.end(), [](const ViewStep& s) { return s.clicks == 0; }),
                 steps.end());
     return steps;
+}
+
+void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene) {
+    const std::int32_t chosen = scene.operation;
+    scene.resetView();
+    for (const ViewStep& step : steps) {
+        scene.operation = step.command;
+        for (std::int64_t k = 0; k < (step.clicks > 0 ? step.clicks : -step.clicks); ++k) {
+            scene.stepUnseen(step.clicks > 0 ? StepUp : StepDown);
+        }
+    }
+    scene.showUnseenSteps();
+    scene.operation = chosen;
 }
 
 std::string stepOptions(const std::vector<ViewStep>& steps) {

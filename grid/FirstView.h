@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/HeightGrid.h"
+#include "scene/Scene.h"
 
 namespace morvane::grid {
 
@@ -32,9 +33,15 @@ void turnNorthAway(HeightGrid& grid);
 
 // The steps from the viewer's default view of the grid's model (as buildModel builds it at the
 // view's size) to the first view: the observer's turn up, the zoom (a right-click run, then a
-// left-click one, whose factors 1.1 and 0.9 together come within 1 % of the largest that fits),
-// then the moves across and up that centre it. None for a grid of less than 2 x 2 points.
+// left-click one, whose factors 1.1 and 0.9 together come within 3 % of the largest that fits),
+// then the move in depth that brings the middle of the model to where the observer looks, and the
+// moves across and up that centre it in the frame. None for a grid of less than 2 x 2 points.
 std::vector<ViewStep> firstViewSteps(const HeightGrid& grid);
+
+// The Scene's view back at the viewer's default, then the steps clicked as the menu and the mouse
+// click them, the triangles brought up to date once at the end; the operation chosen before is
+// kept.
+void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene);
 
 // The steps as morvane-render's options: "--step RotateObserverElevation=6 --step Zoom=3".
 std::string stepOptions(const std::vector<ViewStep>& steps);

@@ -50,6 +50,11 @@ public:
     void command(std::int32_t number, platform::Window& window);
     void step(StepKind kind);
     double clampAngle(double step, double& total);
+    // A run of clicks whose frames nobody sees, as morvane-render's first view clicks them: each
+    // stepUnseen changes the view as step does but leaves the pass over the triangles to
+    // showUnseenSteps, after which the Scene is as the same steps one by one leave it, bit for bit.
+    void stepUnseen(StepKind kind);
+    void showUnseenSteps();
     // Whether the last step changed what a frame shows. False for a step with nothing to step (no
     // surface, or an operation with no step: none chosen, Reset, Demo), for an observer turn at its
     // stop that left the observer and the screen point bit for bit as they were, and for a light

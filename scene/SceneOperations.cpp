@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "geometry/Rotation.h"
+
 namespace morvane {
 
 namespace {
@@ -113,6 +115,55 @@ void Scene::step(StepKind kind) {
     }
     // The moves of every vertex.
     lastStepChanged_ = true;
+}
+
+void Scene::stepUnseen(StepKind kind) {
+    StepSizes sizes{};
+    if (!surface || !sizesOf(kind, sizes)) {
+        step(kind);
+        return;
+    }
+    Surface& s = *surface;
+    const double distance = static_cast<double>(sizes.distance);
+    switch (operation) {
+        case cmd::TranslationX:
+            s.translateVertices(0, distance);
+            break;
+        case cmd::TranslationY:
+            s.translateVertices(1, distance);
+            break;
+        case cmd::TranslationZ:
+            s.translateVertices(2, distance);
+            break;
+        case cmd::Zoom:
+            s.zoomVertices(sizes.zoom);
+            break;
+        case cmd::RotateObserverAzimuth: {
+            // The turns of Surface::rotateObserverAzimuth and Elevation, whose pass over the
+            // triangles changes no corner.
+            const double applied = clampAngle(sizes.angle, azimuthTotal);
+            rotateAzimuth(applied, screenPoint);
+            rotateAzimuth(applied, observer);
+            break;
+        }
+        case cmd::RotateObserverElevation: {
+            const double applied = clampAngle(sizes.angle, elevationTotal);
+            rotateElevation(applied, screenPoint);
+            rotateElevation(applied, observer);
+            break;
+        }
+        default:
+            step(kind);
+            return;
+    }
+    lastStepChanged_ = true;
+}
+
+void Scene::showUnseenSteps() {
+    if (surface) {
+        Surface& s = *surface;
+        greens.takeDuring(s, [&](Surface::RowVisitor eachRow) { s.refreshTriangles(eachRow); });
+    }
 }
 
 double Scene::clampAngle(double step, double& total) {

@@ -70,6 +70,13 @@ public:
                                  RowVisitor eachRow = {});
     void rotateLightAzimuth(double angle);
     void rotateLightElevation(double angle);
+    // For a run of clicks whose frames nobody sees (morvane-render's first view): the vertices
+    // moved as zoom and translateX, Y, Z move them, without the pass over the triangles after each;
+    // refreshTriangles then makes that pass once, which leaves the triangles, their normals and
+    // light cosines as the clicks one by one would have left them.
+    void zoomVertices(double factor);
+    void translateVertices(int axis, double distance);  // 0 x, 1 y, 2 z
+    void refreshTriangles(RowVisitor eachRow = {});
 
     // Facet lighting (surface/SurfaceLighting.cpp).
     // The definition of a triangle's lighting: getTriangle solves the stored triangle's normal
@@ -105,6 +112,8 @@ private:
     // Applies change to every vertex, then copies and lights the triangles.
     template <class F>
     void moveVertices(RowVisitor eachRow, F change);
+    template <class F>
+    void moveVerticesOnly(F change);
     // Lets the vertex and triangle grids go.
     void releaseMesh();
     // What memory cannot be had for leaves the Surface empty rather than half built.

@@ -7,7 +7,7 @@
 namespace morvane {
 
 template <class F>
-void Surface::moveVertices(RowVisitor eachRow, F change) {
+void Surface::moveVerticesOnly(F change) {
     if (!vertices) {
         return;
     }
@@ -19,6 +19,36 @@ void Surface::moveVertices(RowVisitor eachRow, F change) {
             }
         }
     });
+}
+
+template <class F>
+void Surface::moveVertices(RowVisitor eachRow, F change) {
+    if (!vertices) {
+        return;
+    }
+    moveVerticesOnly(change);
+    buildLitTriangles(eachRow);
+}
+
+void Surface::zoomVertices(double factor) {
+    moveVerticesOnly([factor](Point3& p) {
+        p.x = factor * p.x;
+        p.y = factor * p.y;
+        p.z = factor * p.z;
+    });
+}
+
+void Surface::translateVertices(int axis, double distance) {
+    if (axis == 0) {
+        moveVerticesOnly([distance](Point3& p) { p.x = p.x + distance; });
+    } else if (axis == 1) {
+        moveVerticesOnly([distance](Point3& p) { p.y = p.y + distance; });
+    } else {
+        moveVerticesOnly([distance](Point3& p) { p.z = p.z + distance; });
+    }
+}
+
+void Surface::refreshTriangles(RowVisitor eachRow) {
     buildLitTriangles(eachRow);
 }
 

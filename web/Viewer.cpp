@@ -12,13 +12,16 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/Error.h"
+#include "grid/FirstView.h"
 #include "grid/GridReduction.h"
 #include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
@@ -70,8 +73,14 @@ struct Viewer {
     std::unique_ptr<platform::Window> frame;
     // How the surfaces of morvane_open_binary are coloured, as morvane-render's --colour.
     grid::ColourMap colour = grid::ColourMap::Green;
-    // What morvane_read read: the grid as morvane_open_binary takes it.
+    // What morvane_read read: the grid as morvane_open_binary takes it, and whether it opens at
+    // morvane-render's first view (an input other than a surface data file).
     std::vector<unsigned char> read;
+    bool readFirstView = false;
+    // Whether the following morvane_open_binary opens at the first view, and paints the underside
+    // grey (a page of morvane-render's made of an input other than a surface data file).
+    bool firstViewNext = false;
+    bool undersideGreyNext = false;
     bool demonstrating = false;
     // The last failure's message, and the notes of the last file opened (one a line).
     std::string message;
@@ -184,6 +193,9 @@ Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& 
         for (const std::string& note : shaping) {
             notes += name + ": " + note + "\n";
         }
+        if (grid.rows >= 2 && grid.cols >= 2) {
+            grid::turnNorthAway(grid);
+        }
     }
     if (grid.rows < 2 || grid.cols < 2) {
         notes += "nothing to draw: " + name + " gives " + std::to_string(grid.rows) + " x " +
@@ -207,8 +219,17 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
         colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
     }
     v.scene.colourTriangles(std::move(colours));
+    // Other inputs than a surface data file open at morvane-render's first view, voids left out.
+    const bool surfaceFile = grid.light.has_value();
+    const std::vector<grid::ViewStep> firstView =
+        surfaceFile ? std::vector<grid::ViewStep>{} : grid::firstViewSteps(grid);
+    v.scene.leaveOut(surfaceFile ? std::vector<std::uint8_t>{} : grid::voidTriangles(grid));
+    v.scene.paintUndersideGrey(!surfaceFile);
     if (const Error error = grid::buildModel(grid, light, v.scene)) {
         return Error(name + ": " + error.message());
+    }
+    if (!firstView.empty()) {
+        grid::clickFirstView(firstView, v.scene);
     }
     v.notes = notes;
     platform::invalidate(v.window());
@@ -242,6 +263,13 @@ Error binaryOf(const grid::HeightGrid& grid, Point3 light, std::vector<unsigned 
     std::memcpy(bytes.data() + 24, counts.data(), 8);
     if (rows * cols > 0) {
         std::memcpy(bytes.data() + 32, grid.heights.data(), static_cast<std::size_t>(rows * cols) * 8);
+    }
+    // Cells without data go as NaN, which morvane_open_binary leaves out as the reader's voids.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < grid.voids.size() && k < static_cast<std::size_t>(rows * cols); ++k) {
+        if (grid.voids[k]) {
+            std::memcpy(bytes.data() + 32 + k * 8, &nan, 8);
+        }
     }
     return Error{};
 }
@@ -318,6 +346,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open(const char* bytes, int length, con
 EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, const char* name) {
     Viewer& v = viewer();
     v.read.clear();
+    v.readFirstView = false;
     std::string base;
     if (const Error error = putFile(bytes, length, name, base)) {
         return outcome(error);
@@ -331,6 +360,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, con
         if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, light)) &&
             !(error = binaryOf(grid, light, v.read))) {
             v.notes = notes;
+            v.readFirstView = !grid.light;
         }
     } catch (const std::bad_alloc&) {
         error = Error(base + ": not enough memory");
@@ -386,6 +416,20 @@ EMSCRIPTEN_KEEPALIVE int morvane_colour(const char* name) {
     return 0;
 }
 
+// Whether the following morvane_open_binary opens at morvane-render's first view, as the last
+// morvane_read says of the file it read.
+EMSCRIPTEN_KEEPALIVE void morvane_first_view_next(int firstView) {
+    viewer().firstViewNext = firstView != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void morvane_underside_grey_next(int grey) {
+    viewer().undersideGreyNext = grey != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int morvane_read_first_view() {
+    return viewer().readFirstView ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* morvane_open_sample() {
     if (viewer().demonstrating) {
         return outcome(Error(busy));
@@ -424,13 +468,28 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         grid.heights.resize(static_cast<std::size_t>(rows * cols));
         std::memcpy(grid.heights.data(), bytes + header, static_cast<std::size_t>(rows * cols) * 8);
         const Point3 light = *grid.light;
+        // Cells without data (NaN, from morvane_read or a page of morvane-render) filled as the
+        // readers fill them and left out; every other height stays exactly as it is. A file that
+        // morvane_read read, other than a surface data file, opens at morvane-render's first view.
+        if (const Error error = grid::fillVoidCells(grid)) {
+            return outcome(error);
+        }
+        const bool firstView = std::exchange(v.firstViewNext, false);
+        const bool greyUnderside = std::exchange(v.undersideGreyNext, false) || firstView;
+        const std::vector<grid::ViewStep> steps =
+            firstView ? grid::firstViewSteps(grid) : std::vector<grid::ViewStep>{};
         std::vector<platform::Colour> colours;
         if (v.colour != grid::ColourMap::Green) {
             colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
         }
         v.scene.colourTriangles(std::move(colours));
+        v.scene.leaveOut(grid::voidTriangles(grid));
+        v.scene.paintUndersideGrey(greyUnderside);
         if (const Error error = grid::buildModel(grid, light, v.scene)) {
             return outcome(error);
+        }
+        if (!steps.empty()) {
+            grid::clickFirstView(steps, v.scene);
         }
     } catch (const std::bad_alloc&) {
         return outcome(Error("not enough memory for the view's heights"));

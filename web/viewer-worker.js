@@ -24,7 +24,8 @@ self.onmessage = async (event) => {
         const start = module._morvane_read_bytes();
         const grid = module.HEAPU8.slice(start, start + module._morvane_read_length());
         const range = [...new Float64Array(module.HEAPU8.buffer.slice(module._morvane_range(), module._morvane_range() + 16))];
-        self.postMessage({ grid, range, notes: module.UTF8ToString(module._morvane_notes()) }, [grid.buffer]);
+        const firstView = module._morvane_read_first_view() === 1;
+        self.postMessage({ grid, range, notes: module.UTF8ToString(module._morvane_notes()), firstView }, [grid.buffer]);
     } catch (error) {
         self.postMessage({ failed: String(error && error.message ? error.message : error) });
     }

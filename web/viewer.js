@@ -149,7 +149,11 @@
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
-            openBinary: (bytes) => withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length))),
+            openBinary: (bytes, firstView = false, greyUnderside = false) => {
+                module._morvane_first_view_next(firstView ? 1 : 0);
+                module._morvane_underside_grey_next(greyUnderside ? 1 : 0);
+                return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
+            },
             command: (number) => number === commands.reset ? module._morvane_reset()
                 : module._morvane_choose(indexOf.get(number)),
             step: (number, clicks) => number === commands.reset ? module._morvane_reset()
@@ -293,8 +297,9 @@
             } else if (read) {
                 showStatus("building the model of " + file.name);
                 await nextFrame();
-                again = () => program.openBinary(read.grid);
-                message = await openOnFreshProgram(read.grid);
+                // A file other than a surface data file opens at morvane-render's first view.
+                again = () => program.openBinary(read.grid, read.firstView);
+                message = await openOnFreshProgram(read.grid, read.firstView);
                 if (message === null) {
                     message = again();
                 }
@@ -525,7 +530,8 @@
         if (program.colour(colour) === 0) {
             colourChoice.value = colour;
         }
-        reopen = () => program.openBinary(bytes);
+        const greyUnderside = block.dataset.underside === "grey";
+        reopen = () => program.openBinary(bytes, false, greyUnderside);
         const message = reopen();
         if (message) {
             throw new Error(message);
@@ -567,7 +573,7 @@
     // far less is opened on a new instance of the program instead, and the old one, with its heap,
     // is let go once the file is shown there (on failure the old one and its surface stay).
     const heapToKeep = 128 * 1048576;
-    async function openOnFreshProgram(grid) {
+    async function openOnFreshProgram(grid, firstView) {
         const heap = state.heapBytes();
         // About what a surface takes: its model is some 40 times the bytes of its heights.
         if (heap <= heapToKeep || heap <= 4 * (40 * grid.length + 32 * 1048576)) {
@@ -579,7 +585,7 @@
         useProgram(await createMorvane({ ...programOptions }));
         const message = (frameSize === 750 ? 0 : program.frame(frameSize)) !== 0
             ? "the frame cannot be " + frameSize + " pixels wide"
-            : (program.colour(colourChoice.value), program.openBinary(grid));
+            : (program.colour(colourChoice.value), program.openBinary(grid, firstView));
         if (message) {
             program = old;
             state.heapBytes = oldHeap;

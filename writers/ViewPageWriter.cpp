@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "writers/AtomicFile.h"
@@ -151,6 +152,13 @@ Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool
     appendCount(raw, static_cast<std::uint32_t>(cols));
     const auto* first = reinterpret_cast<const unsigned char*>(grid.heights.data());
     raw.insert(raw.end(), first, first + heights * sizeof(double));
+    // Cells without data go as NaN: the page leaves their triangles out, as the picture does.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < grid.voids.size() && k < heights; ++k) {
+        if (grid.voids[k] != 0) {
+            std::memcpy(raw.data() + headerBytes + k * sizeof(double), &nan, sizeof nan);
+        }
+    }
 
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedSize);
@@ -182,8 +190,9 @@ Error viewPageDocument(std::string_view pageTemplate, const ViewPage& page, std:
     }
     std::string block = "<script type=\"application/x-morvane-surface\" id=\"morvane-surface\" data-size=\"" +
                         std::to_string(page.size) + "\" data-colour=\"" + page.colour + "\" data-steps=\"" +
-                        stepsText(page.steps) + "\" data-encoding=\"" + (deflated ? "deflate" : "raw") +
-                        "\" data-name=\"" + percentEncoded(page.name) + "\"" + barAttribute(page) + ">";
+                        stepsText(page.steps) + (page.greyUnderside ? "\" data-underside=\"grey" : "") +
+                        "\" data-encoding=\"" + (deflated ? "deflate" : "raw") + "\" data-name=\"" +
+                        percentEncoded(page.name) + "\"" + barAttribute(page) + ">";
     const std::string text = pageBytes(bytes.data(), bytes.size());
     bytes = {};
     document.clear();

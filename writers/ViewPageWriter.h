@@ -36,6 +36,8 @@ struct ViewPage {
     // The colour bar, when one is asked for: its heights as read and whether they are metres.
     std::optional<grid::HeightRange> bar;
     bool barMetres = false;
+    // An input other than a surface data file: the page paints the underside grey, as the picture.
+    bool greyUnderside = false;
 };
 
 // A name as an HTML attribute carries it whatever its bytes: every byte but ASCII letters, digits,

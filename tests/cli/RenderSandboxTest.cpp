@@ -262,10 +262,10 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
     // when the shaping stopped padding grids to a square and the first view turned them north away.
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
-         "e217f2c1ec346d819d92ad6616e07818a84d65b4470d35e349895c5907f2c079",
+         "eca969c1ea654923006cad692a22c4e94c8e6b8f7e4f4c931906267c7ff06036",
          "e8da71f25919d37ffbfdf9114475e38c83ab885cdb502a5df6711bc4a88404a5"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
-         "0f509b37c38852926baef50639c7da21ae6a56c584d22b088447f462c870f4a0",
+         "5b66c098f802eba9668d84210d149dc2627d8ee3e0757efa560cc48b18936be8",
          "470ee37503263f989544ede163953878a0e9b3b45304d91d3d59d636a1567d51"},
     };
     for (const Case& c : cases) {

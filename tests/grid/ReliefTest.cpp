@@ -134,6 +134,32 @@ TEST(Relief, UnequalCellsAreResampledOnTheirCloserSide) {
     EXPECT_EQ(text.cols, 5);
 }
 
+// A resampled point is without data when a point it takes weight from is: three points over four
+// columns take the middle from columns 1 and 2 alike, the ends from columns 0 and 3 alone.
+TEST(Relief, ResampledCellsKeepTheVoidsTheyTouch) {
+    struct Case {
+        std::vector<std::uint8_t> voids;  // of the first row of 2 x 4
+        std::vector<std::uint8_t> resampled;
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 0}, {0, 1, 0}},
+        {{0, 0, 1, 0}, {0, 1, 0}},
+        {{1, 0, 0, 0}, {1, 0, 0}},
+        {{0, 0, 0, 1}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        HeightGrid grid = gridOf(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+        grid.ground = GroundCells{1, 1.5, GroundCells::Units::Metres, 0, true};
+        grid.voids = c.voids;
+        grid.voids.resize(8, 0);
+        squareGroundCells(grid);
+        ASSERT_EQ(grid.cols, 3);
+        std::vector<std::uint8_t> expected = c.resampled;
+        expected.resize(6, 0);
+        EXPECT_EQ(grid.voids, expected);
+    }
+}
+
 TEST(Relief, GridsThatAreNotSquareKeepTheirCells) {
     // No floor cells are added around a grid that is not square, so no wall stands at its high
     // edge, and a long strip is not reduced to fit a square: the shaped grid is the grid read.

@@ -44,6 +44,26 @@ TEST(FillVoidCells, VoidsTakeTheLowestValidHeight) {
     }
 }
 
+// The cells filled are kept, and every triangle with one of them as a corner is marked: a void at
+// a cell's corner takes out the triangles of all the cells around it that touch it.
+TEST(FillVoidCells, TheVoidsAndTheirTrianglesAreKept) {
+    HeightGrid grid;
+    grid.rows = 3;
+    grid.cols = 3;
+    grid.heights.assign({1, 2, 3, 4, nan, 6, 7, 8, 9});
+    ASSERT_FALSE(fillVoidCells(grid));
+    EXPECT_EQ(grid.voids, (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(voidCount(grid), 1);
+    // Triangle rows 2i (corners (i, j), (i, j + 1), (i + 1, j)) and 2i + 1 ((i, j + 1), (i + 1, j + 1),
+    // (i + 1, j)); the centre is a corner of all but the upper-left cell's upper triangle and the
+    // lower-right cell's lower one.
+    EXPECT_EQ(voidTriangles(grid), (std::vector<std::uint8_t>{0, 1, 1, 1, 1, 1, 1, 0}));
+    HeightGrid whole = gridOf({1, 2, 3});
+    ASSERT_FALSE(fillVoidCells(whole));
+    EXPECT_TRUE(whole.voids.empty());
+    EXPECT_TRUE(voidTriangles(whole).empty());
+}
+
 TEST(FillVoidCells, AGridWithoutAnyValidHeightIsAnError) {
     for (const std::vector<double>& heights : {std::vector<double>{nan}, {nan, inf, -inf}}) {
         HeightGrid grid = gridOf(heights);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/support/Equality.h"
 #include "tests/support/SampleFolder.h"
 #include "tests/support/SceneFixtures.h"
 #include "tests/support/SurfaceText.h"
@@ -368,6 +370,65 @@ TEST_P(ClickWithoutOperation, ChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Numbers, ClickWithoutOperation,
                          ::testing::Values(cmd::noOperation, cmd::Reset, cmd::Demo, cmd::Open, cmd::Exit,
                                            cmd::Contents, cmd::About, -7, 123456));
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// Clicks whose frames nobody sees, then one pass over the triangles, leave the Scene as the same
+// clicks one by one: every vertex, triangle, normal and light cosine bit for bit, and the frame.
+TEST(StepUnseen, ARunOfClicksEndsAsTheClicksOneByOne) {
+    const std::string text = test::bumpyGrid(6, 9);
+    test::OpenedScene oneByOne(text);
+    test::OpenedScene unseen(text);
+    struct Click {
+        std::int32_t operation;
+        StepKind kind;
+        int times;
+    };
+    const Click clicks[] = {{cmd::RotateObserverElevation, StepUp, 11},
+                            {cmd::Zoom, StepUp, 3},
+                            {cmd::Zoom, StepDown, 2},
+                            {cmd::TranslationZ, StepDown, 2},
+                            {cmd::TranslationX, StepUp, 1},
+                            {cmd::TranslationY, StepDown, 3},
+                            {cmd::RotateObserverAzimuth, StepDown, 2}};
+    for (const Click& c : clicks) {
+        oneByOne.click(c.operation, c.kind, c.times);
+        unseen.scene.operation = c.operation;
+        for (int k = 0; k < c.times; ++k) {
+            unseen.scene.stepUnseen(c.kind);
+        }
+    }
+    unseen.scene.showUnseenSteps();
+    const Scene& a = oneByOne.scene;
+    const Scene& b = unseen.scene;
+    EXPECT_TRUE(test::same(a.observer, b.observer));
+    EXPECT_TRUE(test::same(a.screenPoint, b.screenPoint));
+    EXPECT_EQ(a.elevationTotal, b.elevationTotal);
+    EXPECT_EQ(a.azimuthTotal, b.azimuthTotal);
+    for (int i = 0; i < a.surface->rowCount(); ++i) {
+        for (int j = 0; j < a.surface->colCount(); ++j) {
+            EXPECT_TRUE(test::same(a.surface->vertexGrid()[i][j], b.surface->vertexGrid()[i][j]))
+                << i << "," << j;
+        }
+    }
+    for (std::int64_t r = 0; r < a.surface->triangleRows(); ++r) {
+        for (std::int64_t c = 0; c < a.surface->triangleCols(); ++c) {
+            const Triangle& s = a.surface->triangleGrid()[r][c];
+            const Triangle& t = b.surface->triangleGrid()[r][c];
+            EXPECT_TRUE(test::same(s.p0, t.p0) && test::same(s.p1, t.p1) && test::same(s.p2, t.p2) &&
+                        test::same(s.normal, t.normal) && std::memcmp(&s.lightCos, &t.lightCos, 8) == 0)
+                << r << "," << c;
+        }
+    }
+    EXPECT_TRUE(b.surface->lightingCurrent());
+    oneByOne.scene.paint(oneByOne.window);
+    unseen.scene.paint(unseen.window);
+    EXPECT_EQ(oneByOne.window.paintCycles().back().fills, unseen.window.paintCycles().back().fills);
+}
 
 }  // namespace
 }  // namespace morvane

@@ -101,6 +101,57 @@ TEST(Paint, DrawsColumnByColumnAndEachColumnRowByRow) {
 // A largest height that is subnormal overflows the height scale; the picture must still be the
 // surface's shape, not every corner at (0, 0). 1e-320 is 2024 times the smallest
 // subnormal, so the same shape in ordinary numbers is 1 0 0 2024.
+// For the other inputs of morvane-render: the triangles left out are missing from the fills, the
+// others keep their order; a list that does not match the grid leaves none out. With the grey
+// underside, a fill whose corners run the other way round (the surface seen from below) is grey,
+// every other one the definition's.
+TEST(Paint, LeftOutTrianglesAndTheGreyUnderside) {
+    // A gentle slope, all of it above the eye's default level.
+    test::OpenedScene opened("-0.8 1 0.5\n3 3\n1 1.1 1.25\n1.1 1.2 1.3\n1.2 1.35 1.4\n");
+    Scene& scene = opened.scene;
+    platform::Window& window = opened.window;
+    scene.paint(window);  // brings every triangle's lighting up to date
+    const std::vector<Event> all = fillsOfTheDefinition(scene);
+    ASSERT_EQ(all.size(), 8u);  // 4 triangle rows, 2 columns
+    // Triangle (row 1, column 0) and (row 2, column 1): paint order 1 and 6.
+    scene.leaveOut({0, 0, 1, 0, 0, 1, 0, 0});
+    scene.paint(window);
+    std::vector<Event> kept = all;
+    kept.erase(kept.begin() + 6);
+    kept.erase(kept.begin() + 1);
+    EXPECT_EQ(window.paintCycles().back().fills, kept);
+    scene.leaveOut({1, 1, 1});
+    scene.paint(window);
+    EXPECT_EQ(window.paintCycles().back().fills, all);
+
+    // Raised 30 degrees the observer sees the top; back at its level, below the surface, the underside.
+    scene.leaveOut({});
+    scene.paintUndersideGrey(true);
+    scene.operation = cmd::RotateObserverElevation;
+    for (const StepKind kind : {StepUp, StepDown}) {
+        for (int k = 0; k < 6; ++k) {
+            scene.step(kind);
+        }
+        scene.paint(window);
+        const std::vector<Event> painted = window.paintCycles().back().fills;
+        const std::vector<Event> definition = fillsOfTheDefinition(scene);
+        ASSERT_EQ(painted.size(), definition.size());
+        int grey = 0;
+        for (std::size_t k = 0; k < painted.size(); ++k) {
+            const WindowPoint* c = painted[k].corners;
+            const std::int64_t cross = std::int64_t{c[1].x - c[0].x} * (c[2].y - c[0].y) -
+                                       std::int64_t{c[1].y - c[0].y} * (c[2].x - c[0].x);
+            Event expected = definition[k];
+            if (cross > 0) {
+                expected.colour = Scene::undersideGrey;
+                ++grey;
+            }
+            EXPECT_EQ(painted[k], expected) << k;
+        }
+        EXPECT_EQ(grey, kind == StepUp ? 0 : 8);
+    }
+}
+
 TEST(Paint, ASubnormalSurfaceDrawsItsShape) {
     test::OpenedScene tiny("0 1 1 2 2 5e-324 0 0 1e-320");
     test::OpenedScene ordinary("0 1 1 2 2 1 0 0 2024");

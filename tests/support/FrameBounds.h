@@ -64,7 +64,7 @@ inline FrameBounds boundsOf(const std::vector<std::uint32_t>& pixels, int width,
 // The --step options of the first view as standard error gives them ("... so after --step A=1
 // --step B=-2"), as arguments; empty when it gives none.
 inline std::vector<std::string> firstViewStepsIn(const std::string& err) {
-    const std::string marker = "' so after ";
+    const std::string marker = " so after ";
     const std::size_t at = err.find(marker);
     if (at == std::string::npos) {
         return {};

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +103,40 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
                                asRead + c.grid.heights.size() * sizeof(double)))
             << c.what;
     }
+}
+
+// A page of an input other than a surface data file: a cell without data goes as NaN, which the
+// page leaves out as the picture does, the other heights exactly; and the page is told to paint
+// the underside grey, which a page of a surface data file never is.
+TEST(ViewPageWriter, APageOfAnotherInputCarriesItsVoidsAndGreyUnderside) {
+    grid::HeightGrid grid = gridOf(2, 2, {1.5, -2, -2, 4});
+    grid.voids = {0, 1, 0, 0};
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}};
+    std::vector<unsigned char> bytes;
+    bool deflated = false;
+    ASSERT_FALSE(surfaceBytes(page, bytes, deflated));
+    double heights[4];
+    std::vector<unsigned char> raw(32 + sizeof heights);
+    uLongf size = raw.size();
+    if (deflated) {
+        ASSERT_EQ(uncompress(raw.data(), &size, bytes.data(), bytes.size()), Z_OK);
+    } else {
+        raw = bytes;
+    }
+    ASSERT_EQ(raw.size(), 32 + sizeof heights);
+    std::memcpy(heights, raw.data() + 32, sizeof heights);
+    EXPECT_EQ(heights[0], 1.5);
+    EXPECT_TRUE(std::isnan(heights[1]));
+    EXPECT_EQ(heights[2], -2);
+    EXPECT_EQ(heights[3], 4);
+
+    std::string document;
+    ViewPage grey = page;
+    grey.greyUnderside = true;
+    ASSERT_FALSE(viewPageDocument("<!--morvane-surface-->", grey, document));
+    EXPECT_NE(document.find("data-steps=\"\" data-underside=\"grey\" data-encoding="), std::string::npos);
+    ASSERT_FALSE(viewPageDocument("<!--morvane-surface-->", page, document));
+    EXPECT_EQ(document.find("data-underside"), std::string::npos);
 }
 
 // The page's program addresses at most 2 GB of heights at once: a larger grid is refused, before any
