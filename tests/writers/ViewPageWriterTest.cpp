@@ -111,7 +111,7 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
 TEST(ViewPageWriter, APageOfAnotherInputCarriesItsVoidsAndGreyUnderside) {
     grid::HeightGrid grid = gridOf(2, 2, {1.5, -2, -2, 4});
     grid.voids = {0, 1, 0, 0};
-    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}};
+    const ViewPage page{&grid, {0, 1, 0}, 750, "green", {}, {}, {}, false};
     std::vector<unsigned char> bytes;
     bool deflated = false;
     ASSERT_FALSE(surfaceBytes(page, bytes, deflated));
