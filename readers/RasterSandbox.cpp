@@ -587,6 +587,18 @@ pid_t startChild(int request, int message, int input, int said, std::vector<std:
     return child;
 }
 
+// The helper's environment, what the tool says of it said first.
+std::vector<std::string> helperVariables(const ReadSettings& settings) {
+    HelperEnvironment environment = helperEnvironment(environ);
+    if (settings.err != nullptr) {
+        for (const std::string& note : environment.notes) {
+            *settings.err << "morvane-render: note: " << note << "\n";
+        }
+        settings.err->flush();
+    }
+    return std::move(environment.variables);
+}
+
 // How the helper ended, when it sent no complete result.
 std::string endOf(int status, const struct rusage& usage, double cpuSeconds, std::int64_t memoryLimit,
                   bool timedOut, double wallSeconds, bool broken) {
@@ -932,15 +944,8 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
         return startFailure(name, "pipe");
     }
     requestWrite.reset();
-    HelperEnvironment environment = helperEnvironment(environ);
-    if (settings.err != nullptr) {
-        for (const std::string& note : environment.notes) {
-            *settings.err << "morvane-render: note: " << note << "\n";
-        }
-        settings.err->flush();
-    }
     const pid_t child = startChild(requestRead.get(), messageWrite.get(), inputCopy.get(), saidWrite.get(),
-                                   std::move(environment.variables));
+                                   helperVariables(settings));
     if (child < 0) {
         return startFailure(name, "spawn");
     }
