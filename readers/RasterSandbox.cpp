@@ -33,6 +33,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "errors/Printable.h"
 #include "readers/GdalLibrary.h"
 #include "readers/InputReader.h"
 #include "readers/RasterBudget.h"
@@ -592,7 +593,7 @@ std::vector<std::string> helperVariables(const ReadSettings& settings) {
     HelperEnvironment environment = helperEnvironment(environ);
     if (settings.err != nullptr) {
         for (const std::string& note : environment.notes) {
-            *settings.err << "morvane-render: note: " << note << "\n";
+            *settings.err << "morvane-render: note: " << printable(note) << "\n";
         }
         settings.err->flush();
     }
