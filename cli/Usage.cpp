@@ -6,6 +6,7 @@
 #include "cli/Options.h"
 #include "geometry/Conversion.h"
 #include "grid/Relief.h"
+#include "grid/ReliefRule.h"
 #include "readers/InputFile.h"
 #include "readers/RasterReader.h"
 #include "scene/Commands.h"
@@ -14,6 +15,15 @@
 namespace morvane::cli {
 
 using readers::maxRasterCells;
+
+namespace {
+
+// A share as the help writes it: 0.25 as "25%".
+std::string fraction(double share) {
+    return std::to_string(toInt(share * 100 + 0.5)) + "%";
+}
+
+}  // namespace
 
 std::string helpText() {
     return parseArguments({"--help"}).text;
@@ -118,13 +128,19 @@ std::string usageFooter() {
         "as gnuplot's matrix keeps them. Cells of unequal ground size (degrees, a pixel\n"
         "that is not square) are resampled to square ones. A grid that is not square is\n"
         "centred on a square of floor cells at its lowest height, so the first view shows\n"
-        "it whole. The heights are mapped so that the relief spans " +
-        std::to_string(toInt(grid::defaultReliefFraction * 100)) +
-        "% of the grid's\n"
-        "longer side (--relief fit), or is as tall as on the ground where a raster's\n"
-        "ground is metres or degrees (taken at the mean latitude) and its heights metres,\n"
-        "as they are taken when no unit is given (--relief true), times\n"
-        "--exaggeration; the lowest height lies below the eye, so flat ground is lit.\n"
+        "it whole. The heights are mapped (--relief fit) so that the steepest " +
+        fraction(grid::steepShare) +
+        " of the\n"
+        "steps between neighbouring points rise at most 45 degrees, never below the\n"
+        "true relief where the units give it, at most " +
+        fraction(grid::reliefCap) +
+        " of the longer side;\n"
+        "standard error says how many times true relief that is. --relief true draws\n"
+        "the relief as tall as on the ground where a raster's ground is metres or\n"
+        "degrees (taken at the mean latitude) and its heights metres, as they are taken\n"
+        "when no unit is given. Either is times --exaggeration; the lowest height lies\n"
+        "below the eye, so flat ground is lit.\n"
+
         "--relief as-read keeps the grid as read, drawn by the viewer's own rule.\n"
         "A grid of fewer than 2 x 2 points has no triangle: the picture is blank, and\n"
         "standard error says \"nothing to draw\".\n"

@@ -172,14 +172,15 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
         const char* surfaceSha256;
     };
     // As the tool wrote them when it read rasters in its own process (the reduced one by the
-    // averaged reduced read, whose last bits differ from a mean of the whole grid).
+    // averaged reduced read, whose last bits differ from a mean of the whole grid), the relief
+    // fitted to the grid's slopes.
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
-         "1e8135bb1615a1e6e2487a5fabcbac28ff3ac1e496bb27b6234b087f3f069824",
-         "6a47bbb1553c62b25b41ae97ef5ca762cf7762ec517a138c3ac6b2b8fa677b18"},
+         "0528560c8fe4ace4492745e8892a6e90d38fc69c4eacff6c4910a9f292c299ae",
+         "fecf1555275bd12f546e885443a26290f9b1b0b487274d426a0c4758504a5f78"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
-         "8dd7fea18369cdb116f01af49db0cdc19c02e7b5e9df387a0515b39dc0923b4f",
-         "be77f2b8fa5d5f508f34362f6012a6b7de220dcc4640e7cb81e00fc02e5c50e4"},
+         "92bcd0bc41d329583555a6444ecea42c15606859415147b9517ce82e55987fb9",
+         "8ac6ef9318fd68a36dea34104cb52cead5e3b7dcb19220e1b664c845ce2e143c"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = runIn(folder, tool, c.arguments);
