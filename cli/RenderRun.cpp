@@ -164,7 +164,7 @@ Colouring colouringFor(const Options& options, std::ostream& err) {
             err << program << ": --colour-bar is not drawn: green colours every height alike "
                 << "(--colour terrain, viridis or grey colour by height)\n";
         } else {
-            colouring.bar = ColourBar{colouring.map, {}, false};
+            colouring.bar = ColourBar{grid::HeightScale{colouring.map, {}, std::nullopt}, false};
         }
     }
     return colouring;
@@ -172,17 +172,36 @@ Colouring colouringFor(const Options& options, std::ostream& err) {
 
 // The colour of each triangle of the grid as it is drawn, and the bar's range and unit from the
 // heights as read. Shaping the relief maps every height by one increasing affine rule, and pads
-// and resamples with heights of the grid, so a height's place in the range is the same either way.
+// and resamples with heights of the grid, so a height's place in the range is the same either way;
+// sea level, 0 as read, lies where the mapping put it. A surface data file's heights have no sea
+// level: terrain spans them whole.
 std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::HeightRange asRead,
-                                             Colouring& colouring) {
+                                             const grid::HeightMapping& mapping, Colouring& colouring) {
     if (colouring.map == ColourMap::Green) {
         return {};
     }
+    const bool seaLevel = colouring.map == ColourMap::Terrain && !grid.light;
     if (colouring.bar) {
-        colouring.bar->range = asRead;
+        colouring.bar->scale.range = asRead;
+        colouring.bar->scale.seaLevel = seaLevel ? std::optional<double>(0) : std::nullopt;
         colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
     }
-    return grid::triangleColours(grid, colouring.map, grid::heightRange(grid));
+    const std::optional<double> sea = seaLevel ? std::optional<double>(mapping.apply(0)) : std::nullopt;
+    return grid::triangleColours(grid, grid::HeightScale{colouring.map, grid::heightRange(grid), sea});
+}
+
+// Heights taken as metres beyond any on Earth (the highest peak is 8849 m, the deepest trench
+// 10994 m) are most likely in another unit: said, and drawn as they are.
+void warnUnearthlyHeights(const Options& options, const HeightGrid& grid, std::ostream& err) {
+    if (!grid.ground || !grid.ground->heightsInMetres || grid.heights.empty()) {
+        return;
+    }
+    const grid::HeightRange range = grid::heightRange(grid);
+    if (range.highest > 9000 || range.lowest < -11000) {
+        err << program << ": warning: " << options.input << ": heights taken as metres reach "
+            << (range.highest > 9000 ? range.highest : range.lowest)
+            << " m, beyond any on Earth (9 km up, 11 km down); is their unit another?\n";
+    }
 }
 
 // In an animation, the colour bar is drawn under the frame before each frame is taken: with its
@@ -386,19 +405,20 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
 
 // An input other than a surface data file (one without its own light) as the surface that is
 // drawn and written: square cells, centred on a square, its relief at the scale asked for.
-void shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+grid::HeightMapping shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     if (grid.light) {
         if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
             err << program << ": --relief and --exaggeration are not used: " << options.input
                 << " is drawn by the viewer's own rule\n";
         }
-        return;
+        return {};
     }
     std::vector<std::string> notes;
-    shapeRelief(grid, options.relief, notes);
+    const grid::HeightMapping mapping = shapeRelief(grid, options.relief, notes);
     for (const std::string& note : notes) {
         err << program << ": " << options.input << ": " << note << "\n";
     }
+    return mapping;
 }
 
 // The input's own light, else the one asked for, else the default.
@@ -539,7 +559,8 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     const grid::HeightRange asRead =
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
-    shapeSurface(options, grid, err);
+    warnUnearthlyHeights(options, grid, err);
+    const grid::HeightMapping mapping = shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);
     AtomicFile surfaceFile;
     std::string surfaceText;
@@ -557,7 +578,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
         }
         return commitSurfaceData(options, surfaceFile, surfaceText);
     }
-    std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
+    std::vector<platform::Colour> colours = colourByHeight(grid, asRead, mapping, colouring);
     Scene scene;
     if (const Error error = buildScene(options, grid, light, scene, err)) {
         return error;

@@ -68,9 +68,17 @@ protected:
     fs::path folder;
 };
 
+// The fraction of terrain hinged at sea level, by hand: the sea's blues (the map's first 15%) from
+// the lowest height up to sea level, the land's colours (from 25%) from sea level to the highest.
+double terrainByHand(double mean, double lowest, double seaLevel, double highest) {
+    return mean < seaLevel ? 0.15 * (mean - lowest) / (seaLevel - lowest)
+                           : 0.25 + 0.75 * (mean - seaLevel) / (highest - seaLevel);
+}
+
 // The frame of the surface --write-dat wrote, after the same clicks, with each fill coloured by
 // hand: the map's colour at the mean of its corners' heights as that surface holds them (the
-// CSV's heights as drawn), darkened by its triangle's light cosine.
+// CSV's heights as drawn; terrain hinged where the CSV's 0 lies), darkened by its triangle's
+// light cosine.
 Pixels frameByHand(const fs::path& surfaceFile, ColourMap map, std::int32_t command, int clicks) {
     Scene scene;
     platform::Window window;
@@ -100,7 +108,11 @@ Pixels frameByHand(const fs::path& surfaceFile, ColourMap map, std::int32_t comm
         const std::int64_t i = r / 2;
         const double mean = r % 2 == 0 ? (at(i, c) + at(i, c + 1) + at(i + 1, c)) / 3
                                        : (at(i, c + 1) + at(i + 1, c + 1) + at(i + 1, c)) / 3;
-        const platform::Colour base = grid::colourAt(map, (mean - lowest) / (highest - lowest));
+        // The CSV's heights run from -40 to its last; its 0 lies as far up the drawn range.
+        const double seaLevel = lowest + 40 / (heights().back() + 40) * (highest - lowest);
+        const double fraction = map == ColourMap::Terrain ? terrainByHand(mean, lowest, seaLevel, highest)
+                                                          : (mean - lowest) / (highest - lowest);
+        const platform::Colour base = grid::colourAt(map, fraction);
         const double lightCos = surface.triangleGrid()[r][c].lightCos;
         const platform::Colour colour = darkenedByHand(platform::redOf(base), lightCos) |
                                         (darkenedByHand(platform::greenOf(base), lightCos) << 8) |
@@ -210,9 +222,10 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
         std::snprintf(stop, sizeof stop, "<stop offset=\"1\" stop-color=\"#%02x%02x%02x\"/>",
                       platform::redOf(c.highest), platform::greenOf(c.highest), platform::blueOf(c.highest));
         EXPECT_NE(svg.find(stop), std::string::npos) << svg;
-        EXPECT_NE(svg.find(">-40</text>"), std::string::npos);
-        EXPECT_NE(svg.find(">" + writers::heightLabel(heights().back(), false) + "</text>"),
-                  std::string::npos);
+        // Round values, 0 among them, from -40 to 655.
+        EXPECT_NE(svg.find(">0</text>"), std::string::npos) << svg;
+        EXPECT_NE(svg.find(c.size == 750 ? ">600</text>" : ">500</text>"), std::string::npos) << svg;
+        EXPECT_EQ(svg.find(">-40</text>"), std::string::npos) << svg;
     }
 }
 

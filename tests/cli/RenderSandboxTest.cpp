@@ -173,13 +173,13 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
     };
     // As the tool wrote them when it read rasters in its own process (the reduced one by the
     // averaged reduced read, whose last bits differ from a mean of the whole grid), the relief
-    // fitted to the grid's slopes.
+    // fitted to the grid's slopes, terrain hinged at sea level.
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
-         "0528560c8fe4ace4492745e8892a6e90d38fc69c4eacff6c4910a9f292c299ae",
+         "f85c65e1d6a7bfae4c65c65a0664167feb29f1248460b337ad88ce5b1b690899",
          "fecf1555275bd12f546e885443a26290f9b1b0b487274d426a0c4758504a5f78"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
-         "92bcd0bc41d329583555a6444ecea42c15606859415147b9517ce82e55987fb9",
+         "3679332779a71596fce2afd25f72d26c2436b889be7f3576f1d275860ce752f2",
          "8ac6ef9318fd68a36dea34104cb52cead5e3b7dcb19220e1b664c845ce2e143c"},
     };
     for (const Case& c : cases) {
