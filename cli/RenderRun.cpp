@@ -140,6 +140,9 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
 struct Colouring {
     ColourMap map = ColourMap::Green;
     std::optional<ColourBar> bar;
+    // Whether the SVG leaves out the fills that show no pixel: for every input but a surface data
+    // file, whose SVG holds every fill of the viewer's frame.
+    bool visibleFillsOnly = false;
 };
 
 // Whether the input goes to the raster reader, as readInput will choose; an input that cannot be
@@ -343,7 +346,8 @@ Error writePicture(const Options& options, const Colouring& colouring, const pla
             break;  // written as they play, or without a frame
         case OutputKind::Svg: {
             const std::string svg = svgDocument(
-                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string());
+                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string(),
+                colouring.visibleFillsOnly);
             error = writeFileAtomically(options.output, svg.data(), svg.size());
             break;
         }
@@ -579,6 +583,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
         return commitSurfaceData(options, surfaceFile, surfaceText);
     }
     std::vector<platform::Colour> colours = colourByHeight(grid, asRead, mapping, colouring);
+    colouring.visibleFillsOnly = !grid.light;
     Scene scene;
     if (const Error error = buildScene(options, grid, light, scene, err)) {
         return error;
