@@ -154,8 +154,10 @@ Error drawColourBar(platform::Window& window, std::int32_t size, const ColourBar
     std::string problem;
     const double t = layout.textScale;
     for (const BarLabel& label : labels) {
-        if (!platform::drawScaledText(window, label.left / t, (size + layout.labelTop) / t, label.text, t, 0,
-                                      problem)) {
+        // A blank cell after the text: the font's glyphs are a little wider than the cells at
+        // small sizes, and the last would be cut at its cell's edge.
+        if (!platform::drawScaledText(window, label.left / t, (size + layout.labelTop) / t, label.text + " ",
+                                      t, 0, problem)) {
             return Error(problem);
         }
     }
