@@ -190,7 +190,12 @@ std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::Heigh
         colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
     }
     const std::optional<double> sea = seaLevel ? std::optional<double>(mapping.apply(0)) : std::nullopt;
-    return grid::triangleColours(grid, grid::HeightScale{colouring.map, grid::heightRange(grid), sea});
+    // The bar's range where the heights were shaped, so that a height takes the bar's colour for it
+    // (a surface data file keeps the range of the grid it draws).
+    const grid::HeightRange range =
+        grid.light ? grid::heightRange(grid)
+                   : grid::HeightRange{mapping.apply(asRead.lowest), mapping.apply(asRead.highest)};
+    return grid::triangleColours(grid, grid::HeightScale{colouring.map, range, sea});
 }
 
 // Heights taken as metres beyond any on Earth (the highest peak is 8849 m, the deepest trench
@@ -561,8 +566,12 @@ Error render(const Options& options, std::ostream& err, int& status) {
         status = 2;
         return refused;
     }
-    const grid::HeightRange asRead =
+    // The range the bar shows: the source's, before a reduction averaged its extremes away.
+    grid::HeightRange asRead =
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
+    if (grid.sourceRange && colouring.map != ColourMap::Green) {
+        asRead = {grid.sourceRange->lowest, grid.sourceRange->highest};
+    }
     warnUnearthlyHeights(options, grid, err);
     const grid::HeightMapping mapping = shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);

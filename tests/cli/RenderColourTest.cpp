@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -227,6 +228,54 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
         EXPECT_NE(svg.find(c.size == 750 ? ">600</text>" : ">500</text>"), std::string::npos) << svg;
         EXPECT_EQ(svg.find(">-40</text>"), std::string::npos) << svg;
     }
+}
+
+// At --size 300 the values are still written in glyphs at least 8 pixels tall (the frame's scale
+// alone would make them 6); sea level is marked across the bar; and a reduced grid's bar is
+// marked from the heights as read, not from the narrower range of the averaged blocks.
+TEST_F(RenderColour, TheBarIsLegibleSmallMarksSeaLevelAndShowsTheRangeAsRead) {
+    ASSERT_EQ(
+        render({"hills.csv", "--colour", "terrain", "--size", "300", "--colour-bar", "-o", "bar.png"}).status,
+        0);
+    const int height = 300 + writers::colourBarHeight(300);
+    const Pixels pixels = readPng(folder / "bar.png", 300, height);
+    ASSERT_FALSE(pixels.empty());
+    const writers::BarColumns bar = writers::colourBarColumns(300);
+    int top = height;
+    int bottom = 0;
+    for (int y = bar.bottom + 3; y < height; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (pixels[static_cast<std::size_t>(y * 300 + x)] == 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_GE(bottom - top + 1, 8) << "the values' glyphs";
+    // The 0 mark: a black column through the bar, between the sea's blue and the land's green.
+    int marks = 0;
+    for (int x = bar.left; x < bar.right; ++x) {
+        bool through = true;
+        for (int y = bar.top; y < bar.bottom; ++y) {
+            through = through && pixels[static_cast<std::size_t>(y * 300 + x)] == 0;
+        }
+        marks += through ? 1 : 0;
+    }
+    EXPECT_EQ(marks, 1);
+
+    const std::vector<std::string> common{"hills.csv", "--colour", "terrain", "--colour-bar"};
+    auto whole = common;
+    auto reduced = common;
+    for (const char* a : {"-o", "whole.svg"}) {
+        whole.emplace_back(a);
+    }
+    for (const char* a : {"--max-grid", "3x4", "-o", "reduced.svg"}) {
+        reduced.emplace_back(a);
+    }
+    ASSERT_EQ(render(whole).status, 0);
+    ASSERT_EQ(render(reduced).status, 0);
+    const auto texts = [](const std::string& svg) { return svg.substr(svg.find("<linearGradient")); };
+    EXPECT_EQ(texts(readFile(folder / "reduced.svg")), texts(readFile(folder / "whole.svg")));
 }
 
 // Each frame of an animation has the bar, as the still of the same clicks has it.
