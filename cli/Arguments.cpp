@@ -228,7 +228,7 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std
                        ? ""
                        : "unknown colour map '" + name + "': green, terrain, viridis or grey";
         }));
-    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface");
+    app.add_flag("--colour-bar", options.colourBar, "draw the heights' colours below the surface, marked");
     app.add_flag("--demo")->description("write the demonstration as an animation");
     app.add_flag("--animate")->description("write the start and every click as an animation");
     app.add_option("--delay", options.delay,
