@@ -97,6 +97,13 @@ TEST(Relief, FitReadsTheSlopesWithinTheCapAndNeverBelowTrueRelief) {
     // One tall spike on gentle ground: the steepest 2% of steps are the ground's, the cap holds.
     HeightGrid spike = smooth;
     spike.at(20, 20) = 1e6;
+    // Gentle ripples of 0.2 in one half, rough steps of 2 in the other: the steepest steps set it.
+    HeightGrid mixed = checkerboard(0);
+    for (std::int64_t i = 0; i < 41; ++i) {
+        for (std::int64_t j = 0; j < 41; ++j) {
+            mixed.at(i, j) = static_cast<double>(j % 2) * (i < 20 ? 0.2 : 2);
+        }
+    }
     const GroundCells metres{30, 30, GroundCells::Units::Metres, 0, true};
     const GroundCells fine{1, 1, GroundCells::Units::Metres, 0, true};
     const Case cases[] = {
@@ -105,6 +112,7 @@ TEST(Relief, FitReadsTheSlopesWithinTheCapAndNeverBelowTrueRelief) {
         {"rough, 1 m cells: true relief is steeper", rough, fine, 1, 3, "1"},
         {"rough, exaggerated", rough, std::nullopt, 2, 2, ""},
         {"smooth ramp: the cap", smooth, std::nullopt, 1, 10, ""},
+        {"ripples and rough ground", mixed, std::nullopt, 1, 1, ""},
         {"a spike: the cap", spike, metres, 1, 10, "0.0003"},
         {"flat", checkerboard(0), metres, 1, 0, ""},
     };
