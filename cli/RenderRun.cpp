@@ -19,6 +19,7 @@
 #include "grid/HeightColours.h"
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
+#include "grid/ReliefRule.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
@@ -196,20 +197,6 @@ std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::Heigh
         grid.light ? grid::heightRange(grid)
                    : grid::HeightRange{mapping.apply(asRead.lowest), mapping.apply(asRead.highest)};
     return grid::triangleColours(grid, grid::HeightScale{colouring.map, range, sea});
-}
-
-// Heights taken as metres beyond any on Earth (the highest peak is 8849 m, the deepest trench
-// 10994 m) are most likely in another unit: said, and drawn as they are.
-void warnUnearthlyHeights(const Options& options, const HeightGrid& grid, std::ostream& err) {
-    if (!grid.ground || !grid.ground->heightsInMetres || grid.heights.empty()) {
-        return;
-    }
-    const grid::HeightRange range = grid::heightRange(grid);
-    if (range.highest > 9000 || range.lowest < -11000) {
-        err << program << ": warning: " << options.input << ": heights taken as metres reach "
-            << (range.highest > 9000 ? range.highest : range.lowest)
-            << " m, beyond any on Earth (9 km up, 11 km down); is their unit another?\n";
-    }
 }
 
 // In an animation, the colour bar is drawn under the frame before each frame is taken: with its
@@ -572,7 +559,9 @@ Error render(const Options& options, std::ostream& err, int& status) {
     if (grid.sourceRange && colouring.map != ColourMap::Green) {
         asRead = {grid.sourceRange->lowest, grid.sourceRange->highest};
     }
-    warnUnearthlyHeights(options, grid, err);
+    if (const std::string said = grid::unearthlyHeights(grid); !said.empty()) {
+        err << program << ": warning: " << options.input << ": " << said << "\n";
+    }
     const grid::HeightMapping mapping = shapeSurface(options, grid, err);
     const Point3 light = lightFor(options, grid, err);
     AtomicFile surfaceFile;

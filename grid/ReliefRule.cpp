@@ -73,6 +73,18 @@ std::optional<double> metresPerCell(const HeightGrid& grid) {
     return side;
 }
 
+std::string unearthlyHeights(const HeightGrid& grid) {
+    if (!grid.ground || !grid.ground->heightsInMetres || grid.heights.empty()) {
+        return {};
+    }
+    const auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+    if (!(*highest > 9000 || *lowest < -11000)) {
+        return {};
+    }
+    return "heights taken as metres reach " + formatted("%g", *highest > 9000 ? *highest : *lowest) +
+           " m, beyond any on Earth (9 km up, 11 km down); is their unit another?";
+}
+
 FittedRelief fitRelief(const HeightGrid& grid, double lowest, double highest, double exaggeration) {
     const double width = static_cast<double>(std::max(grid.rows, grid.cols) - 1);
     const double cap = reliefCap * width;

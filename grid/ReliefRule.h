@@ -30,6 +30,10 @@ CellSize groundCellSize(const GroundCells& ground);
 // the heights metres.
 std::optional<double> metresPerCell(const HeightGrid& grid);
 
+// What standard error says of heights taken as metres beyond any on Earth (the highest peak is
+// 8849 m, the deepest trench 10994 m): most likely in another unit; empty for the others.
+std::string unearthlyHeights(const HeightGrid& grid);
+
 // The relief, in cell widths, and what standard error says of it.
 struct FittedRelief {
     double relief = 0;
