@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -276,6 +277,45 @@ TEST_F(RenderColour, TheBarIsLegibleSmallMarksSeaLevelAndShowsTheRangeAsRead) {
     ASSERT_EQ(render(reduced).status, 0);
     const auto texts = [](const std::string& svg) { return svg.substr(svg.find("<linearGradient")); };
     EXPECT_EQ(texts(readFile(folder / "reduced.svg")), texts(readFile(folder / "whole.svg")));
+}
+
+// A grid of many small triangles seen from above: its SVG leaves out those that show no pixel, so
+// it holds no more polygons than the frame has pixels, and its polygons, filled in order by the
+// rasterizer, give the PNG of the same frame exactly.
+TEST_F(RenderColour, AnSvgKeepsOnlyTheTrianglesThatShowAndDrawsThePicture) {
+    constexpr int n = 150;
+    std::ostringstream text;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            text << std::sin(i * 0.3) * std::cos(j * 0.2) * 40 + (i * 7 + j * 13) % 5
+                 << (j + 1 < n ? "," : "\n");
+        }
+    }
+    writeFile(folder / "rough.csv", text.str());
+    for (const char* output : {"rough.svg", "rough.png"}) {
+        ASSERT_EQ(render({"rough.csv", "--colour", "terrain", "--size", "200", "-o", output, "--step",
+                          "RotateObserverElevation=5"})
+                      .status,
+                  0);
+    }
+    const std::string svg = readFile(folder / "rough.svg");
+    std::vector<platform::Colour> pixels(200 * 200, platform::Window::background);
+    std::size_t polygons = 0;
+    for (std::size_t at = svg.find("<polygon "); at != std::string::npos;
+         at = svg.find("<polygon ", at + 1)) {
+        platform::WindowPoint p[3];
+        unsigned colour = 0;
+        ASSERT_EQ(std::sscanf(svg.c_str() + at, "<polygon points=\"%d,%d %d,%d %d,%d\" fill=\"#%6x\"",
+                              &p[0].x, &p[0].y, &p[1].x, &p[1].y, &p[2].x, &p[2].y, &colour),
+                  7);
+        const platform::Colour bgr = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+        platform::rasterizeTriangle(pixels, 200, 200, p, bgr);
+        ++polygons;
+    }
+    EXPECT_GT(polygons, 0u);
+    EXPECT_LE(polygons, 200u * 200u);
+    EXPECT_LT(polygons, std::size_t{2 * (n - 1) * (n - 1)} / 2);
+    EXPECT_TRUE(Pixels(pixels.begin(), pixels.end()) == readPng(folder / "rough.png", 200));
 }
 
 // Each frame of an animation has the bar, as the still of the same clicks has it.
