@@ -248,7 +248,7 @@ void defineOutputOptions(CLI::App& app, Options& options, std::string& file, std
         ->check(refusing([](const std::string& name) {
             return grid::colourMapNamed(name) ? "" : unknownName("colour map", name, colourMaps);
         }));
-    app.add_flag("--colour-bar", options.colourBar, "draw the colours' height range below the surface")
+    app.add_flag("--colour-bar", options.colourBar, "draw the heights' colours below the surface, marked")
         ->group("output");
     app.add_flag("--demo")->description("write the demonstration as an animation")->group("animation");
     app.add_flag("--animate")

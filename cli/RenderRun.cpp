@@ -22,6 +22,7 @@
 #include "grid/HeightColours.h"
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
+#include "grid/ReliefRule.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
@@ -143,6 +144,9 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
 struct Colouring {
     ColourMap map = ColourMap::Green;
     std::optional<ColourBar> bar;
+    // Whether the SVG leaves out the fills that show no pixel: for every input but a surface data
+    // file, whose SVG holds every fill of the viewer's frame.
+    bool visibleFillsOnly = false;
 };
 
 // The map asked for, else terrain for heights on the ground (a raster, gridded XYZ), as the reader
@@ -163,7 +167,7 @@ Colouring colouringFor(const Options& options, readers::InputFormat format, std:
             err << program << ": --colour-bar is not drawn: green colours every height alike "
                 << "(--colour terrain, viridis or grey colour by height)\n";
         } else {
-            colouring.bar = ColourBar{colouring.map, {}, false};
+            colouring.bar = ColourBar{grid::HeightScale{colouring.map, {}, std::nullopt}, false};
         }
     }
     return colouring;
@@ -171,17 +175,27 @@ Colouring colouringFor(const Options& options, readers::InputFormat format, std:
 
 // The colour of each triangle of the grid as it is drawn, and the bar's range and unit from the
 // heights as read. Shaping the relief maps every height by one increasing affine rule, and pads
-// and resamples with heights of the grid, so a height's place in the range is the same either way.
+// and resamples with heights of the grid, so a height's place in the range is the same either way;
+// sea level, 0 as read, lies where the mapping put it. A surface data file's heights have no sea
+// level: terrain spans them whole.
 std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::HeightRange asRead,
-                                             Colouring& colouring) {
+                                             const grid::HeightMapping& mapping, Colouring& colouring) {
     if (colouring.map == ColourMap::Green) {
         return {};
     }
+    const bool seaLevel = colouring.map == ColourMap::Terrain && !grid.light;
     if (colouring.bar) {
-        colouring.bar->range = asRead;
+        colouring.bar->scale.range = asRead;
+        colouring.bar->scale.seaLevel = seaLevel ? std::optional<double>(0) : std::nullopt;
         colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
     }
-    return grid::triangleColours(grid, colouring.map, grid::heightRange(grid));
+    const std::optional<double> sea = seaLevel ? std::optional<double>(mapping.apply(0)) : std::nullopt;
+    // The bar's range where the heights were shaped, so that a height takes the bar's colour for it
+    // (a surface data file keeps the range of the grid it draws).
+    const grid::HeightRange range =
+        grid.light ? grid::heightRange(grid)
+                   : grid::HeightRange{mapping.apply(asRead.lowest), mapping.apply(asRead.highest)};
+    return grid::triangleColours(grid, grid::HeightScale{colouring.map, range, sea});
 }
 
 // In an animation, the colour bar is drawn under the frame before each frame is taken: with its
@@ -325,7 +339,8 @@ Error writePicture(const Options& options, const Colouring& colouring, const pla
             break;  // written as they play, or without a frame
         case OutputKind::Svg: {
             const std::string svg = svgDocument(
-                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string());
+                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string(),
+                colouring.visibleFillsOnly);
             error = writeFileAtomically(options.output, svg.data(), svg.size());
             break;
         }
@@ -388,10 +403,17 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
     return Error{};
 }
 
+// What shaping an input gives: where its heights went, and the clicks of its first view.
+struct ShapedSurface {
+    grid::HeightMapping mapping;
+    std::vector<grid::ViewStep> firstView;
+};
+
 // An input other than a surface data file (one without its own light) as the surface that is
 // drawn and written: square cells, its relief at the scale asked for, and, for the first view,
-// turned north away. Gives the clicks from the viewer's default view to the first view.
-std::vector<grid::ViewStep> shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+// turned north away. Gives where the heights went and the clicks from the viewer's default view to
+// the first view.
+ShapedSurface shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
     if (grid.light) {
         if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
             err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
@@ -400,11 +422,11 @@ std::vector<grid::ViewStep> shapeSurface(const Options& options, HeightGrid& gri
         return {};
     }
     std::vector<std::string> notes;
-    shapeRelief(grid, options.relief, notes);
+    const grid::HeightMapping mapping = shapeRelief(grid, options.relief, notes);
     for (const std::string& note : notes) {
         err << program << ": " << printable(options.input) << ": " << printable(note) << "\n";
     }
-    return prepareFirstView(options, grid);
+    return {mapping, prepareFirstView(options, grid)};
 }
 
 // The input's own light, else the one asked for, else the default.
@@ -561,10 +583,18 @@ Error render(const Options& options, std::ostream& err, int& status) {
         status = 2;
         return refused;
     }
-    const grid::HeightRange asRead =
+    // The range the bar shows: the source's, before a reduction averaged its extremes away.
+    grid::HeightRange asRead =
         colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
+    if (grid.sourceRange && colouring.map != ColourMap::Green) {
+        asRead = {grid.sourceRange->lowest, grid.sourceRange->highest};
+    }
+    if (const std::string said = grid::unearthlyHeights(grid); !said.empty()) {
+        err << program << ": warning: " << printable(options.input) << ": " << printable(said) << "\n";
+    }
     const bool viewerFrames = drawnAsTheViewer(options, grid);
-    const std::vector<grid::ViewStep> firstView = shapeSurface(options, grid, err);
+    const ShapedSurface shaped = shapeSurface(options, grid, err);
+    const std::vector<grid::ViewStep>& firstView = shaped.firstView;
     if (const std::string note = voidsNote(options, grid); !note.empty()) {
         err << program << ": " << printable(note) << "\n";
     }
@@ -584,7 +614,8 @@ Error render(const Options& options, std::ostream& err, int& status) {
     if (!options.output.empty() && options.outputKind == OutputKind::Html) {
         written = writePage(options, colouring, grid, light, asRead, firstView, viewerFrames);
     } else if (!options.output.empty()) {
-        std::vector<platform::Colour> colours = colourByHeight(grid, asRead, colouring);
+        std::vector<platform::Colour> colours = colourByHeight(grid, asRead, shaped.mapping, colouring);
+        colouring.visibleFillsOnly = !grid.light;
         Scene scene;
         std::vector<std::uint8_t> voidTriangles = grid::voidTriangles(grid);
         grid.voids = {};

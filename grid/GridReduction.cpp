@@ -77,6 +77,12 @@ BlockAverager::BlockAverager(std::int64_t rows, std::int64_t cols, Reduction red
     }
 }
 
+void BlockAverager::see(double height) {
+    lowest_ = anyValid_ ? std::min(lowest_, height) : height;
+    highest_ = anyValid_ ? std::max(highest_, height) : height;
+    anyValid_ = true;
+}
+
 void BlockAverager::addRow(const double* row) {
     if (!reduction_.reduces()) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -98,6 +104,7 @@ void BlockAverager::addRow(const double* row) {
             if (std::isfinite(row[j])) {
                 sum += row[j];
                 ++count;
+                see(row[j]);
             }
         }
         // The same sum scaled down, for a block whose plain sum overflows; exact unless the
@@ -149,6 +156,7 @@ void BlockAverager::addRowPart(const double* part, std::int64_t count) {
                 sum += part[k];
                 scaled += part[k] * scaleDown;
                 ++valid;
+                see(part[k]);
             }
         }
         partCol_ += last - j;
@@ -198,6 +206,9 @@ void BlockAverager::finish(HeightGrid& grid) {
         }
         counts_ = {};
         scaledSums_ = {};
+        if (anyValid_ && !grid.sourceRange) {
+            grid.sourceRange = HeightGrid::SourceRange{lowest_, highest_};
+        }
     }
     grid.heights = std::move(sums_);
     sums_ = {};

@@ -46,7 +46,8 @@ public:
     // The next `count` heights of a source row given in parts, in order from column 0, for rows too
     // wide to hold at once; a block's sum is the same as from the whole row.
     void addRowPart(const double* part, std::int64_t count);
-    // The reduced grid's counts and heights (void cells are NaN); its light is left as it was.
+    // The reduced grid's counts and heights (void cells are NaN), and the range of the source's
+    // valid heights when the grid has none from an earlier reduction; its light is left as it was.
     void finish(HeightGrid& grid);
     // As finish, and the source's counts given when made as the grid's: for a reader, whose file the
     // rows came from (a second reduction keeps the counts of the file).
@@ -68,6 +69,11 @@ private:
     double blockSum_ = 0;
     double blockScaledSum_ = 0;
     std::int64_t blockCount_ = 0;
+    // The valid heights' range, taken while reducing.
+    bool anyValid_ = false;
+    double lowest_ = 0;
+    double highest_ = 0;
+    void see(double height);
 };
 
 }  // namespace morvane::grid

@@ -56,6 +56,16 @@ std::uint32_t channel(double from, double to, double f) {
     return static_cast<std::uint32_t>(toInt(from + (to - from) * f + 0.5) & 0xFF);
 }
 
+// Where a height lies between two others, from 0 to 1, `alone` when they are one; by halves where
+// the difference of the two would overflow.
+double partOf(double height, double from, double to, double alone) {
+    if (!(from < to)) {
+        return alone;
+    }
+    const double span = to - from;
+    return std::isfinite(span) ? (height - from) / span : (height / 2 - from / 2) / (to / 2 - from / 2);
+}
+
 constexpr const char* names[] = {"green", "terrain", "viridis", "grey"};
 constexpr ColourMap maps[] = {ColourMap::Green, ColourMap::Terrain, ColourMap::Viridis, ColourMap::Grey};
 
@@ -105,11 +115,62 @@ HeightRange heightRange(const HeightGrid& grid) {
 }
 
 double fractionOf(double height, HeightRange range) {
-    const double span = range.highest - range.lowest;
-    return span > 0 ? (height - range.lowest) / span : 0.5;
+    return partOf(height, range.lowest, range.highest, 0.5);
+}
+
+double mapFractionOf(double height, const HeightScale& scale) {
+    const HeightRange range = scale.range;
+    if (scale.map != ColourMap::Terrain || !scale.seaLevel) {
+        return fractionOf(height, range);
+    }
+    const double sea = *scale.seaLevel;
+    // A range of one height lies in the middle of its part; the one height of a part that meets the
+    // other, at its coast.
+    const double alone = range.lowest < range.highest ? 0 : 0.5;
+    if (height < sea) {
+        return seaTop * partOf(height, range.lowest, std::min(sea, range.highest), alone);
+    }
+    return landBottom + (1 - landBottom) * partOf(height, std::max(sea, range.lowest), range.highest, alone);
+}
+
+platform::Colour colourOfHeight(double height, const HeightScale& scale) {
+    return colourAt(scale.map, mapFractionOf(height, scale));
+}
+
+std::vector<ColourStop> colourStops(const HeightScale& scale) {
+    std::vector<ColourStop> stops;
+    const HeightRange range = scale.range;
+    if (scale.map != ColourMap::Terrain || !scale.seaLevel || !(range.lowest < range.highest)) {
+        for (const double at : controlFractions(scale.map)) {
+            stops.push_back({at, colourAt(scale.map, at)});
+        }
+        return stops;
+    }
+    const double sea = *scale.seaLevel;
+    // Each part's control colours at the heights that take them, as fractions of the range.
+    const auto part = [&](double from, double to, double mapFrom, double mapTo) {
+        for (const double at : controlFractions(scale.map)) {
+            if (at >= mapFrom && at <= mapTo) {
+                const double u = (at - mapFrom) / (mapTo - mapFrom);
+                const double height = from * (1 - u) + to * u;
+                stops.push_back({fractionOf(height, range), colourAt(scale.map, at)});
+            }
+        }
+    };
+    if (range.lowest < sea) {
+        part(range.lowest, std::min(sea, range.highest), 0, seaTop);
+    }
+    if (range.highest >= sea) {
+        part(std::max(sea, range.lowest), range.highest, landBottom, 1);
+    }
+    return stops;
 }
 
 std::vector<platform::Colour> triangleColours(const HeightGrid& grid, ColourMap map, HeightRange range) {
+    return triangleColours(grid, HeightScale{map, range, std::nullopt});
+}
+
+std::vector<platform::Colour> triangleColours(const HeightGrid& grid, const HeightScale& scale) {
     if (grid.empty() || grid.rows < 2 || grid.cols < 2) {
         return {};
     }
@@ -117,7 +178,9 @@ std::vector<platform::Colour> triangleColours(const HeightGrid& grid, ColourMap 
     const std::int64_t triangleRows = 2 * (grid.rows - 1);
     std::vector<platform::Colour> colours(static_cast<std::size_t>(triangleRows * perRow));
     const auto colourOf = [&](double a, double b, double c) {
-        return colourAt(map, fractionOf((a + b + c) / 3, range));
+        const double sum = a + b + c;
+        // Thirds where the sum of heights near the ends of the doubles would overflow.
+        return colourOfHeight(std::isfinite(sum) ? sum / 3 : a / 3 + b / 3 + c / 3, scale);
     };
     Workers::shared().forRange(
         grid.rows - 1, Workers::rowsPerPiece(2 * perRow), [&](std::int64_t begin, std::int64_t end) {

@@ -43,6 +43,13 @@ struct HeightGrid {
     // The blocks of source cells averaged into one cell; 1 x 1 when the grid was not reduced.
     std::int64_t rowFactor = 1;
     std::int64_t colFactor = 1;
+    // The lowest and highest valid height of the source where a reduction averaged them into
+    // blocks (the reduced grid's range is narrower); empty when no reduction saw the source.
+    struct SourceRange {
+        double lowest = 0;
+        double highest = 0;
+    };
+    std::optional<SourceRange> sourceRange;
     // Rasters with a geotransform say where their cells lie; text inputs leave it empty. The
     // raster reader hands the grid over in the one order that draws the terrain as it lies,
     // whatever the raster's own order.

@@ -5,29 +5,12 @@
 #include <mutex>
 
 #include "geometry/Conversion.h"
+#include "grid/ReliefRule.h"
 #include "parallel/Workers.h"
 
 namespace morvane::grid {
 
 namespace {
-
-// A degree of the equator, and of a meridian near enough, on the WGS 84 ellipsoid.
-constexpr double metresPerDegree = 6378137 * 3.141592653589793 / 180;
-
-// A cell's ground size along a row (between columns) and along a column (between rows), in metres
-// where the units say so, else in the ground's own units.
-struct CellSize {
-    double alongRow;
-    double alongColumn;
-};
-
-CellSize cellSizeOf(const GroundCells& ground) {
-    if (ground.units == GroundCells::Units::Degrees) {
-        const double latitude = ground.meanLatitude * 3.141592653589793 / 180;
-        return {ground.width * metresPerDegree * std::cos(latitude), ground.height * metresPerDegree};
-    }
-    return {ground.width, ground.height};
-}
 
 // The count of points at the coarser spacing that spans the same ground as `count` points at the
 // finer one.
@@ -118,7 +101,7 @@ void squareGroundCells(HeightGrid& grid) {
         return;
     }
     GroundCells& ground = *grid.ground;
-    const CellSize size = cellSizeOf(ground);
+    const CellSize size = groundCellSize(ground);
     if (!(size.alongRow > 0) || !(size.alongColumn > 0) ||
         std::fabs(size.alongRow / size.alongColumn - 1) < 1e-9) {
         return;
@@ -165,50 +148,76 @@ void squareGroundCells(HeightGrid& grid) {
     grid.heights = std::move(heights);
 }
 
-void mapHeights(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes) {
+HeightMapping::HeightMapping(double lowest, double highest, double scale, double half, bool fromTop,
+                             bool halved)
+    : from_(fromTop ? From::Top : From::Floor),
+      lowest_(lowest),
+      highest_(highest),
+      scale_(scale),
+      half_(half),
+      halved_(halved) {}
+
+double HeightMapping::apply(double h) const {
+    switch (from_) {
+        case From::Floor: {
+            // From the floor up, none above 0 (where a height rounded up would change the rule's scale).
+            const double rise = halved_ ? h / 2 - lowest_ / 2 : h - lowest_;
+            return std::min(-half_ + rise * scale_, 0.0);
+        }
+        case From::Top: {
+            // From the top down: a relief taller than the floor is deep.
+            const double fall = halved_ ? highest_ / 2 - h / 2 : highest_ - h;
+            return half_ - fall * scale_;
+        }
+        case From::Unchanged:
+            break;
+    }
+    return h;
+}
+
+HeightMapping mapHeights(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes) {
     if (grid.rows < 2 || grid.cols < 2) {
-        return;
+        return {};
     }
     double lowest = 0;
     double highest = 0;
     lowestAndHighest(grid, lowest, highest);
-    const double width = static_cast<double>(std::max(grid.rows, grid.cols) - 1);
+    // Heights far apart (1e308 and -1e308) are measured by halves, whose differences stay finite.
+    const bool halved = !std::isfinite(highest - lowest);
+    const double span = halved ? highest / 2 - lowest / 2 : highest - lowest;
     // The relief in cell widths.
-    double relief = defaultReliefFraction * width;
+    FittedRelief fitted = fitRelief(grid, lowest, highest, settings.exaggeration);
+    double relief = fitted.relief;
     if (settings.scale == ReliefScale::True) {
-        const bool metres =
-            grid.ground && grid.ground->units != GroundCells::Units::Unknown && grid.ground->heightsInMetres;
-        if (metres) {
-            const CellSize size = cellSizeOf(*grid.ground);
-            relief = (highest - lowest) / std::sqrt(size.alongRow * size.alongColumn);
+        const std::optional<double> side = metresPerCell(grid);
+        const double trueRelief = side ? (halved ? 2 : 1) * span / *side * settings.exaggeration : 0;
+        if (side && std::isfinite(trueRelief)) {
+            relief = trueRelief;
+            fitted.note.clear();
         } else {
             notes.push_back(
-                "--relief true needs a raster whose ground and heights are both metres; the relief "
-                "spans " +
-                std::to_string(toInt(defaultReliefFraction * 100)) + "% of the width instead");
+                "--relief true needs a raster whose ground and heights are both metres; the relief is "
+                "fitted to the data instead");
         }
     }
-    relief *= settings.exaggeration;
+    if (!fitted.note.empty()) {
+        notes.push_back(fitted.note);
+    }
     // The viewer's rule draws the largest height 1.6 model heights up, or, with no height above 0,
     // the deepest as far down; half the column count as that height makes a unit one cell wide.
     const double half = static_cast<double>(grid.cols) / 2;
-    const double span = highest - lowest;
     const double scale = span > 0 && std::isfinite(relief / span) ? relief / span : 0;
-    if (relief <= half * (1 + 1e-9)) {
-        // From the floor up, none above 0 (where a height rounded up would change the rule's scale).
-        forEachHeight(grid, [=](double& h) { h = std::min(-half + (h - lowest) * scale, 0.0); });
-    } else {
-        // From the top down: a relief taller than the floor is deep.
-        forEachHeight(grid, [=](double& h) { h = half - (highest - h) * scale; });
-    }
+    const HeightMapping mapping(lowest, highest, scale, half, relief > half * (1 + 1e-9), halved);
+    forEachHeight(grid, [&mapping](double& h) { h = mapping.apply(h); });
+    return mapping;
 }
 
-void shapeRelief(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes) {
+HeightMapping shapeRelief(HeightGrid& grid, const ReliefSettings& settings, std::vector<std::string>& notes) {
     if (settings.scale == ReliefScale::AsRead) {
-        return;
+        return {};
     }
     squareGroundCells(grid);
-    mapHeights(grid, settings, notes);
+    return mapHeights(grid, settings, notes);
 }
 
 }  // namespace morvane::grid

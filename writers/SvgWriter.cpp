@@ -1,10 +1,14 @@
 #include "writers/SvgWriter.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "writers/VisibleFills.h"
 
 namespace morvane::writers {
 
-std::string svgDocument(const platform::Window& window, std::string_view overlay) {
+std::string svgDocument(const platform::Window& window, std::string_view overlay, bool onlyVisible) {
+    const std::vector<bool> visible = onlyVisible ? visibleFills(window) : std::vector<bool>();
     const std::string w = std::to_string(window.width);
     const std::string h = std::to_string(window.height);
     std::string svg =
@@ -15,7 +19,11 @@ std::string svgDocument(const platform::Window& window, std::string_view overlay
         "<rect x=\"0\" y=\"0\" width=\"" +
         w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
     char line[160];
-    for (const platform::Fill& fill : window.fills) {
+    for (std::size_t k = 0; k < window.fills.size(); ++k) {
+        if (onlyVisible && !visible[k]) {
+            continue;
+        }
+        const platform::Fill& fill = window.fills[k];
         const auto& p = fill.corners;
         const unsigned red = platform::redOf(fill.colour);
         const unsigned green = platform::greenOf(fill.colour);

@@ -11,6 +11,9 @@ namespace morvane::writers {
 // elements of overlay (drawn over the fills) when given. Each polygon holds its fill's window
 // points and colour exactly; the document asks for crisp edges (no anti-aliasing), so that two
 // triangles sharing an edge leave no light hairline between them, as they leave none in the frame.
-std::string svgDocument(const platform::Window& window, std::string_view overlay = {});
+// With onlyVisible, the fills that show no pixel in the frame (covered whole by later fills, or of
+// zero area) are left out; the rest are written as they are, in their order.
+std::string svgDocument(const platform::Window& window, std::string_view overlay = {},
+                        bool onlyVisible = false);
 
 }  // namespace morvane::writers

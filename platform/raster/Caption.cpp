@@ -44,6 +44,13 @@ void fillBox(Window& window, std::int64_t left, std::int64_t top, std::int64_t r
 
 bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_view text, Colour colour,
                  std::string& problem) {
+    // The same factor the Scene applies to window positions; exactly 1 at the default size.
+    const double scale = static_cast<double>(window.width) / static_cast<double>(Window::defaultSize);
+    return drawScaledText(window, x, y, text, scale, colour, problem);
+}
+
+bool drawScaledText(Window& window, double x, double y, std::string_view text, double scale, Colour colour,
+                    std::string& problem) {
     Library library;
     if (FT_Init_FreeType(&library.handle) != 0) {
         problem = "FreeType could not be started";
@@ -54,8 +61,6 @@ bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_vie
         problem = "cannot load the caption font '" MORVANE_CAPTION_FONT "'";
         return false;
     }
-    // The same factor the Scene applies to window positions; exactly 1 at the default size.
-    const double scale = static_cast<double>(window.width) / static_cast<double>(Window::defaultSize);
     const double pixelSize = std::max(1.0, captionPixelSize * scale);
     // 26.6 fixed point at 72 dpi, where a point is a pixel.
     if (FT_Set_Char_Size(face.handle, 0, toInt(pixelSize * 64), 72, 72) != 0) {
@@ -71,7 +76,7 @@ bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_vie
     const std::int64_t top = toInt(y * scale);
     const auto count = static_cast<double>(text.size());
     const std::int64_t right = toInt((x + count * captionCellWidth) * scale);
-    const std::int64_t bottom = toInt((y + static_cast<double>(captionCellHeight)) * scale);
+    const std::int64_t bottom = toInt((y + captionCellHeight) * scale);
     fillBox(window, left, top, right, bottom, Window::background);
     // Glyphs stay within the cells, as the system font's do; at small sizes FreeType's would not.
     const std::int64_t clipLeft = std::max<std::int64_t>(left, 0);

@@ -25,4 +25,9 @@ inline constexpr std::int32_t captionCellHeight = 16;
 bool drawCaption(Window& window, std::int32_t x, std::int32_t y, std::string_view text, Colour colour,
                  std::string& problem);
 
+// The same at a scale of one's own: the cell's corner, the cells and the font are x, y, the view's
+// sizes times `scale` pixels (a caption's scale is the frame's width over the default size).
+bool drawScaledText(Window& window, double x, double y, std::string_view text, double scale, Colour colour,
+                    std::string& problem);
+
 }  // namespace morvane::platform

@@ -9,4 +9,9 @@ bool drawCaption(Window&, std::int32_t, std::int32_t, std::string_view, Colour, 
     return false;
 }
 
+bool drawScaledText(Window&, double, double, std::string_view, double, Colour, std::string& problem) {
+    problem = "this build draws no captions: it has no FreeType";
+    return false;
+}
+
 }  // namespace morvane::platform

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -68,9 +70,17 @@ protected:
     fs::path folder;
 };
 
+// The fraction of terrain hinged at sea level, by hand: the sea's blues (the map's first 15%) from
+// the lowest height up to sea level, the land's colours (from 25%) from sea level to the highest.
+double terrainByHand(double mean, double lowest, double seaLevel, double highest) {
+    return mean < seaLevel ? 0.15 * (mean - lowest) / (seaLevel - lowest)
+                           : 0.25 + 0.75 * (mean - seaLevel) / (highest - seaLevel);
+}
+
 // The frame of the surface --write-dat wrote, after the same clicks, with each fill coloured by
 // hand: the map's colour at the mean of its corners' heights as that surface holds them (the
-// CSV's heights as drawn), darkened by its triangle's light cosine.
+// CSV's heights as drawn; terrain hinged where the CSV's 0 lies), darkened by its triangle's
+// light cosine.
 Pixels frameByHand(const fs::path& surfaceFile, ColourMap map, std::int32_t command, int clicks) {
     Scene scene;
     platform::Window window;
@@ -100,7 +110,11 @@ Pixels frameByHand(const fs::path& surfaceFile, ColourMap map, std::int32_t comm
         const std::int64_t i = r / 2;
         const double mean = r % 2 == 0 ? (at(i, c) + at(i, c + 1) + at(i + 1, c)) / 3
                                        : (at(i, c + 1) + at(i + 1, c + 1) + at(i + 1, c)) / 3;
-        const platform::Colour base = grid::colourAt(map, (mean - lowest) / (highest - lowest));
+        // The CSV's heights run from -40 to its last; its 0 lies as far up the drawn range.
+        const double seaLevel = lowest + 40 / (heights().back() + 40) * (highest - lowest);
+        const double fraction = map == ColourMap::Terrain ? terrainByHand(mean, lowest, seaLevel, highest)
+                                                          : (mean - lowest) / (highest - lowest);
+        const platform::Colour base = grid::colourAt(map, fraction);
         const double lightCos = surface.triangleGrid()[r][c].lightCos;
         const platform::Colour colour = darkenedByHand(platform::redOf(base), lightCos) |
                                         (darkenedByHand(platform::greenOf(base), lightCos) << 8) |
@@ -213,10 +227,98 @@ TEST_F(RenderColour, TheBarShowsTheMapsEndsBelowTheFrameInEveryKindOfPicture) {
         std::snprintf(stop, sizeof stop, "<stop offset=\"1\" stop-color=\"#%02x%02x%02x\"/>",
                       platform::redOf(c.highest), platform::greenOf(c.highest), platform::blueOf(c.highest));
         EXPECT_NE(svg.find(stop), std::string::npos) << svg;
-        EXPECT_NE(svg.find(">-40</text>"), std::string::npos);
-        EXPECT_NE(svg.find(">" + writers::heightLabel(heights().back(), false) + "</text>"),
-                  std::string::npos);
+        // Round values, 0 among them, from -40 to 655.
+        EXPECT_NE(svg.find(">0</text>"), std::string::npos) << svg;
+        EXPECT_NE(svg.find(c.size == 750 ? ">600</text>" : ">500</text>"), std::string::npos) << svg;
+        EXPECT_EQ(svg.find(">-40</text>"), std::string::npos) << svg;
     }
+}
+
+// At --size 300 the values are still written in glyphs at least 8 pixels tall (the frame's scale
+// alone would make them 6); sea level is marked across the bar; and a reduced grid's bar is
+// marked from the heights as read, not from the narrower range of the averaged blocks.
+TEST_F(RenderColour, TheBarIsLegibleSmallMarksSeaLevelAndShowsTheRangeAsRead) {
+    ASSERT_EQ(
+        render({"hills.csv", "--colour", "terrain", "--size", "300", "--colour-bar", "-o", "bar.png"}).status,
+        0);
+    const int height = 300 + writers::colourBarHeight(300);
+    const Pixels pixels = readPng(folder / "bar.png", 300, height);
+    ASSERT_FALSE(pixels.empty());
+    const writers::BarColumns bar = writers::colourBarColumns(300);
+    int top = height;
+    int bottom = 0;
+    for (int y = bar.bottom + 3; y < height; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (pixels[static_cast<std::size_t>(y * 300 + x)] == 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_GE(bottom - top + 1, 8) << "the values' glyphs";
+    // The 0 mark: a black column through the bar, between the sea's blue and the land's green.
+    int marks = 0;
+    for (int x = bar.left; x < bar.right; ++x) {
+        bool through = true;
+        for (int y = bar.top; y < bar.bottom; ++y) {
+            through = through && pixels[static_cast<std::size_t>(y * 300 + x)] == 0;
+        }
+        marks += through ? 1 : 0;
+    }
+    EXPECT_EQ(marks, 1);
+
+    const std::vector<std::string> common{"hills.csv", "--colour", "terrain", "--colour-bar"};
+    auto whole = common;
+    auto reduced = common;
+    for (const char* a : {"-o", "whole.svg"}) {
+        whole.emplace_back(a);
+    }
+    for (const char* a : {"--max-grid", "3x4", "-o", "reduced.svg"}) {
+        reduced.emplace_back(a);
+    }
+    ASSERT_EQ(render(whole).status, 0);
+    ASSERT_EQ(render(reduced).status, 0);
+    const auto texts = [](const std::string& svg) { return svg.substr(svg.find("<linearGradient")); };
+    EXPECT_EQ(texts(readFile(folder / "reduced.svg")), texts(readFile(folder / "whole.svg")));
+}
+
+// A grid of many small triangles seen from above: its SVG leaves out those that show no pixel, so
+// it holds no more polygons than the frame has pixels, and its polygons, filled in order by the
+// rasterizer, give the PNG of the same frame exactly.
+TEST_F(RenderColour, AnSvgKeepsOnlyTheTrianglesThatShowAndDrawsThePicture) {
+    constexpr int n = 150;
+    std::ostringstream text;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            text << std::sin(i * 0.3) * std::cos(j * 0.2) * 40 + (i * 7 + j * 13) % 5
+                 << (j + 1 < n ? "," : "\n");
+        }
+    }
+    writeFile(folder / "rough.csv", text.str());
+    for (const char* output : {"rough.svg", "rough.png"}) {
+        ASSERT_EQ(render({"rough.csv", "--colour", "terrain", "--size", "200", "-o", output, "--step",
+                          "RotateObserverElevation=5"})
+                      .status,
+                  0);
+    }
+    const std::string svg = readFile(folder / "rough.svg");
+    std::vector<platform::Colour> pixels(200 * 200, platform::Window::background);
+    std::size_t polygons = 0;
+    for (std::size_t at = svg.find("<polygon "); at != std::string::npos;
+         at = svg.find("<polygon ", at + 1)) {
+        platform::WindowPoint p[3];
+        unsigned colour = 0;
+        ASSERT_EQ(std::sscanf(svg.c_str() + at, "<polygon points=\"%d,%d %d,%d %d,%d\" fill=\"#%6x\"",
+                              &p[0].x, &p[0].y, &p[1].x, &p[1].y, &p[2].x, &p[2].y, &colour),
+                  7);
+        const platform::Colour bgr = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+        platform::rasterizeTriangle(pixels, 200, 200, p, bgr);
+        ++polygons;
+    }
+    EXPECT_GT(polygons, 0u);
+    EXPECT_LE(polygons, 200u * 200u);
+    EXPECT_LT(polygons, std::size_t{2 * (n - 1) * (n - 1)} / 2);
+    EXPECT_TRUE(Pixels(pixels.begin(), pixels.end()) == readPng(folder / "rough.png", 200));
 }
 
 // Each frame of an animation has the bar, as the still of the same clicks has it.

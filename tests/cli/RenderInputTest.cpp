@@ -99,6 +99,26 @@ TEST_F(RenderInput, EveryKindOfInputRendersAndGivesItsGrid) {
     }
 }
 
+// Whether an SVG is the whole one with some of its polygons left out: every line of it, in order,
+// a line of the whole, and every line it lacks a polygon.
+bool isWholeLessPolygons(const std::string& svg, const std::string& whole) {
+    std::istringstream kept(svg);
+    std::istringstream all(whole);
+    std::string line;
+    std::string next;
+    while (std::getline(kept, line)) {
+        while (std::getline(all, next) && next != line) {
+            if (next.rfind("<polygon ", 0) != 0) {
+                return false;
+            }
+        }
+        if (next != line) {
+            return false;
+        }
+    }
+    return !std::getline(all, next);
+}
+
 TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
     // Heights whose decimal forms are long, so that any rounding on the way would show.
     const std::vector<double> heights{0.1, 1.0 / 3, -2.5e-3, 7.25, 1e-7, 12.0 / 7, 3.3,  -0.0, 0.7,  2.0 / 9,
@@ -119,7 +139,14 @@ TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
                 render({input, "--light", "0.3,1,-0.45", "--colour", "green", "-o", output, "--step",
                         "RotateObserverElevation=-2", "--relief", "as-read"});
             ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
-            EXPECT_EQ(readFile(folder / output), readFile(folder / reference)) << input << " to " << picture;
+            // The same pixels; an SVG of an input other than a surface data file leaves out the
+            // triangles that show none, and keeps the others as they are.
+            if (std::string(picture) == "png") {
+                EXPECT_EQ(readFile(folder / output), readFile(folder / reference)) << input;
+            } else {
+                EXPECT_TRUE(isWholeLessPolygons(readFile(folder / output), readFile(folder / reference)))
+                    << input;
+            }
         }
     }
     // --band only picks a raster's band.
@@ -127,7 +154,7 @@ TEST_F(RenderInput, SameGridAndLightGiveTheSameFrameFromEveryReader) {
                                  "--step", "RotateObserverElevation=-2", "--relief", "as-read"});
     EXPECT_EQ(band.status, 0);
     EXPECT_EQ(band.err, "morvane-render: --band is not used: grid.csv is not read as a raster\n");
-    EXPECT_EQ(readFile(folder / "band.svg"), readFile(folder / "dat.svg"));
+    EXPECT_TRUE(isWholeLessPolygons(readFile(folder / "band.svg"), readFile(folder / "dat.svg")));
     // A surface data file keeps its own light; --light is said to be unused.
     const Outcome own =
         render({"grid.dat", "--light", "1,0,0", "-o", "own.svg", "--step", "RotateObserverElevation=-2"});

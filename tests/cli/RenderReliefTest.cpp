@@ -202,7 +202,7 @@ TEST_F(RenderRelief, WrittenSurfaceFileDrawsTheSamePicture) {
     EXPECT_EQ(trueRelief.status, 0);
     EXPECT_EQ(trueRelief.err,
               "morvane-render: hill.txt: --relief true needs a raster whose ground and heights are both "
-              "metres; the relief spans 15% of the width instead\n");
+              "metres; the relief is fitted to the data instead\n");
     ASSERT_EQ(render({"hill.txt", "-o", "fit.png"}).status, 0);
     EXPECT_EQ(readFile(folder / "true.png"), readFile(folder / "fit.png"));
 }

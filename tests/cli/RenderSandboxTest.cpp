@@ -259,14 +259,15 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
     };
     // As the tool wrote them when it read rasters in its own process (the reduced one by the
     // averaged reduced read, whose last bits differ from a mean of the whole grid), pinned again
-    // when the shaping stopped padding grids to a square and the first view turned them north away.
+    // when the shaping stopped padding grids to a square, the first view turned them north away,
+    // the relief was fitted to the grid's slopes and terrain hinged at sea level.
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
-         "eca969c1ea654923006cad692a22c4e94c8e6b8f7e4f4c931906267c7ff06036",
-         "e8da71f25919d37ffbfdf9114475e38c83ab885cdb502a5df6711bc4a88404a5"},
+         "cb3c6003ebae78f7ea35b1eb3753c2fae06a60bae82cdb4db4feba388460f405",
+         "927e10f9e8a63023508ee59fd304e3e971f638340f826b815b2b95cce02c340d"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
-         "5b66c098f802eba9668d84210d149dc2627d8ee3e0757efa560cc48b18936be8",
-         "470ee37503263f989544ede163953878a0e9b3b45304d91d3d59d636a1567d51"},
+         "e4d6d93b71aa20ca183906e27acf5c5341bb1dd010cc483d20e2f0ece284f1ad",
+         "411affa93b73384e04bc25f2166666b5b545cebe54a531b1fbe61de5d94afaa8"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = runIn(folder, tool, c.arguments);

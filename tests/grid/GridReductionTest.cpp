@@ -111,6 +111,10 @@ TEST(BlockAverager, EachBlockIsTheMeanOfItsValidHeights) {
         EXPECT_EQ(grid.rowFactor, 2);
         EXPECT_EQ(grid.colFactor, 2);
         expectSame(heightsOf(grid), {3, 6, 5, 1, 3, 7});
+        // The range of the valid heights as read, wider than the means'.
+        ASSERT_TRUE(grid.sourceRange) << part;
+        EXPECT_EQ(grid.sourceRange->lowest, 1) << part;
+        EXPECT_EQ(grid.sourceRange->highest, 9) << part;
     }
     // A block without a valid height is void.
     const HeightGrid voids = averaged(2, 2, Reduction{1, 2}, {nan, inf, 1, nan});
@@ -187,6 +191,13 @@ TEST(ReduceGrid, ReducesAGridHeldWhole) {
     reduceGrid(kept, GridLimit{2, 2});
     expectSame(heightsOf(kept), {1, nan, 3, 4});  // untouched: void cells stay for fillVoidCells
     EXPECT_EQ(kept.rowFactor, 1);
+    EXPECT_FALSE(kept.sourceRange);
+    // A second reduction keeps the range of the first's source.
+    EXPECT_EQ(grid.sourceRange->highest, 8);
+    reduceGrid(grid, GridLimit{1, 1});
+    expectSame(heightsOf(grid), {4.5});
+    EXPECT_EQ(grid.sourceRange->lowest, 1);
+    EXPECT_EQ(grid.sourceRange->highest, 8);
 }
 
 }  // namespace

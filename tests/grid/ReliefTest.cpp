@@ -1,4 +1,5 @@
 #include "grid/Relief.h"
+#include "grid/ReliefRule.h"
 
 #include <gtest/gtest.h>
 
@@ -32,28 +33,29 @@ HeightGrid ramp() {
 }
 
 // Half the column count is the deepest point of the viewer's rule; one unit is one cell wide.
-TEST(Relief, FitMapsTheReliefToAQuarterOfTheWidthFromTheFloorBelowTheEye) {
+TEST(Relief, FitMapsTheReliefFromTheFloorBelowTheEyeOrFromTheTop) {
     struct Case {
         ReliefSettings settings;
         double lowest;
         double highest;
     };
+    // The ramp's steps of 10 over 40 call for more than the cap, a quarter of its 4 cells.
     const Case cases[] = {
-        {{ReliefScale::Fit, 1}, -2.5, -1.9},  // 0.15 x 4 cells above the floor
-        {{ReliefScale::Fit, 2}, -2.5, -1.3},
-        {{ReliefScale::Fit, 5},
-         -0.5,
-         2.5},  // taller than the floor is deep: from the top down, the floor below 0
+        {{ReliefScale::Fit, 1}, -2.5, -1.5},
+        {{ReliefScale::Fit, 2}, -2.5, -0.5},
+        {{ReliefScale::Fit, 5}, -2.5, 2.5},  // taller than the floor is deep: from the top down
     };
     for (const Case& c : cases) {
         HeightGrid grid = ramp();
         std::vector<std::string> notes;
-        mapHeights(grid, c.settings, notes);
+        const HeightMapping mapping = mapHeights(grid, c.settings, notes);
         EXPECT_TRUE(notes.empty());
         EXPECT_DOUBLE_EQ(grid.at(3, 0), c.lowest) << c.settings.exaggeration;
         EXPECT_DOUBLE_EQ(grid.at(3, 4), c.highest) << c.settings.exaggeration;
-        // Linear in between.
+        // Linear in between, and the mapping puts a height where the grid's cell of it went.
         EXPECT_DOUBLE_EQ(grid.at(1, 2), (c.lowest + c.highest) / 2) << c.settings.exaggeration;
+        EXPECT_EQ(mapping.apply(120), grid.at(1, 2));
+        EXPECT_EQ(mapping.apply(100), grid.at(4, 0));
     }
     // A flat grid, at 0 or anywhere, lies on the floor.
     for (const double h : {0.0, -7.0, 3e5}) {
@@ -61,6 +63,91 @@ TEST(Relief, FitMapsTheReliefToAQuarterOfTheWidthFromTheFloorBelowTheEye) {
         std::vector<std::string> notes;
         mapHeights(flat, {}, notes);
         EXPECT_EQ(heightsOf(flat), (std::vector<double>{-1, -1, -1, -1})) << h;
+    }
+}
+
+// A 41 x 41 grid: a checkerboard of 0 and `step` (rough ground, or noise), or a smooth ramp.
+HeightGrid checkerboard(double step) {
+    std::vector<double> heights;
+    for (int i = 0; i < 41; ++i) {
+        for (int j = 0; j < 41; ++j) {
+            heights.push_back((i + j) % 2 * step);
+        }
+    }
+    return gridOf(41, 41, heights);
+}
+
+TEST(Relief, FitReadsTheSlopesWithinTheCapAndNeverBelowTrueRelief) {
+    struct Case {
+        const char* name;
+        HeightGrid grid;
+        std::optional<GroundCells> ground;
+        double exaggeration;
+        double relief;      // in cell widths
+        std::string ratio;  // the note's times true relief, where the units give one
+    };
+    HeightGrid smooth = checkerboard(0);
+    for (std::int64_t j = 0; j < 41; ++j) {
+        for (std::int64_t i = 0; i < 41; ++i) {
+            smooth.at(i, j) = static_cast<double>(j);
+        }
+    }
+    // Rough ground at the slope: one cell up per cell across, not needles of the cap's 10 cells.
+    HeightGrid rough = checkerboard(3);
+    // One tall spike on gentle ground: the steepest 2% of steps are the ground's, the cap holds.
+    HeightGrid spike = smooth;
+    spike.at(20, 20) = 1e6;
+    // Gentle ripples of 0.2 in one half, rough steps of 2 in the other: the steepest steps set it.
+    HeightGrid mixed = checkerboard(0);
+    for (std::int64_t i = 0; i < 41; ++i) {
+        for (std::int64_t j = 0; j < 41; ++j) {
+            mixed.at(i, j) = static_cast<double>(j % 2) * (i < 20 ? 0.2 : 2);
+        }
+    }
+    const GroundCells metres{30, 30, GroundCells::Units::Metres, 0, true};
+    const GroundCells fine{1, 1, GroundCells::Units::Metres, 0, true};
+    const Case cases[] = {
+        {"rough, units unknown", rough, std::nullopt, 1, 1, ""},
+        {"rough, 30 m cells", rough, metres, 1, 1, "10"},
+        {"rough, 1 m cells: true relief is steeper", rough, fine, 1, 3, "1"},
+        {"rough, exaggerated", rough, std::nullopt, 2, 2, ""},
+        {"smooth ramp: the cap", smooth, std::nullopt, 1, 10, ""},
+        {"ripples and rough ground", mixed, std::nullopt, 1, 1, ""},
+        {"a spike: the cap", spike, metres, 1, 10, "0.0003"},
+        {"flat", checkerboard(0), metres, 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        HeightGrid grid = c.grid;
+        grid.ground = c.ground;
+        const auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+        const FittedRelief fitted = fitRelief(grid, *lowest, *highest, c.exaggeration);
+        EXPECT_DOUBLE_EQ(fitted.relief, c.relief) << c.name;
+        if (c.ratio.empty()) {
+            EXPECT_EQ(fitted.note, "") << c.name;
+        } else {
+            EXPECT_EQ(fitted.note, "relief drawn " + c.ratio +
+                                       " times as tall as on the ground (the steepest 2% of slopes at most "
+                                       "45 degrees, the relief at most 25% of the longer side)")
+                << c.name;
+        }
+    }
+}
+
+TEST(Relief, HeightsAsFarApartAsDoublesGoMapToFiniteHeights) {
+    for (const ReliefScale scale : {ReliefScale::Fit, ReliefScale::True}) {
+        HeightGrid grid = gridOf(3, 3, {1e308, -1e308, 0, -1e308, 1e308, 5, 0, 0, -1.7976931348623157e308});
+        grid.ground = GroundCells{30, 30, GroundCells::Units::Metres, 0, true};
+        std::vector<std::string> notes;
+        const HeightMapping mapping = mapHeights(grid, {scale, 1}, notes);
+        for (const double h : grid.heights) {
+            EXPECT_TRUE(std::isfinite(h)) << h;
+        }
+        EXPECT_LT(grid.at(2, 2), grid.at(1, 1));
+        EXPECT_LT(grid.at(1, 0), grid.at(0, 2));
+        EXPECT_LT(grid.at(0, 2), grid.at(0, 0));
+        EXPECT_EQ(mapping.apply(0), grid.at(2, 0));
+        // The whole span at the cap, a quarter of the 2 cells.
+        EXPECT_DOUBLE_EQ(grid.at(0, 0) - grid.at(2, 2), 0.5);
     }
 }
 
@@ -96,11 +183,11 @@ TEST(Relief, TrueUsesMetresOfGroundAndHeightOrSaysWhyNot) {
         grid.ground = ground;
         std::vector<std::string> said;
         mapHeights(grid, {ReliefScale::True, 1}, said);
-        EXPECT_DOUBLE_EQ(grid.at(0, 4), -1.9);
+        EXPECT_DOUBLE_EQ(grid.at(0, 4), -1.5);
         ASSERT_EQ(said.size(), 1u);
         EXPECT_EQ(said[0],
-                  "--relief true needs a raster whose ground and heights are both metres; the relief spans "
-                  "15% of the width instead");
+                  "--relief true needs a raster whose ground and heights are both metres; the relief is "
+                  "fitted to the data instead");
     }
 }
 
@@ -199,8 +286,12 @@ TEST(Relief, AsReadKeepsTheGridAndAGridWithoutATriangleIsKept) {
     EXPECT_EQ(strip.rows, 2);
     EXPECT_EQ(strip.cols, 4);
     EXPECT_EQ(*std::min_element(strip.heights.begin(), strip.heights.end()), -2);
-    EXPECT_DOUBLE_EQ(*std::max_element(strip.heights.begin(), strip.heights.end()), -2 + 0.45);
-    EXPECT_TRUE(notes.empty());
+    // The cap, a quarter of 3 cells, below the true relief of 7 m over 1 m cells.
+    EXPECT_DOUBLE_EQ(*std::max_element(strip.heights.begin(), strip.heights.end()), -2 + 0.75);
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{
+                  "relief drawn 0.107 times as tall as on the ground (the steepest 2% of slopes at most "
+                  "45 degrees, the relief at most 25% of the longer side)"}));
 }
 
 }  // namespace

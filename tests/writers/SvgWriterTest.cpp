@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/raster/RasterWindow.h"
 #include "tests/support/SampleFolder.h"
 #include "writers/SvgWriter.h"
+#include "writers/VisibleFills.h"
 
 namespace morvane::writers {
 namespace {
@@ -50,6 +52,57 @@ TEST(SvgWriter, KeepsCornersFarOutsideTheFrame) {
     EXPECT_NE(
         svgDocument(window).find("<polygon points=\"-2147483648,0 2147483647,5 0,-7\" fill=\"#00ff00\"/>"),
         std::string::npos);
+}
+
+// Left out with onlyVisible: a fill that later fills cover whole, and one of zero area; kept, as
+// they are and in order, one partly covered and the ones that cover. Drawn again, the kept fills
+// give the frame's pixels.
+TEST(SvgWriter, OnlyVisibleLeavesOutTheFillsThatShowNoPixel) {
+    platform::Window window(8, 8);
+    platform::DrawContext& context = platform::beginPaint(window);
+    platform::fillTriangle(context, {{1, 1}, {3, 1}, {1, 3}}, 0x00000001);        // covered whole below
+    platform::fillTriangle(context, {{0, 4}, {7, 4}, {0, 7}}, 0x00000002);        // partly covered
+    platform::fillTriangle(context, {{2, 2}, {5, 5}, {7, 7}}, 0x00000003);        // zero area
+    platform::fillTriangle(context, {{20, 20}, {30, 20}, {20, 30}}, 0x00000004);  // outside the frame
+    platform::fillTriangle(context, {{0, 0}, {6, 0}, {0, 6}}, 0x00000005);        // covers the first
+    platform::fillTriangle(context, {{0, 5}, {3, 5}, {0, 8}}, 0x00000006);
+    platform::endPaint(window, context);
+    const std::string all = svgDocument(window);
+    const std::string visible = svgDocument(window, {}, true);
+    for (const char* fill : {"#010000", "#020000", "#030000", "#040000", "#050000", "#060000"}) {
+        EXPECT_NE(all.find(fill), std::string::npos) << fill;
+    }
+    EXPECT_EQ(visible,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\" "
+              "shape-rendering=\"crispEdges\">\n"
+              "<rect x=\"0\" y=\"0\" width=\"8\" height=\"8\" fill=\"#ffffff\"/>\n"
+              "<polygon points=\"0,4 7,4 0,7\" fill=\"#020000\"/>\n"
+              "<polygon points=\"0,0 6,0 0,6\" fill=\"#050000\"/>\n"
+              "<polygon points=\"0,5 3,5 0,8\" fill=\"#060000\"/>\n"
+              "</svg>\n");
+    platform::Window again(8, 8);
+    platform::DrawContext& redraw = platform::beginPaint(again);
+    for (std::size_t k : {std::size_t{1}, std::size_t{4}, std::size_t{5}}) {
+        const platform::Fill& fill = window.fills[k];
+        platform::fillTriangle(redraw, fill.corners, fill.colour);
+    }
+    platform::endPaint(again, redraw);
+    EXPECT_TRUE(std::equal(window.pixels.begin(), window.pixels.end(), again.pixels.begin()));
+}
+
+// A frame too large for one band of owners is judged band by band, as it would be whole: a fill
+// covered in the top band may show in a lower one, and one seen only in the last band is kept.
+TEST(SvgWriter, VisibleFillsOfATallFrameAreFoundAcrossItsBands) {
+    platform::Window window(8192, 2048, platform::Window::Keeps::FillsOnly);
+    platform::DrawContext& context = platform::beginPaint(window);
+    platform::fillTriangle(context, {{10, 400}, {100, 400}, {10, 700}}, 1);  // across two bands, covered
+    platform::fillTriangle(context, {{5000, 1500}, {5100, 1500}, {5000, 1900}}, 2);  // the last band only
+    platform::fillTriangle(context, {{3000, 100}, {3500, 100}, {3000, 2000}},
+                           3);  // covered above, seen below
+    platform::fillTriangle(context, {{0, 0}, {4000, 0}, {0, 4000}}, 4);
+    platform::endPaint(window, context);
+    EXPECT_EQ(visibleFills(window), (std::vector<bool>{false, true, true, true}));
 }
 
 // The overlay comes after the fills, before the document ends.
