@@ -20,7 +20,9 @@ inline constexpr std::int64_t pngStripsPerPiece = 1;
 
 // The frame's filtered rows (see PngFilter.h), compressed strip by strip on the cores: each strip a
 // raw deflate stream that ends on a byte boundary (a sync flush), the last one with the final
-// block, so that, in order, they are one stream.
+// block, so that, in order, they are one stream. A stream depends on its strip's bytes alone, so a
+// whole strip of one colour (the white around a surface) is compressed once, and its repeats take
+// the same stream.
 class DeflatedStrips {
 public:
     struct Bytes {
@@ -50,7 +52,18 @@ private:
         std::uint32_t adler = 0;
     };
 
+    // A strip whose stream is that of an earlier one: a whole strip of the same colour.
+    struct Repeat {
+        std::int64_t strip;
+        std::int64_t of;
+    };
+
+    // Finds the strips of one colour that repeat an earlier one (kept in repeats_); returns the
+    // others, in order, which are compressed.
+    std::vector<std::int64_t> findRepeats(const platform::Window& window);
+
     std::vector<Strip> strips_;
+    std::vector<Repeat> repeats_;
     // Not cleared: a strip of flat colour compresses to a small part of its room, and only the part
     // written is ever touched.
     std::unique_ptr<unsigned char[]> deflated_;
