@@ -210,11 +210,15 @@ void drawBarAtEachPause(platform::Window& window, std::int32_t size, const Colou
 // The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
 // fresh memory) are laid out on a thread of its own while the input is read and the model built (a
 // large frame on the pool's cores, whose ranges for the read then wait their turn). Where no thread
-// can be started, they are laid out when asked for. A failure to get them (exhausted memory) reaches
-// the run where the frame is needed.
+// can be started, they are laid out when asked for, and so they are on one core, where a thread
+// would only take turns with the read. A failure to get them (exhausted memory) reaches the run
+// where the frame is needed.
 class FrameInAdvance {
 public:
     FrameInAdvance(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
+        if (Workers::shared().threadCount() <= 1) {
+            return;
+        }
         try {
             thread_ = std::thread([this] { make(); });
         } catch (const std::system_error&) {
