@@ -215,8 +215,9 @@ void drawBarAtEachPause(platform::Window& window, std::int32_t size, const Colou
 // where the frame is needed.
 class FrameInAdvance {
 public:
-    FrameInAdvance(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
-        if (Workers::shared().threadCount() <= 1) {
+    FrameInAdvance(std::int32_t width, std::int32_t height, platform::Window::Holds holds)
+        : width_(width), height_(height), holds_(holds) {
+        if (holds == platform::Window::Holds::FillsOnly || Workers::shared().threadCount() <= 1) {
             return;
         }
         try {
@@ -247,7 +248,7 @@ public:
 private:
     void make() {
         try {
-            window_ = std::make_unique<platform::Window>(width_, height_);
+            window_ = std::make_unique<platform::Window>(width_, height_, holds_);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -255,6 +256,7 @@ private:
 
     std::int32_t width_;
     std::int32_t height_;
+    platform::Window::Holds holds_;
     std::unique_ptr<platform::Window> window_;
     std::exception_ptr failure_;
     std::thread thread_;
@@ -346,13 +348,21 @@ Error writePicture(const Options& options, const Colouring& colouring, const pla
 
 // Lays the frame out while the input is read, when there is a picture to write.
 void startFrame(const Options& options, const Colouring& colouring, std::optional<FrameInAdvance>& frame) {
-    if (!options.output.empty() && options.outputKind != OutputKind::Html) {
-        // Threads take long to start next to a small frame's layout and encoding: they come up
-        // while the input is read.
-        Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
-                                                                        : Workers::shared().threadCount());
-        frame.emplace(options.size, options.size + (colouring.bar ? colourBarHeight(options.size) : 0));
+    if (options.output.empty() || options.outputKind == OutputKind::Html) {
+        return;
     }
+    const std::int32_t height = options.size + (colouring.bar ? colourBarHeight(options.size) : 0);
+    if (options.outputKind == OutputKind::Svg) {
+        // The SVG is written from the list of fills: no pixel is filled, and no thread is started
+        // ahead, since a grid's ranges start those they are worth.
+        frame.emplace(options.size, height, platform::Window::Holds::FillsOnly);
+        return;
+    }
+    // Threads take long to start next to a small frame's layout and encoding: they come up
+    // while the input is read.
+    Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
+                                                                    : Workers::shared().threadCount());
+    frame.emplace(options.size, height, platform::Window::Holds::Pixels);
 }
 
 // Whether every height of the grid is the same: a level plane, drawn, but said.

@@ -23,7 +23,11 @@ void rasterizeTriangle(FramePixels& pixels, std::int32_t width, std::int32_t hei
     rasterizeTriangle(frame, corners, colour, 0, frame.height);
 }
 
-Window::Window(std::int32_t width, std::int32_t height) : width(width), height(height), context{this, 0, {}} {
+Window::Window(std::int32_t width, std::int32_t height, Holds holds)
+    : width(width), height(height), holds(holds), context{this, 0, {}} {
+    if (holds == Holds::FillsOnly) {
+        return;
+    }
     // Painted white once allocated. The default frame, offered huge pages, is painted on this
     // thread, since huge pages come at a fraction of the cost of small ones faulted in one at a
     // time. A large frame is painted on the cores, to which its fresh pages come at once.
@@ -37,6 +41,9 @@ Window::Window(std::int32_t width, std::int32_t height) : width(width), height(h
 }
 
 void Window::markDrawn(std::int64_t top, std::int64_t bottom) {
+    if (holds == Holds::FillsOnly) {
+        return;  // no pixel to clear
+    }
     top = std::max<std::int64_t>(top, 0);
     bottom = std::min<std::int64_t>(bottom, height);
     if (top >= bottom) {
@@ -98,9 +105,11 @@ void endPaint(Window& window, DrawContext&) {
 
 void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour) {
     Window& window = *context.window;
-    rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
-    markTriangle(window, corners);
-    if (window.keepFills) {
+    if (window.holds == Window::Holds::Pixels) {
+        rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
+        markTriangle(window, corners);
+    }
+    if (window.holds == Window::Holds::FillsOnly || window.keepFills) {
         window.fills.push_back(Fill{{corners[0], corners[1], corners[2]}, colour});
     }
     ++window.drawings;
@@ -108,7 +117,7 @@ void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour 
 
 Fill* reserveFills(DrawContext& context, std::size_t count) {
     Window& window = *context.window;
-    if (window.keepFills) {
+    if (window.holds == Window::Holds::FillsOnly || window.keepFills) {
         context.pendingBegin = window.fills.size();
         window.fills.resize(context.pendingBegin + count);
         return window.fills.data() + context.pendingBegin;
@@ -121,7 +130,10 @@ void drawFills(DrawContext& context) {
     Window& window = *context.window;
     const PixelFrame frame{window.pixels.data(), window.width, window.height};
     // One change to the pixels for each fill, as if each had come through fillTriangle.
-    if (window.keepFills) {
+    if (window.holds == Window::Holds::FillsOnly) {
+        window.drawings += window.fills.size() - context.pendingBegin;
+        context.pendingBegin = window.fills.size();
+    } else if (window.keepFills) {
         const std::size_t count = window.fills.size() - context.pendingBegin;
         rasterizeFills(frame, window.fills.data() + context.pendingBegin, count, Workers::shared());
         markFills(window, window.fills.data() + context.pendingBegin, count);
@@ -141,7 +153,7 @@ void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_
     window.texts.push_back(TextRecord{x, y, std::string(text), colour});
     std::string problem;
     window.markDrawn(0, window.height);  // a caption's cell may reach anywhere as the frame scales
-    if (!drawCaption(window, x, y, text, colour, problem)) {
+    if (window.holds == Window::Holds::Pixels && !drawCaption(window, x, y, text, colour, problem)) {
         window.captionProblem = problem;
     }
     ++window.drawings;

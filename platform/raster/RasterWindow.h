@@ -43,8 +43,13 @@ struct Window {
     static constexpr std::int32_t defaultSize = 750;
     static constexpr Colour background = 0x00FFFFFF;
 
+    // What a frame holds: its pixels and the list of fills, or the list alone, for a program that
+    // writes the fills as vector graphics and never reads a pixel (then pixels stays empty).
+    enum class Holds { Pixels, FillsOnly };
+
     std::int32_t width;
     std::int32_t height;
+    Holds holds = Holds::Pixels;
 
     FramePixels pixels;
     // Rows dirtyTop to dirtyBottom - 1 may hold something other than the background; the rows
@@ -69,7 +74,8 @@ struct Window {
     std::string captionProblem;
 
     // A frame of width x height pixels, both above 0.
-    explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize);
+    explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize,
+                    Holds holds = Holds::Pixels);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
