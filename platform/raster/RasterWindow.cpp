@@ -3,6 +3,7 @@
 #include "platform/raster/Caption.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "memory/FreshPages.h"
@@ -35,8 +36,14 @@ Window::Window(std::int32_t width, std::int32_t height, Holds holds)
     pixels.resize(count);
     if (count * sizeof(Colour) >= (std::size_t{8} << 20)) {
         fillFresh(pixels.data(), count, background);
-    } else {
-        std::fill(pixels.begin(), pixels.end(), background);
+    } else if (count > 0) {
+        // One row painted, then copied down: a block copy moves many pixels an instruction, where
+        // a fill of a four-byte value goes one pixel at a time.
+        const auto row = static_cast<std::size_t>(width);
+        std::fill_n(pixels.begin(), row, background);
+        for (std::size_t at = row; at < count; at += row) {
+            std::memcpy(pixels.data() + at, pixels.data(), row * sizeof(Colour));
+        }
     }
 }
 
