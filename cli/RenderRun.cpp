@@ -14,6 +14,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/OutputGuard.h"
+#include "cli/RunThreads.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
 #include "grid/HeightColours.h"
@@ -536,6 +537,9 @@ Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& sc
 // Read, build the model, draw, write: the picture first, the surface data file renamed after it.
 // An output refused sets `status`, the exit status of a failure, to 2.
 Error render(const Options& options, std::ostream& err, int& status) {
+    // A small frame of a small input is done sooner on a few threads than on every core; the
+    // results are the same on any number.
+    Workers::setSharedThreads(Workers::threadsFor(workOfRun(options)));
     Colouring colouring = colouringFor(options, err);
     std::optional<FrameInAdvance> frame;
     startFrame(options, colouring, frame);
