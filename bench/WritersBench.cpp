@@ -15,6 +15,7 @@
 #include "scene/Scene.h"
 #include "writers/Palette.h"
 #include "writers/PngWriter.h"
+#include "writers/SvgWriter.h"
 
 namespace {
 
@@ -166,6 +167,19 @@ void paletteOfFrame(benchmark::State& state) {
     state.counters["colours"] = static_cast<double>(colours);
 }
 
+// The SVG document of the zoomed frame's fills (3042 polygons at any size).
+void svgOfFrame(benchmark::State& state) {
+    const Window& window = frameOfSurf40(750);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string svg = morvane::writers::svgDocument(window);
+        bytes = svg.size();
+        benchmark::DoNotOptimize(svg.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(window.fills.size()));
+}
+
 // zoomed:0 is the first view, most of whose strips are white.
 BENCHMARK(pngOurs)
     ->ArgNames({"size", "threads", "zoomed"})
@@ -177,6 +191,7 @@ BENCHMARK(pngLibpng)
     ->ArgsProduct({{750, 2048}, {Same, Defaults}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(svgOfFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(paletteOfFrame)
     ->ArgNames({"size", "threads"})
     ->ArgsProduct({{750, 2048}, {1, 0}})
