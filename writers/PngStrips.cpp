@@ -161,8 +161,11 @@ std::optional<platform::Colour> stripColour(const platform::Window& window, std:
 
 }  // namespace
 
-std::vector<std::int64_t> DeflatedStrips::findRepeats(const platform::Window& window) {
-    const auto strips = static_cast<std::int64_t>(strips_.size());
+void DeflatedStrips::findRepeats(const platform::Window& window) {
+    const std::int64_t strips = (std::int64_t{window.height} + pngStripRows - 1) / pngStripRows;
+    strips_.assign(static_cast<std::size_t>(strips), Strip{});
+    repeats_.clear();
+    compressed_.clear();
     std::vector<std::optional<platform::Colour>> colours(strips_.size());
     Workers::shared().forRange(strips, 8, [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t k = begin; k < end; ++k) {
@@ -170,7 +173,6 @@ std::vector<std::int64_t> DeflatedStrips::findRepeats(const platform::Window& wi
         }
     });
     // The first strip of each colour is compressed; the later ones take its stream.
-    std::vector<std::int64_t> compressed;
     std::vector<std::pair<platform::Colour, std::int64_t>> firsts;
     for (std::int64_t k = 0; k < strips; ++k) {
         const std::optional<platform::Colour>& colour = colours[static_cast<std::size_t>(k)];
@@ -184,9 +186,29 @@ std::vector<std::int64_t> DeflatedStrips::findRepeats(const platform::Window& wi
         if (colour) {
             firsts.emplace_back(*colour, k);
         }
-        compressed.push_back(k);
+        compressed_.push_back(k);
     }
-    return compressed;
+}
+
+bool DeflatedStrips::gatherColours(const platform::Window& window, Palette& palette) const {
+    const auto width = static_cast<std::size_t>(window.width);
+    std::mutex joining;
+    bool tooMany = false;
+    Workers::shared().forRange(
+        static_cast<std::int64_t>(compressed_.size()), 1, [&](std::int64_t begin, std::int64_t end) {
+            Palette mine;
+            bool fits = true;
+            for (std::int64_t i = begin; i < end && fits; ++i) {
+                const std::int64_t k = compressed_[static_cast<std::size_t>(i)];
+                const std::int64_t rows =
+                    std::min<std::int64_t>(pngStripRows, window.height - k * pngStripRows);
+                fits = mine.gather(window.pixels.data() + static_cast<std::size_t>(k * pngStripRows) * width,
+                                   static_cast<std::size_t>(rows) * width);
+            }
+            const std::lock_guard<std::mutex> lock(joining);
+            tooMany = tooMany || !fits || !palette.add(mine);
+        });
+    return !tooMany;
 }
 
 bool DeflatedStrips::compress(const platform::Window& window, const Palette* palette) {
@@ -195,9 +217,7 @@ bool DeflatedStrips::compress(const platform::Window& window, const Palette* pal
     const std::int64_t rowBytes = 1 + (palette != nullptr ? 1 : 3) * std::int64_t{window.width};
     const auto stripBytes = static_cast<std::size_t>(pngStripRows * rowBytes);
     const std::size_t room = deflateRoom(stripBytes);
-    strips_.assign(static_cast<std::size_t>(strips), Strip{});
-    repeats_.clear();
-    const std::vector<std::int64_t> compressed = findRepeats(window);
+    const std::vector<std::int64_t>& compressed = compressed_;
     const auto count = static_cast<std::int64_t>(compressed.size());
     deflated_.reset(new unsigned char[static_cast<std::size_t>(count) * room]);
     Workers& workers = Workers::shared();

@@ -30,6 +30,13 @@ public:
         std::size_t size;
     };
 
+    // Finds the whole strips of one colour that repeat an earlier one, and so which strips are to be
+    // compressed. Called first; throws std::bad_alloc when memory runs out.
+    void findRepeats(const platform::Window& window);
+    // The frame's palette (not yet numbered), gathered from the strips that are compressed, which
+    // hold every colour of those they repeat; false when it has more than 256 colours. Its counts
+    // of pixels leave out the repeats.
+    bool gatherColours(const platform::Window& window, Palette& palette) const;
     // Compresses the frame, a pixel as its index when the palette (numbered) is given; false when
     // zlib fails. Throws std::bad_alloc when memory runs out.
     bool compress(const platform::Window& window, const Palette* palette);
@@ -58,12 +65,9 @@ private:
         std::int64_t of;
     };
 
-    // Finds the strips of one colour that repeat an earlier one (kept in repeats_); returns the
-    // others, in order, which are compressed.
-    std::vector<std::int64_t> findRepeats(const platform::Window& window);
-
     std::vector<Strip> strips_;
     std::vector<Repeat> repeats_;
+    std::vector<std::int64_t> compressed_;  // the strips that are not repeats, in order
     // Not cleared: a strip of flat colour compresses to a small part of its room, and only the part
     // written is ever touched.
     std::unique_ptr<unsigned char[]> deflated_;
