@@ -15,18 +15,20 @@
 #include "scene/Scene.h"
 #include "writers/Palette.h"
 #include "writers/PngWriter.h"
+#include "writers/SvgWriter.h"
 
 namespace {
 
 using morvane::platform::Colour;
 using morvane::platform::Window;
 
-// The viewer's frame of data/surf40.dat at size x size pixels after a few clicks: the observer
-// raised, the surface zoomed and the light turned.
-const Window& frameOfSurf40(std::int32_t size) {
-    static std::vector<std::unique_ptr<Window>> frames;
-    for (const auto& frame : frames) {
-        if (frame->width == size) {
+// The viewer's frame of data/surf40.dat at size x size pixels, zoomed: after a few clicks, the
+// observer raised, the surface zoomed across the whole frame and the light turned; otherwise the
+// first view, white above and below the surface.
+const Window& frameOfSurf40(std::int32_t size, bool zoomed = true) {
+    static std::vector<std::pair<bool, std::unique_ptr<Window>>> frames;
+    for (const auto& [z, frame] : frames) {
+        if (frame->width == size && z == zoomed) {
             return *frame;
         }
     }
@@ -38,6 +40,9 @@ const Window& frameOfSurf40(std::int32_t size) {
                                                    {morvane::cmd::Zoom, 2},
                                                    {morvane::cmd::RotateLightAzimuth, 2}};
     for (const auto& [operation, times] : clicks) {
+        if (!zoomed) {
+            break;
+        }
         scene.command(operation, *window);
         for (int i = 0; i < times; ++i) {
             scene.step(morvane::StepUp);
@@ -45,8 +50,8 @@ const Window& frameOfSurf40(std::int32_t size) {
     }
     morvane::platform::invalidate(*window);
     scene.paint(*window);
-    frames.push_back(std::move(window));
-    return *frames.back();
+    frames.emplace_back(zoomed, std::move(window));
+    return *frames.back().second;
 }
 
 // The second argument is the number of threads; 0 means one per core.
@@ -59,7 +64,7 @@ void useThreads(benchmark::State& state) {
 // Our encoder: the palette and the strips on the cores, then the chunks.
 void pngOurs(benchmark::State& state) {
     useThreads(state);
-    const Window& window = frameOfSurf40(static_cast<std::int32_t>(state.range(0)));
+    const Window& window = frameOfSurf40(static_cast<std::int32_t>(state.range(0)), state.range(2) == 1);
     std::vector<unsigned char> png;
     for (auto _ : state) {
         if (const morvane::Error error = morvane::writers::encodePng(window, png)) {
@@ -162,9 +167,23 @@ void paletteOfFrame(benchmark::State& state) {
     state.counters["colours"] = static_cast<double>(colours);
 }
 
+// The SVG document of the zoomed frame's fills (3042 polygons at any size).
+void svgOfFrame(benchmark::State& state) {
+    const Window& window = frameOfSurf40(750);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string svg = morvane::writers::svgDocument(window);
+        bytes = svg.size();
+        benchmark::DoNotOptimize(svg.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(window.fills.size()));
+}
+
+// zoomed:0 is the first view, most of whose strips are white.
 BENCHMARK(pngOurs)
-    ->ArgNames({"size", "threads"})
-    ->ArgsProduct({{750, 2048}, {1, 0}})
+    ->ArgNames({"size", "threads", "zoomed"})
+    ->ArgsProduct({{750, 2048}, {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(pngLibpng)
@@ -172,6 +191,7 @@ BENCHMARK(pngLibpng)
     ->ArgsProduct({{750, 2048}, {Same, Defaults}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(svgOfFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(paletteOfFrame)
     ->ArgNames({"size", "threads"})
     ->ArgsProduct({{750, 2048}, {1, 0}})

@@ -15,6 +15,7 @@
 #include "cli/Arguments.h"
 #include "cli/InputView.h"
 #include "cli/OutputGuard.h"
+#include "cli/RunThreads.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
 #include "errors/Printable.h"
@@ -223,12 +224,16 @@ void drawBarAtEachPause(platform::Window& window, std::int32_t size, const Colou
 // The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
 // fresh memory) are laid out on a thread of its own while the input is read and the model built (a
 // large frame on the pool's cores, whose ranges for the read then wait their turn). Where no thread
-// can be started, they are laid out when asked for. A failure to get them (exhausted memory) reaches
-// the run where the frame is needed.
+// can be started, they are laid out when asked for, and so they are on one core, where a thread
+// would only take turns with the read. A failure to get them (exhausted memory) reaches the run
+// where the frame is needed.
 class FrameInAdvance {
 public:
-    FrameInAdvance(std::int32_t width, std::int32_t height, platform::Window::Keeps keeps)
-        : width_(width), height_(height), keeps_(keeps) {
+    FrameInAdvance(std::int32_t width, std::int32_t height, platform::Window::Holds holds)
+        : width_(width), height_(height), holds_(holds) {
+        if (holds == platform::Window::Holds::FillsOnly || Workers::shared().threadCount() <= 1) {
+            return;
+        }
         try {
             thread_ = std::thread([this] { make(); });
         } catch (const std::system_error&) {
@@ -257,7 +262,7 @@ public:
 private:
     void make() {
         try {
-            window_ = std::make_unique<platform::Window>(width_, height_, keeps_);
+            window_ = std::make_unique<platform::Window>(width_, height_, holds_);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -265,7 +270,7 @@ private:
 
     std::int32_t width_;
     std::int32_t height_;
-    platform::Window::Keeps keeps_;
+    platform::Window::Holds holds_;
     std::unique_ptr<platform::Window> window_;
     std::exception_ptr failure_;
     std::thread thread_;
@@ -358,16 +363,21 @@ Error writePicture(const Options& options, const Colouring& colouring, const pla
 
 // Lays the frame out while the input is read, when there is a picture to write.
 void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvance>& frame) {
-    if (!options.output.empty() && options.outputKind != OutputKind::Html) {
-        // Threads take long to start next to a small frame's layout and encoding: they come up
-        // while the input is read.
-        Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
-                                                                        : Workers::shared().threadCount());
-        // An SVG is written from the list of fills alone: a large one needs no frame of pixels.
-        frame.emplace(options.size, options.size + (withBar ? colourBarHeight(options.size) : 0),
-                      options.outputKind == OutputKind::Svg ? platform::Window::Keeps::FillsOnly
-                                                            : platform::Window::Keeps::Pixels);
+    if (options.output.empty() || options.outputKind == OutputKind::Html) {
+        return;
     }
+    const std::int32_t height = options.size + (withBar ? colourBarHeight(options.size) : 0);
+    if (options.outputKind == OutputKind::Svg) {
+        // The SVG is written from the list of fills: no pixel is filled, and no thread is started
+        // ahead, since a grid's ranges start those they are worth.
+        frame.emplace(options.size, height, platform::Window::Holds::FillsOnly);
+        return;
+    }
+    // Threads take long to start next to a small frame's layout and encoding: they come up
+    // while the input is read.
+    Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
+                                                                    : Workers::shared().threadCount());
+    frame.emplace(options.size, height, platform::Window::Holds::Pixels);
 }
 
 // Whether every height of the grid is the same: a level plane, drawn, but said.
@@ -560,6 +570,9 @@ Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& sc
 // Read, build the model, draw, write: the picture first, the surface data file renamed after it.
 // An output refused sets `status`, the exit status of a failure, to 2.
 Error render(const Options& options, std::ostream& err, int& status) {
+    // A small frame of a small input is done sooner on a few threads than on every core; the
+    // results are the same on any number.
+    Workers::setSharedThreads(Workers::threadsFor(workOfRun(options)));
     // Without --colour, whether a colour bar grows the frame waits for the format the input is
     // read as.
     std::optional<FrameInAdvance> frame;

@@ -61,6 +61,10 @@ struct LongRow {};
 
 // Rows of at least this many bytes are allocated so.
 inline constexpr std::size_t longRowBytes = std::size_t{4} << 20;
+// With one thread in the pool, rows from this many bytes on are too: their pages come in one request
+// instead of a fault each, and a large grid's rows (a triangle row of a 1000-column grid is about
+// 100 kB) are many.
+inline constexpr std::size_t oneThreadLongRowBytes = std::size_t{64} << 10;
 
 }  // namespace fresh
 }  // namespace morvane
@@ -87,8 +91,10 @@ enum class RowContents {
 // every row come from its own and go back to its own operator delete[].
 template <class T>
 T* newRow(std::size_t count, RowContents contents) noexcept {
-    // count * sizeof(T) >= longRowBytes, without the product
-    const bool longRow = count >= (fresh::longRowBytes + sizeof(T) - 1) / sizeof(T);
+    // count * sizeof(T) >= longRowBytes (or oneThreadLongRowBytes), without the product
+    const bool longRow = count >= (fresh::longRowBytes + sizeof(T) - 1) / sizeof(T) ||
+                         (count >= (fresh::oneThreadLongRowBytes + sizeof(T) - 1) / sizeof(T) &&
+                          Workers::shared().threadCount() < 2);
     const bool cleared = contents == RowContents::Cleared;
     if (longRow && contents != RowContents::PartlyWritten) {
         return cleared ? new (fresh::LongRow{}) T[count]() : new (fresh::LongRow{}) T[count];

@@ -74,6 +74,11 @@ int Workers::cores() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+int Workers::threadsFor(std::int64_t elements) {
+    const std::int64_t worth = elements / elementsPerThread + (elements % elementsPerThread > 0 ? 1 : 0);
+    return static_cast<int>(std::clamp<std::int64_t>(worth, 1, cores()));
+}
+
 Workers& Workers::shared() {
     std::unique_ptr<Workers>& pool = sharedPool();
     if (!pool) {

@@ -68,6 +68,12 @@ public:
     // The cores this process may run on: those of its CPU affinity where the system tells it (a
     // program started under taskset, say), otherwise all of the machine's; at least 1.
     static int cores();
+    // About this many elements of work (pixels, grid points, bytes read) are worth a thread: each
+    // thread costs its start, its wake-ups and its share of the memory map, which a smaller share
+    // of the work does not give back.
+    static constexpr std::int64_t elementsPerThread = 131072;
+    // The threads worth it for that much work: one per elementsPerThread, at least 1, at most cores().
+    static int threadsFor(std::int64_t elements);
     // The program's pool, with one thread per core unless setSharedThreads chose otherwise.
     static Workers& shared();
     // Replaces the program's pool by one of this many threads (at least 1); not while it works.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "parallel/Workers.h"
 #include "writers/PngFilter.h"
@@ -134,7 +137,79 @@ std::size_t deflateStrip(z_stream& stream, const unsigned char* rows, std::size_
     return room - stream.avail_out;
 }
 
+// The one colour of every pixel of strip k when it is a whole strip of one colour and not the last
+// (whose stream ends the image), as the strip's first pixel; otherwise nullopt.
+std::optional<platform::Colour> stripColour(const platform::Window& window, std::int64_t k,
+                                            std::int64_t strips) {
+    if (k == strips - 1) {
+        return std::nullopt;
+    }
+    const auto width = static_cast<std::size_t>(window.width);
+    const platform::Colour* first = window.pixels.data() + static_cast<std::size_t>(k * pngStripRows) * width;
+    const platform::Colour colour = first[0];
+    if (std::find_if(first, first + width, [colour](platform::Colour c) { return c != colour; }) !=
+        first + width) {
+        return std::nullopt;
+    }
+    for (std::int64_t y = 1; y < pngStripRows; ++y) {
+        if (std::memcmp(first + static_cast<std::size_t>(y) * width, first, width * sizeof colour) != 0) {
+            return std::nullopt;
+        }
+    }
+    return colour;
+}
+
 }  // namespace
+
+void DeflatedStrips::findRepeats(const platform::Window& window) {
+    const std::int64_t strips = (std::int64_t{window.height} + pngStripRows - 1) / pngStripRows;
+    strips_.assign(static_cast<std::size_t>(strips), Strip{});
+    repeats_.clear();
+    compressed_.clear();
+    std::vector<std::optional<platform::Colour>> colours(strips_.size());
+    Workers::shared().forRange(strips, 8, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t k = begin; k < end; ++k) {
+            colours[static_cast<std::size_t>(k)] = stripColour(window, k, strips);
+        }
+    });
+    // The first strip of each colour is compressed; the later ones take its stream.
+    std::vector<std::pair<platform::Colour, std::int64_t>> firsts;
+    for (std::int64_t k = 0; k < strips; ++k) {
+        const std::optional<platform::Colour>& colour = colours[static_cast<std::size_t>(k)];
+        const auto seen = !colour ? firsts.end()
+                                  : std::find_if(firsts.begin(), firsts.end(),
+                                                 [&](const auto& f) { return f.first == *colour; });
+        if (seen != firsts.end()) {
+            repeats_.push_back({k, seen->second});
+            continue;
+        }
+        if (colour) {
+            firsts.emplace_back(*colour, k);
+        }
+        compressed_.push_back(k);
+    }
+}
+
+bool DeflatedStrips::gatherColours(const platform::Window& window, Palette& palette) const {
+    const auto width = static_cast<std::size_t>(window.width);
+    std::mutex joining;
+    bool tooMany = false;
+    Workers::shared().forRange(
+        static_cast<std::int64_t>(compressed_.size()), 1, [&](std::int64_t begin, std::int64_t end) {
+            Palette mine;
+            bool fits = true;
+            for (std::int64_t i = begin; i < end && fits; ++i) {
+                const std::int64_t k = compressed_[static_cast<std::size_t>(i)];
+                const std::int64_t rows =
+                    std::min<std::int64_t>(pngStripRows, window.height - k * pngStripRows);
+                fits = mine.gather(window.pixels.data() + static_cast<std::size_t>(k * pngStripRows) * width,
+                                   static_cast<std::size_t>(rows) * width);
+            }
+            const std::lock_guard<std::mutex> lock(joining);
+            tooMany = tooMany || !fits || !palette.add(mine);
+        });
+    return !tooMany;
+}
 
 bool DeflatedStrips::compress(const platform::Window& window, const Palette* palette) {
     const std::int64_t height = window.height;
@@ -142,18 +217,20 @@ bool DeflatedStrips::compress(const platform::Window& window, const Palette* pal
     const std::int64_t rowBytes = 1 + (palette != nullptr ? 1 : 3) * std::int64_t{window.width};
     const auto stripBytes = static_cast<std::size_t>(pngStripRows * rowBytes);
     const std::size_t room = deflateRoom(stripBytes);
-    strips_.assign(static_cast<std::size_t>(strips), Strip{});
-    deflated_.reset(new unsigned char[static_cast<std::size_t>(strips) * room]);
+    const std::vector<std::int64_t>& compressed = compressed_;
+    const auto count = static_cast<std::int64_t>(compressed.size());
+    deflated_.reset(new unsigned char[static_cast<std::size_t>(count) * room]);
     Workers& workers = Workers::shared();
-    const std::int64_t pieces = (strips + pngStripsPerPiece - 1) / pngStripsPerPiece;
+    const std::int64_t pieces = (count + pngStripsPerPiece - 1) / pngStripsPerPiece;
     Workspaces spaces(static_cast<std::size_t>(std::min<std::int64_t>(pieces, workers.threadCount())),
                       stripBytes);
-    workers.forRange(strips, pngStripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
+    workers.forRange(count, pngStripsPerPiece, [&](std::int64_t begin, std::int64_t end) {
         Workspace* space = spaces.take();
         z_stream* stream = space->stream();
-        for (std::int64_t k = begin; k < end; ++k) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            const std::int64_t k = compressed[static_cast<std::size_t>(i)];
             Strip& strip = strips_[static_cast<std::size_t>(k)];
-            strip.offset = static_cast<std::size_t>(k) * room;
+            strip.offset = static_cast<std::size_t>(i) * room;
             strip.filtered = filterPngRows(window, palette, k * pngStripRows,
                                            std::min(height, (k + 1) * pngStripRows), space->rows());
             strip.size = stream == nullptr ? 0
@@ -164,6 +241,9 @@ bool DeflatedStrips::compress(const platform::Window& window, const Palette* pal
         }
         spaces.give(space);
     });
+    for (const Repeat& repeat : repeats_) {
+        strips_[static_cast<std::size_t>(repeat.strip)] = strips_[static_cast<std::size_t>(repeat.of)];
+    }
     uLong adler = adler32(0, nullptr, 0);
     for (const Strip& strip : strips_) {
         if (strip.size == 0) {

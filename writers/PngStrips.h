@@ -20,7 +20,9 @@ inline constexpr std::int64_t pngStripsPerPiece = 1;
 
 // The frame's filtered rows (see PngFilter.h), compressed strip by strip on the cores: each strip a
 // raw deflate stream that ends on a byte boundary (a sync flush), the last one with the final
-// block, so that, in order, they are one stream.
+// block, so that, in order, they are one stream. A stream depends on its strip's bytes alone, so a
+// whole strip of one colour (the white around a surface) is compressed once, and its repeats take
+// the same stream.
 class DeflatedStrips {
 public:
     struct Bytes {
@@ -28,6 +30,13 @@ public:
         std::size_t size;
     };
 
+    // Finds the whole strips of one colour that repeat an earlier one, and so which strips are to be
+    // compressed. Called first; throws std::bad_alloc when memory runs out.
+    void findRepeats(const platform::Window& window);
+    // The frame's palette (not yet numbered), gathered from the strips that are compressed, which
+    // hold every colour of those they repeat; false when it has more than 256 colours. Its counts
+    // of pixels leave out the repeats.
+    bool gatherColours(const platform::Window& window, Palette& palette) const;
     // Compresses the frame, a pixel as its index when the palette (numbered) is given; false when
     // zlib fails. Throws std::bad_alloc when memory runs out.
     bool compress(const platform::Window& window, const Palette* palette);
@@ -50,7 +59,15 @@ private:
         std::uint32_t adler = 0;
     };
 
+    // A strip whose stream is that of an earlier one: a whole strip of the same colour.
+    struct Repeat {
+        std::int64_t strip;
+        std::int64_t of;
+    };
+
     std::vector<Strip> strips_;
+    std::vector<Repeat> repeats_;
+    std::vector<std::int64_t> compressed_;  // the strips that are not repeats, in order
     // Not cleared: a strip of flat colour compresses to a small part of its room, and only the part
     // written is ever touched.
     std::unique_ptr<unsigned char[]> deflated_;

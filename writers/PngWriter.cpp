@@ -17,10 +17,11 @@ bool encodable(const platform::Window& window) {
            pngStripRows * (1 + 3 * std::int64_t{window.width}) <= (std::int64_t{1} << 30);
 }
 
-// The frame's palette, numbered by value so that the file depends on the image alone; null when
-// the frame has more than 256 colours and is stored as RGB.
-const Palette* indexedColours(const platform::Window& window, Palette& palette) {
-    if (!gatherPalette(window.pixels.data(), window.width, window.height, palette)) {
+// The frame's palette, numbered by value so that the file depends on the image alone (its counts
+// of pixels are not used); null when the frame has more than 256 colours and is stored as RGB.
+const Palette* indexedColours(const platform::Window& window, const DeflatedStrips& strips,
+                              Palette& palette) {
+    if (!strips.gatherColours(window, palette)) {
         return nullptr;
     }
     palette.number(Palette::Order::ByValue);
@@ -41,9 +42,10 @@ Error encodePng(const platform::Window& window, std::vector<unsigned char>& byte
         return Error("a frame of this size cannot be encoded");
     }
     try {
-        Palette palette;
-        const Palette* indexed = indexedColours(window, palette);
         DeflatedStrips strips;
+        strips.findRepeats(window);
+        Palette palette;
+        const Palette* indexed = indexedColours(window, strips, palette);
         if (!strips.compress(window, indexed)) {
             return Error("zlib could not compress the image");
         }

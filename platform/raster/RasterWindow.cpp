@@ -3,6 +3,7 @@
 #include "platform/raster/Caption.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "memory/FreshPages.h"
@@ -23,9 +24,9 @@ void rasterizeTriangle(FramePixels& pixels, std::int32_t width, std::int32_t hei
     rasterizeTriangle(frame, corners, colour, 0, frame.height);
 }
 
-Window::Window(std::int32_t width, std::int32_t height, Keeps keeps)
-    : width(width), height(height), context{this, 0, {}} {
-    if (keeps == Keeps::FillsOnly) {
+Window::Window(std::int32_t width, std::int32_t height, Holds holds)
+    : width(width), height(height), holds(holds), context{this, 0, {}} {
+    if (holds == Holds::FillsOnly) {
         return;
     }
     // Painted white once allocated. The default frame, offered huge pages, is painted on this
@@ -35,12 +36,21 @@ Window::Window(std::int32_t width, std::int32_t height, Keeps keeps)
     pixels.resize(count);
     if (count * sizeof(Colour) >= (std::size_t{8} << 20)) {
         fillFresh(pixels.data(), count, background);
-    } else {
-        std::fill(pixels.begin(), pixels.end(), background);
+    } else if (count > 0) {
+        // One row painted, then copied down: a block copy moves many pixels an instruction, where
+        // a fill of a four-byte value goes one pixel at a time.
+        const auto row = static_cast<std::size_t>(width);
+        std::fill_n(pixels.begin(), row, background);
+        for (std::size_t at = row; at < count; at += row) {
+            std::memcpy(pixels.data() + at, pixels.data(), row * sizeof(Colour));
+        }
     }
 }
 
 void Window::markDrawn(std::int64_t top, std::int64_t bottom) {
+    if (holds == Holds::FillsOnly) {
+        return;  // no pixel to clear
+    }
     top = std::max<std::int64_t>(top, 0);
     bottom = std::min<std::int64_t>(bottom, height);
     if (top >= bottom) {
@@ -80,7 +90,7 @@ void invalidate(Window& window) {
 
 DrawContext& beginPaint(Window& window) {
     if (window.invalidated) {
-        if (window.dirtyTop < window.dirtyBottom && !window.pixels.empty()) {
+        if (window.dirtyTop < window.dirtyBottom) {
             const auto rowLength = static_cast<std::ptrdiff_t>(window.width);
             std::fill(window.pixels.begin() + window.dirtyTop * rowLength,
                       window.pixels.begin() + window.dirtyBottom * rowLength, Window::background);
@@ -102,11 +112,11 @@ void endPaint(Window& window, DrawContext&) {
 
 void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour colour) {
     Window& window = *context.window;
-    if (!window.pixels.empty()) {
+    if (window.holds == Window::Holds::Pixels) {
         rasterizeTriangle(window.pixels, window.width, window.height, corners, colour);
+        markTriangle(window, corners);
     }
-    markTriangle(window, corners);
-    if (window.keepFills) {
+    if (window.holds == Window::Holds::FillsOnly || window.keepFills) {
         window.fills.push_back(Fill{{corners[0], corners[1], corners[2]}, colour});
     }
     ++window.drawings;
@@ -114,7 +124,7 @@ void fillTriangle(DrawContext& context, const WindowPoint (&corners)[3], Colour 
 
 Fill* reserveFills(DrawContext& context, std::size_t count) {
     Window& window = *context.window;
-    if (window.keepFills) {
+    if (window.holds == Window::Holds::FillsOnly || window.keepFills) {
         context.pendingBegin = window.fills.size();
         window.fills.resize(context.pendingBegin + count);
         return window.fills.data() + context.pendingBegin;
@@ -127,18 +137,17 @@ void drawFills(DrawContext& context) {
     Window& window = *context.window;
     const PixelFrame frame{window.pixels.data(), window.width, window.height};
     // One change to the pixels for each fill, as if each had come through fillTriangle.
-    if (window.keepFills) {
+    if (window.holds == Window::Holds::FillsOnly) {
+        window.drawings += window.fills.size() - context.pendingBegin;
+        context.pendingBegin = window.fills.size();
+    } else if (window.keepFills) {
         const std::size_t count = window.fills.size() - context.pendingBegin;
-        if (!window.pixels.empty()) {
-            rasterizeFills(frame, window.fills.data() + context.pendingBegin, count, Workers::shared());
-        }
+        rasterizeFills(frame, window.fills.data() + context.pendingBegin, count, Workers::shared());
         markFills(window, window.fills.data() + context.pendingBegin, count);
         window.drawings += count;
         context.pendingBegin = window.fills.size();
     } else {
-        if (!window.pixels.empty()) {
-            rasterizeFills(frame, context.pending.data(), context.pending.size(), Workers::shared());
-        }
+        rasterizeFills(frame, context.pending.data(), context.pending.size(), Workers::shared());
         markFills(window, context.pending.data(), context.pending.size());
         window.drawings += context.pending.size();
         context.pending.clear();
@@ -151,7 +160,7 @@ void drawText(DrawContext& context, std::int32_t x, std::int32_t y, std::string_
     window.texts.push_back(TextRecord{x, y, std::string(text), colour});
     std::string problem;
     window.markDrawn(0, window.height);  // a caption's cell may reach anywhere as the frame scales
-    if (!window.pixels.empty() && !drawCaption(window, x, y, text, colour, problem)) {
+    if (window.holds == Window::Holds::Pixels && !drawCaption(window, x, y, text, colour, problem)) {
         window.captionProblem = problem;
     }
     ++window.drawings;

@@ -43,8 +43,13 @@ struct Window {
     static constexpr std::int32_t defaultSize = 750;
     static constexpr Colour background = 0x00FFFFFF;
 
+    // What a frame holds: its pixels and the list of fills, or the list alone, for a program that
+    // writes the fills as vector graphics and never reads a pixel (then pixels stays empty).
+    enum class Holds { Pixels, FillsOnly };
+
     std::int32_t width;
     std::int32_t height;
+    Holds holds = Holds::Pixels;
 
     FramePixels pixels;
     // Rows dirtyTop to dirtyBottom - 1 may hold something other than the background; the rows
@@ -68,14 +73,9 @@ struct Window {
     // Why the last caption could not be drawn (the font did not load); empty while all were.
     std::string captionProblem;
 
-    // What the window keeps of what is drawn: its pixels and (unless keepFills is turned off) the
-    // list of fills, or the list alone, for a vector picture, whose frame of pixels would cost
-    // memory in proportion to its area, not to what is drawn.
-    enum class Keeps { Pixels, FillsOnly };
-
-    // A frame of width x height pixels, both above 0; with FillsOnly, `pixels` stays empty.
+    // A frame of width x height pixels, both above 0.
     explicit Window(std::int32_t width = defaultSize, std::int32_t height = defaultSize,
-                    Keeps keeps = Keeps::Pixels);
+                    Holds holds = Holds::Pixels);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 

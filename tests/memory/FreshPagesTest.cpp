@@ -91,6 +91,21 @@ TEST_P(FreshPages, LongRowsComeWithTheirPagesReady) {
     EXPECT_GT(pages, 1000u) << "4 MB";
 }
 
+// On one thread, a row far shorter than a long one, yet of many pages, comes with them in place too
+// (2 MB: mapped afresh, see above).
+TEST_P(FreshPages, OnOneThreadRowsOfManyPagesComeWithThemReady) {
+    if (Workers::shared().threadCount() > 1) {
+        GTEST_SKIP() << "on the pool, such a row's pages come as it is written";
+    }
+    const std::size_t count = (std::size_t{2} << 20) / sizeof(double);
+    static_assert((std::size_t{2} << 20) < fresh::longRowBytes);
+    std::unique_ptr<double[]> row(newRow<double>(count, RowContents::Unwritten));
+    ASSERT_NE(row, nullptr);
+    std::size_t pages = 0;
+    EXPECT_EQ(residentPages(row.get(), count * sizeof(double), pages), pages);
+    EXPECT_GT(pages, 500u) << "2 MB";
+}
+
 // A row that is only written in part gets its pages as they are written, however long it is.
 TEST_P(FreshPages, PartlyWrittenRowsGetTheirPagesAsTheyAreWritten) {
     const std::size_t count = 2 * longDoubles;

@@ -32,6 +32,19 @@ TEST(Workers, RowsPerPieceMakesPiecesOfAboutElementsPerPieceAndAtLeastOneRow) {
     }
 }
 
+// A thread for each elementsPerThread of work begun, never none and never more than the cores
+// (the largest count of work included, which stands for work of unknown size).
+TEST(Workers, ThreadsForTheWorkAreOnePerShareUpToTheCores) {
+    constexpr std::int64_t e = Workers::elementsPerThread;
+    const int cores = Workers::cores();
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {-1, 1}, {0, 1}, {1, 1}, {e, 1}, {e + 1, 2}, {3 * e, 3}, {3 * e + 1, 4}, {INT64_MAX, cores},
+    };
+    for (const auto& [elements, threads] : cases) {
+        EXPECT_EQ(Workers::threadsFor(elements), std::min<std::int64_t>(threads, cores)) << elements;
+    }
+}
+
 // Every index of [0, count) is done exactly once, for counts and grains that do not divide each
 // other, on one thread and on several: on several, in pieces that start at multiples of the grain
 // and hold at most the grain; on one thread, or when the grain covers the range, in one call.

@@ -10,6 +10,7 @@
 
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
+#include "tests/support/Sha256.h"
 #include "writers/PngWriter.h"
 
 namespace morvane::writers {
@@ -150,6 +151,49 @@ TEST(PngWriter, KeepsEveryPixelAtAnySizeOnAnyThreads) {
                                                    platform::blueOf(c)};
                     ASSERT_TRUE(std::equal(back, back + 3, kept)) << "pixel " << i;
                 }
+            }
+        }
+    }
+    Workers::setSharedThreads(Workers::cores());
+}
+
+// Strips of rows all of one colour (the white above and below a surface) compress alike and are
+// compressed once: the file stays byte for byte what it was when each strip was compressed on its
+// own (the digests were taken then), and every pixel comes back. Strips of white and of another
+// colour among mixed ones, a strip that differs from its colour in one pixel only, and a last strip,
+// shorter, of the same white; once with a palette, once with more than 256 colours.
+TEST(PngWriter, StripsOfOneColourKeepTheFileAsItWas) {
+    const platform::Colour white = platform::Window::background;
+    const platform::Colour blue = 0x00C08040;
+    // The colour of each strip of 32 rows, 0 where the strip is mixed; 40 x 200 is 6 strips and 8 rows.
+    const platform::Colour strips[] = {white, white, blue, 0, white, blue, white};
+    const struct {
+        std::uint32_t mixedColours;
+        const char* sha256;
+    } cases[] = {{3, "679593dd5419f88c841c8ff2943f9170cc1bce6e66c23f76ebaf2efab4082145"},
+                 {300, "f58289a48220bb042e61fec932b789daec4031f85fbde3cad1575448ff2523a1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mixedColours) + " mixed colours");
+        platform::Window window(40, 200);
+        for (std::size_t i = 0; i < window.pixels.size(); ++i) {
+            const platform::Colour strip = strips[i / (40 * 32)];
+            window.pixels[i] = strip != 0 ? strip : static_cast<platform::Colour>((i * 7) % c.mixedColours);
+        }
+        window.pixels[40 * 32 * 4 + 17] = 0x00FFFFFE;  // strip 4: white but for one pixel
+        for (const int threads : {1, 3}) {
+            Workers::setSharedThreads(threads);
+            std::vector<unsigned char> png;
+            ASSERT_FALSE(encodePng(window, png));
+            EXPECT_EQ(test::sha256Hex({reinterpret_cast<const char*>(png.data()), png.size()}), c.sha256)
+                << threads << " threads";
+            std::uint32_t width = 0;
+            std::uint32_t height = 0;
+            const std::vector<unsigned char> rgb = decodePng(png, width, height);
+            ASSERT_EQ(rgb.size(), window.pixels.size() * 3);
+            for (std::size_t i = 0; i < window.pixels.size(); ++i) {
+                const platform::Colour p = window.pixels[i];
+                ASSERT_EQ(rgb[3 * i] | rgb[3 * i + 1] << 8 | rgb[3 * i + 2] << 16, static_cast<int>(p))
+                    << "pixel " << i;
             }
         }
     }

@@ -94,15 +94,47 @@ TEST(SvgWriter, OnlyVisibleLeavesOutTheFillsThatShowNoPixel) {
 // A frame too large for one band of owners is judged band by band, as it would be whole: a fill
 // covered in the top band may show in a lower one, and one seen only in the last band is kept.
 TEST(SvgWriter, VisibleFillsOfATallFrameAreFoundAcrossItsBands) {
-    platform::Window window(8192, 2048, platform::Window::Keeps::FillsOnly);
+    platform::Window window(8192, 2048, platform::Window::Holds::FillsOnly);
     platform::DrawContext& context = platform::beginPaint(window);
-    platform::fillTriangle(context, {{10, 400}, {100, 400}, {10, 700}}, 1);  // across two bands, covered
-    platform::fillTriangle(context, {{5000, 1500}, {5100, 1500}, {5000, 1900}}, 2);  // the last band only
-    platform::fillTriangle(context, {{3000, 100}, {3500, 100}, {3000, 2000}},
-                           3);  // covered above, seen below
+    // Across two bands, covered; then one in the last band only.
+    platform::fillTriangle(context, {{10, 400}, {100, 400}, {10, 700}}, 1);
+    platform::fillTriangle(context, {{5000, 1500}, {5100, 1500}, {5000, 1900}}, 2);
+    // Covered above, seen below.
+    platform::fillTriangle(context, {{3000, 100}, {3500, 100}, {3000, 2000}}, 3);
     platform::fillTriangle(context, {{0, 0}, {4000, 0}, {0, 4000}}, 4);
     platform::endPaint(window, context);
     EXPECT_EQ(visibleFills(window), (std::vector<bool>{false, true, true, true}));
+}
+
+// A frame that holds only its list of fills (the tool's SVG frame) fills no pixel and has none,
+// yet lists what a frame with pixels lists, through either way of filling and over a repaint, with
+// the same count of drawings: its document is the same, whether or not it was asked to keep fills.
+TEST(SvgWriter, AFrameOfFillsOnlyListsWhatAFrameWithPixelsLists) {
+    const auto paintTwice = [](platform::Window& window) {
+        for (const platform::Colour colour : {0x00112233u, 0x00445566u}) {
+            platform::invalidate(window);
+            platform::DrawContext& context = platform::beginPaint(window);
+            platform::fillTriangle(context, {{0, 0}, {40, 0}, {0, 20}}, colour);
+            platform::Fill* fills = platform::reserveFills(context, 2);
+            fills[0] = platform::Fill{{{-5, 3}, {60, 9}, {7, 49}}, colour + 1};
+            fills[1] = platform::Fill{{{9, 9}, {30, 9}, {9, 30}}, colour + 2};
+            platform::drawFills(context);
+            platform::drawText(context, 2, 2, "Zoom", 0x00FF0000);
+            platform::fillTriangle(context, {{1, 40}, {30, 45}, {20, 2}}, colour + 3);
+            platform::endPaint(window, context);
+        }
+    };
+    platform::Window withPixels(50, 50);
+    paintTwice(withPixels);
+    for (const bool keepFills : {true, false}) {
+        platform::Window fillsOnly(50, 50, platform::Window::Holds::FillsOnly);
+        fillsOnly.keepFills = keepFills;
+        paintTwice(fillsOnly);
+        EXPECT_TRUE(fillsOnly.pixels.empty());
+        EXPECT_EQ(fillsOnly.fills.size(), 4u);
+        EXPECT_EQ(fillsOnly.drawings, withPixels.drawings);
+        EXPECT_EQ(svgDocument(fillsOnly), svgDocument(withPixels)) << keepFills;
+    }
 }
 
 // The overlay comes after the fills, before the document ends.
