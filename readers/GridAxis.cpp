@@ -7,9 +7,18 @@
 
 namespace morvane::readers {
 
+namespace {
+
+// Whether two coordinates are one written two ways: closer than this is rounding, not a step.
+bool sameCoordinate(double a, double b) {
+    return std::fabs(a - b) <= std::max(std::fabs(a), std::fabs(b)) * 1e-10;
+}
+
+}  // namespace
+
 std::int64_t GridAxis::index(double v) const {
     if (step == 0) {
-        return v == first ? 0 : -1;
+        return sameCoordinate(v, first) ? 0 : -1;
     }
     const double t = (v - first) / step;
     const double whole = std::round(t);
@@ -26,11 +35,8 @@ GridAxis gridAxisOf(std::vector<double> values) {
     const double span = values.back() - values.front();
     std::vector<double> distances;
     for (std::size_t i = 1; i < values.size(); ++i) {
-        const double d = values[i] - values[i - 1];
-        // Closer than this is rounding, not a step.
-        const double rounding = std::max(std::fabs(values[i]), std::fabs(values[i - 1])) * 1e-10;
-        if (d > rounding) {
-            distances.push_back(d);
+        if (!sameCoordinate(values[i], values[i - 1])) {
+            distances.push_back(values[i] - values[i - 1]);
         }
     }
     if (distances.empty()) {
