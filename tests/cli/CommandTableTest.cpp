@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -55,56 +56,50 @@ std::map<std::string, std::string> resourceNumbers() {
     return numbers;
 }
 
-// The menu of app/morvane.rc: its pop-ups, items and separators in order, each item's number that
-// of its identifier in app/resource.h ("?" for one it does not define).
-std::vector<std::string> resourceMenu() {
-    const std::string text = sourceText("app/morvane.rc");
-    const std::map<std::string, std::string> numbers = resourceNumbers();
-    const std::size_t start = text.find("IDR_MAINMENU MENU");
-    EXPECT_NE(start, std::string::npos);
-    const std::size_t end = text.find("\nEND", start);
-    const std::string menu = text.substr(start, end - start);
+// A menu in the form of tableMenu(), from the matches of `element` in text: group 1 names a pop-up,
+// groups textGroup and numberGroup an item's text and number (the number as `number` turns it),
+// and a match with neither is a separator.
+std::vector<std::string> menuItems(const std::string& text, const std::regex& element, int textGroup,
+                                   int numberGroup,
+                                   const std::function<std::string(const std::string&)>& number) {
     std::vector<std::string> items;
     std::string popup;
     bool separator = false;
-    const std::regex line(R"re(POPUP\s+"([^"]*)"|MENUITEM\s+SEPARATOR|MENUITEM\s+"([^"]*)"\s*,\s*(\w+))re");
-    for (auto m = std::sregex_iterator(menu.begin(), menu.end(), line); m != std::sregex_iterator(); ++m) {
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), element); m != std::sregex_iterator(); ++m) {
         if ((*m)[1].matched) {
             popup = (*m)[1];
             separator = false;
-        } else if (!(*m)[2].matched) {
+        } else if (!(*m)[textGroup].matched) {
             separator = true;
         } else {
-            const auto number = numbers.find((*m)[3]);
-            items.push_back(std::string(separator ? "-" : "") + popup + "/" + std::string((*m)[2]) + "=" +
-                            (number == numbers.end() ? "?" : number->second));
+            items.push_back(std::string(separator ? "-" : "") + popup + "/" + std::string((*m)[textGroup]) +
+                            "=" + number((*m)[numberGroup]));
             separator = false;
         }
     }
     return items;
 }
 
-// The page's menus in web/index.html, in the same form: each pop-up named by its aria-label.
+// The menu of app/morvane.rc, each item's number that of its identifier in app/resource.h ("?" for
+// one it does not define).
+std::vector<std::string> resourceMenu() {
+    const std::string text = sourceText("app/morvane.rc");
+    const std::map<std::string, std::string> numbers = resourceNumbers();
+    const std::size_t start = text.find("IDR_MAINMENU MENU");
+    EXPECT_NE(start, std::string::npos);
+    const std::size_t end = text.find("\nEND", start);
+    const std::regex line(R"re(POPUP\s+"([^"]*)"|MENUITEM\s+SEPARATOR|MENUITEM\s+"([^"]*)"\s*,\s*(\w+))re");
+    return menuItems(text.substr(start, end - start), line, 2, 3, [&numbers](const std::string& name) {
+        const auto number = numbers.find(name);
+        return number == numbers.end() ? std::string("?") : number->second;
+    });
+}
+
+// The page's menus in web/index.html: each pop-up named by its aria-label.
 std::vector<std::string> pageMenu() {
-    const std::string text = sourceText("web/index.html");
-    std::vector<std::string> items;
-    std::string popup;
-    bool separator = false;
     const std::regex element(
         R"re(<ul class="menu" role="menu"[^>]*aria-label="([^"]*)"|<li role="separator">|<li role="menuitem"[^>]*data-command="(\d+)"[^>]*>([^<]*)</li>)re");
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), element); m != std::sregex_iterator(); ++m) {
-        if ((*m)[1].matched) {
-            popup = (*m)[1];
-            separator = false;
-        } else if (!(*m)[2].matched) {
-            separator = true;
-        } else {
-            items.push_back(std::string(separator ? "-" : "") + popup + "/" + std::string((*m)[3]) + "=" +
-                            std::string((*m)[2]));
-            separator = false;
-        }
-    }
-    return items;
+    return menuItems(sourceText("web/index.html"), element, 3, 2, [](const std::string& n) { return n; });
 }
 
 // The text between the first `open` after `from` in text and its matching `close`.
