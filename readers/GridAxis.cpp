@@ -9,16 +9,17 @@ namespace morvane::readers {
 
 namespace {
 
-// Whether two coordinates are one written two ways: closer than this is rounding, not a step.
-bool sameCoordinate(double a, double b) {
-    return std::fabs(a - b) <= std::max(std::fabs(a), std::fabs(b)) * 1e-10;
+// How far apart two coordinates may be and still be one written two ways: closer than this is
+// rounding, not a step.
+double rounding(double a, double b) {
+    return std::max(std::fabs(a), std::fabs(b)) * 1e-10;
 }
 
 }  // namespace
 
 std::int64_t GridAxis::index(double v) const {
     if (step == 0) {
-        return sameCoordinate(v, first) ? 0 : -1;
+        return std::fabs(v - first) <= rounding(v, first) ? 0 : -1;
     }
     const double t = (v - first) / step;
     const double whole = std::round(t);
@@ -35,8 +36,9 @@ GridAxis gridAxisOf(std::vector<double> values) {
     const double span = values.back() - values.front();
     std::vector<double> distances;
     for (std::size_t i = 1; i < values.size(); ++i) {
-        if (!sameCoordinate(values[i], values[i - 1])) {
-            distances.push_back(values[i] - values[i - 1]);
+        const double d = values[i] - values[i - 1];
+        if (d > rounding(values[i], values[i - 1])) {
+            distances.push_back(d);
         }
     }
     if (distances.empty()) {
