@@ -7,9 +7,19 @@
 
 namespace morvane::readers {
 
+namespace {
+
+// How far apart two coordinates may be and still be one written two ways: closer than this is
+// rounding, not a step.
+double rounding(double a, double b) {
+    return std::max(std::fabs(a), std::fabs(b)) * 1e-10;
+}
+
+}  // namespace
+
 std::int64_t GridAxis::index(double v) const {
     if (step == 0) {
-        return v == first ? 0 : -1;
+        return std::fabs(v - first) <= rounding(v, first) ? 0 : -1;
     }
     const double t = (v - first) / step;
     const double whole = std::round(t);
@@ -27,9 +37,7 @@ GridAxis gridAxisOf(std::vector<double> values) {
     std::vector<double> distances;
     for (std::size_t i = 1; i < values.size(); ++i) {
         const double d = values[i] - values[i - 1];
-        // Closer than this is rounding, not a step.
-        const double rounding = std::max(std::fabs(values[i]), std::fabs(values[i - 1])) * 1e-10;
-        if (d > rounding) {
+        if (d > rounding(values[i], values[i - 1])) {
             distances.push_back(d);
         }
     }

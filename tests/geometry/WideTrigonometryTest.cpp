@@ -29,6 +29,8 @@ void expectSame(double actual, long double wide, double argument) {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+// The special arguments include some beyond the reduction's range of 2^20 but short of 2^30, where
+// a multiple of pi / 2 would no longer be exact in two doubles.
 TEST(WideTrigonometry, SineAndCosineAreTheRoundedWideOnes) {
     const double special[] = {0.0,
                               -0.0,
@@ -43,6 +45,9 @@ TEST(WideTrigonometry, SineAndCosineAreTheRoundedWideOnes) {
                               1e6,
                               0x1p20,
                               -0x1p20 - 1,
+                              123456789.0,
+                              -0x1.8p29,
+                              1e9,
                               1e300,
                               inf,
                               -inf,

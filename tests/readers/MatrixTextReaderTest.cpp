@@ -124,6 +124,8 @@ TEST_F(MatrixText, WhatPandasAndRWrite) {
         {"a;b\n1;2\n3;NA\n", true, "2x2: 1 2 3 void"},
         {"1;2.5;3\n", false, "1x3: 1 2.5 3"},
         {"NA 1\n2 NA\n", false, "2x2: void 1 2 void"},
+        // NA is no number: a header may name a column so (North America).
+        {"EU,NA,ASIA\n1,2,3\n", true, "1x3: 1 2 3"},
         // Commas with blanks around or in a row of other fields are separators still.
         {"1, 2, 3\n4,5  6\n", false, "2x3: 1 2 3 4 5 6"},
     };

@@ -183,6 +183,15 @@ TEST_F(Xyz, WhatIsWrongAndWhere) {
          ":4: y 2.25 is off the grid of the other points (y every 1 from 0)"},
         {"twice.xyz", "0 0 1\n1 0 2\n0 1 3\n1 1 4\n1 0 5\n0 1 6\n",
          ":5: a second point at x 1, y 0 (the first is on line 2)"},
+        // The first line of the file that repeats a point, not the first repeat in the grid's order.
+        {"twice-later.xyz", "0 0 1\n1 0 2\n0 1 3\n1 1 4\n0 1 5\n1 0 6\n",
+         ":5: a second point at x 0, y 1 (the first is on line 3)"},
+        {"thrice.xyz", "0 0 1\n1 0 2\n1 0 3\n1 0 4\n",
+         ":3: a second point at x 1, y 0 (the first is on line 2)"},
+        {"no-y.xyz", "0 0 1\n1 NA 2\n", ":2: '1 NA 2': a point needs an x and a y"},
+        // A fifth of a percent of a step off is off the grid.
+        {"nearly.xyz", "0 0 1\n1 0 1\n2 0 1\n3.002 0 1\n",
+         ":4: x 3.002 is off the grid of the other points (x every 1 from 0)"},
         {"four.xyz", "0 0 1\n1 0 2 3\n", ":2: '1 0 2 3': 4 values, but a point of XYZ has 3 (x, y, z)"},
         {"comma.xyz", "0;0;1,5\n",
          ":1: '0;0;1,5': a decimal comma; write numbers with a decimal point (1.5, not 1,5)"},
@@ -197,6 +206,54 @@ TEST_F(Xyz, WhatIsWrongAndWhere) {
     for (const Case& c : cases) {
         EXPECT_EQ(read(c.name, c.text), c.message) << c.name;
         EXPECT_TRUE(grid.empty()) << c.name;
+    }
+}
+
+// Each axis's step is the commonest distance between its coordinates, made exact over the span: as
+// written in decimal to a few digits, or the same coordinate in two spellings, the points still
+// make their grid. A grid of one row or one column has square cells.
+TEST_F(Xyz, AxesFitCoordinatesAsWritten) {
+    std::string far = "1x61: 1 2";
+    for (int i = 0; i < 58; ++i) {
+        far += " void";
+    }
+    far += " 3";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string heights;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        // Thirds to four digits: a hundredth of a percent off the step.
+        {"thirds.xyz", "0 0 1\n0.3333 0 2\n0.6667 0 3\n1 0 4\n", "1x4: 1 2 3 4", 1.0 / 3, 1.0 / 3},
+        // Tenths, whose distances as doubles differ in their last bits: the span over its steps.
+        {"tenths.xyz", "0 0 1\n0.1 0 2\n0.2 0 3\n0.3 0 4\n0.4 0 5\n0.5 0 6\n0.6 0 7\n0.7 0 8\n",
+         "1x8: 1 2 3 4 5 6 7 8", 0.7 / 7, 0.7 / 7},
+        // The second row's x one unit in the last place above the first's: one column each.
+        {"spellings.xyz",
+         "1 0 1\n2 0 2\n3 0 3\n1.0000000000000002 1 4\n2.0000000000000004 1 5\n3.0000000000000004 1 6\n",
+         "2x3: 1 2 3 4 5 6", (3.0000000000000004 - 1) / 2, 1},
+        // Eastings every 0.1 with every third point missing: the single steps, each rounded its own
+        // way, still outnumber the double ones.
+        {"gaps.xyz",
+         "5000 0 1\n5000.1 0 2\n5000.3 0 3\n5000.4 0 4\n5000.6 0 5\n5000.7 0 6\n5000.9 0 7\n5001 0 8\n"
+         "5001.2 0 9\n",
+         "1x13: 1 2 void 3 4 void 5 6 void 7 8 void 9", (5001.2 - 5000) / 12, (5001.2 - 5000) / 12},
+        {"column-spellings.xyz", "1 0 1\n1.0000000000000002 1 2\n", "2x1: 1 2", 1, 1},
+        {"column.xyz", "5 0 1\n5 2 2\n5 4 3\n", "3x1: 1 2 3", 2, 2},
+        {"row.xyz", "0 1 1\n3 1 2\n6 1 3\n", "1x3: 1 2 3", 3, 3},
+        {"point.xyz", "4 7 9\n", "1x1: 9", 1, 1},
+        // A small grid may be mostly void.
+        {"far.xyz", "0 0 1\n1 0 2\n60 0 3\n", far, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.name, c.text), "") << c.name;
+        EXPECT_EQ(heights(), c.heights) << c.name;
+        ASSERT_TRUE(grid.ground) << c.name;
+        EXPECT_EQ(grid.ground->width, c.width) << c.name;
+        EXPECT_EQ(grid.ground->height, c.height) << c.name;
     }
 }
 
