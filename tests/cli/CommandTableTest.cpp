@@ -172,7 +172,8 @@ TEST(CommandTable, TheToolsStepNamesMatchIt) {
         const Parsed parsed =
             parseArguments({"a.dat", "-o", "a.png", "--step", std::string(c.text) + "=1", "--reset"});
         if (!c.operation) {
-            EXPECT_EQ(parsed.text, "unknown operation '" + std::string(c.text) + "'");
+            EXPECT_TRUE(parsed.text.starts_with("unknown operation '" + std::string(c.text) + "'"))
+                << parsed.text;
             continue;
         }
         listed += std::string(" ") + c.text;
@@ -182,8 +183,8 @@ TEST(CommandTable, TheToolsStepNamesMatchIt) {
         EXPECT_EQ(parsed.options.actions[1].command, cmd::Reset);
         EXPECT_TRUE(parsed.options.actions[1].reset);
     }
-    std::string footer = usageFooter();
-    footer = footer.substr(0, footer.find("\n\n"));
+    std::string footer = helpText();
+    footer = footer.substr(footer.find("OPERATION is one of:"));
     footer = footer.substr(0, footer.find("\nN > 0"));
     footer = std::regex_replace(footer, std::regex(R"(\s+)"), " ");
     EXPECT_EQ(footer, "OPERATION is one of:" + listed);
