@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "readers/RasterCompanions.h"
+#include "readers/raster/RasterCompanions.h"
 
 // A raster's companions checked in a folder of many other files, beside a plain listing of that
 // folder: the check should cost about one listing, whatever the folder holds.

@@ -10,8 +10,8 @@
 
 #include "grid/GridReduction.h"
 #include "readers/InputFile.h"
-#include "readers/MatrixTextReader.h"
 #include "readers/SurfaceFileReader.h"
+#include "readers/text/MatrixTextReader.h"
 
 namespace {
 

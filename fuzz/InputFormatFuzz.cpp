@@ -9,9 +9,9 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/RoundTrip.h"
 #include "readers/InputFormat.h"
-#include "readers/MatrixTextReader.h"
 #include "readers/SurfaceFileReader.h"
-#include "readers/XyzReader.h"
+#include "readers/text/MatrixTextReader.h"
+#include "readers/text/XyzReader.h"
 
 namespace {
 

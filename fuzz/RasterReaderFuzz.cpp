@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "readers/GdalLibrary.h"
 #include "readers/InputReader.h"
-#include "readers/RasterSandbox.h"
+#include "readers/raster/GdalLibrary.h"
+#include "readers/raster/RasterSandbox.h"
 #include "surface/Surface.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/RoundTrip.h"
-#include "readers/MatrixTextReader.h"
+#include "readers/text/MatrixTextReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) {

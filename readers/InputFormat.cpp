@@ -12,7 +12,7 @@
 
 #include "numbers/DoubleChars.h"
 #include "readers/FileName.h"
-#include "readers/GridAxis.h"
+#include "readers/text/GridAxis.h"
 
 namespace morvane::readers {
 

@@ -4,15 +4,15 @@
 
 #include "errors/Printable.h"
 #include "grid/GridReduction.h"
-#include "readers/GdalLibrary.h"
 #include "readers/InputFile.h"
 #include "readers/InputFormat.h"
-#include "readers/MatrixTextReader.h"
-#include "readers/RasterEnvironment.h"
-#include "readers/RasterReader.h"
-#include "readers/RasterSandbox.h"
 #include "readers/SurfaceFileReader.h"
-#include "readers/XyzReader.h"
+#include "readers/raster/GdalLibrary.h"
+#include "readers/raster/RasterEnvironment.h"
+#include "readers/raster/RasterReader.h"
+#include "readers/raster/RasterSandbox.h"
+#include "readers/text/MatrixTextReader.h"
+#include "readers/text/XyzReader.h"
 
 namespace morvane::readers {
 

@@ -1,4 +1,4 @@
-#include "readers/MatrixTextReader.h"
+#include "readers/text/MatrixTextReader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

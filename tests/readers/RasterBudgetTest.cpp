@@ -1,4 +1,4 @@
-#include "readers/RasterBudget.h"
+#include "readers/raster/RasterBudget.h"
 
 #include <gtest/gtest.h>
 

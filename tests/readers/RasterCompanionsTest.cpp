@@ -1,4 +1,4 @@
-#include "readers/RasterCompanions.h"
+#include "readers/raster/RasterCompanions.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

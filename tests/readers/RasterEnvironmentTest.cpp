@@ -1,4 +1,4 @@
-#include "readers/RasterEnvironment.h"
+#include "readers/raster/RasterEnvironment.h"
 
 #include <gtest/gtest.h>
 

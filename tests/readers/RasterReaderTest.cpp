@@ -1,4 +1,4 @@
-#include "readers/RasterReader.h"
+#include "readers/raster/RasterReader.h"
 
 #include <gdal.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "readers/RasterSandbox.h"
+#include "readers/raster/RasterSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "readers/XyzReader.h"
+#include "readers/text/XyzReader.h"
 
 #include <gdal.h>
 #include <gtest/gtest.h>

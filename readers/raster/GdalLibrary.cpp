@@ -1,4 +1,4 @@
-#include "readers/GdalLibrary.h"
+#include "readers/raster/GdalLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "readers/RasterTestHooks.h"
+#include "readers/raster/RasterTestHooks.h"
 
 #ifdef MORVANE_RASTER_TEST_HOOKS
 

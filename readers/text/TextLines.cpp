@@ -1,4 +1,4 @@
-#include "readers/TextLines.h"
+#include "readers/text/TextLines.h"
 
 #include <array>
 #include <cerrno>

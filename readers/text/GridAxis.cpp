@@ -1,4 +1,4 @@
-#include "readers/GridAxis.h"
+#include "readers/text/GridAxis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors/Error.h"
-#include "readers/GdalLibrary.h"
+#include "readers/raster/GdalLibrary.h"
 
 namespace morvane::readers {
 

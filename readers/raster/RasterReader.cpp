@@ -1,4 +1,4 @@
-#include "readers/RasterReader.h"
+#include "readers/raster/RasterReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +13,12 @@
 
 #include "errors/Printable.h"
 #include "grid/GridReduction.h"
-#include "readers/GdalLibrary.h"
 #include "readers/InputFormat.h"
 #include "readers/Progress.h"
-#include "readers/RasterBudget.h"
-#include "readers/RasterCompanions.h"
-#include "readers/RasterRows.h"
+#include "readers/raster/GdalLibrary.h"
+#include "readers/raster/RasterBudget.h"
+#include "readers/raster/RasterCompanions.h"
+#include "readers/raster/RasterRows.h"
 #include "surface/Surface.h"
 
 namespace morvane::readers {

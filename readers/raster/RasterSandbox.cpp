@@ -1,4 +1,4 @@
-#include "readers/RasterSandbox.h"
+#include "readers/raster/RasterSandbox.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,13 +34,13 @@
 #include <vector>
 
 #include "errors/Printable.h"
-#include "readers/GdalLibrary.h"
 #include "readers/InputReader.h"
-#include "readers/RasterBudget.h"
-#include "readers/RasterCompanions.h"
-#include "readers/RasterEnvironment.h"
-#include "readers/RasterReader.h"
-#include "readers/RasterTestHooks.h"
+#include "readers/raster/GdalLibrary.h"
+#include "readers/raster/RasterBudget.h"
+#include "readers/raster/RasterCompanions.h"
+#include "readers/raster/RasterEnvironment.h"
+#include "readers/raster/RasterReader.h"
+#include "readers/raster/RasterTestHooks.h"
 #include "surface/Surface.h"
 
 extern char** environ;

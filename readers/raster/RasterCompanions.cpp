@@ -1,4 +1,4 @@
-#include "readers/RasterCompanions.h"
+#include "readers/raster/RasterCompanions.h"
 
 #include <dirent.h>
 #include <fcntl.h>

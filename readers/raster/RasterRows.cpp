@@ -1,4 +1,4 @@
-#include "readers/RasterRows.h"
+#include "readers/raster/RasterRows.h"
 
 #include <algorithm>
 #include <limits>

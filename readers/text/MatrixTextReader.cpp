@@ -1,4 +1,4 @@
-#include "readers/MatrixTextReader.h"
+#include "readers/text/MatrixTextReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "grid/GridReduction.h"
 #include "readers/Progress.h"
-#include "readers/TextLines.h"
+#include "readers/text/TextLines.h"
 
 namespace morvane::readers {
 

@@ -1,4 +1,4 @@
-#include "readers/XyzReader.h"
+#include "readers/text/XyzReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,9 +10,9 @@
 
 #include "grid/GridReduction.h"
 #include "numbers/DoubleChars.h"
-#include "readers/GridAxis.h"
 #include "readers/Progress.h"
-#include "readers/TextLines.h"
+#include "readers/text/GridAxis.h"
+#include "readers/text/TextLines.h"
 
 namespace morvane::readers {
 
