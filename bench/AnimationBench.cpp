@@ -4,7 +4,7 @@
 
 #include "platform/raster/RasterWindow.h"
 #include "scene/Scene.h"
-#include "writers/AnimationOutput.h"
+#include "writers/animation/AnimationOutput.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/raster/RasterWindow.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
-#include "writers/Palette.h"
-#include "writers/PngWriter.h"
 #include "writers/SvgWriter.h"
+#include "writers/png/Palette.h"
+#include "writers/png/PngWriter.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "scene/Commands.h"
 #include "surface/Surface.h"
 #include "writers/ColourBar.h"
-#include "writers/WebpWriter.h"
+#include "writers/animation/WebpWriter.h"
 
 namespace morvane::cli {
 

@@ -33,13 +33,13 @@
 #include "readers/Progress.h"
 #include "readers/ReadSettings.h"
 #include "scene/Scene.h"
-#include "writers/AnimationOutput.h"
 #include "writers/AtomicFile.h"
 #include "writers/ColourBar.h"
-#include "writers/PngWriter.h"
 #include "writers/SurfaceFileWriter.h"
 #include "writers/SvgWriter.h"
 #include "writers/ViewPageWriter.h"
+#include "writers/animation/AnimationOutput.h"
+#include "writers/png/PngWriter.h"
 
 namespace morvane::cli {
 

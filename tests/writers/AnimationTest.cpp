@@ -7,10 +7,10 @@
 
 #include "platform/raster/RasterWindow.h"
 #include "tests/support/AnimationDecoding.h"
-#include "writers/AnimationOutput.h"
-#include "writers/AnimationRecorder.h"
-#include "writers/GifWriter.h"
-#include "writers/WebpWriter.h"
+#include "writers/animation/AnimationOutput.h"
+#include "writers/animation/AnimationRecorder.h"
+#include "writers/animation/GifWriter.h"
+#include "writers/animation/WebpWriter.h"
 
 namespace morvane::writers {
 namespace {

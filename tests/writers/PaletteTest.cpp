@@ -6,7 +6,7 @@
 
 #include "parallel/Workers.h"
 #include "platform/Colour.h"
-#include "writers/Palette.h"
+#include "writers/png/Palette.h"
 
 namespace morvane::writers {
 namespace {

@@ -11,7 +11,7 @@
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "tests/support/Sha256.h"
-#include "writers/PngWriter.h"
+#include "writers/png/PngWriter.h"
 
 namespace morvane::writers {
 namespace {

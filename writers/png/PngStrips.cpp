@@ -1,4 +1,4 @@
-#include "writers/PngStrips.h"
+#include "writers/png/PngStrips.h"
 
 #include <zlib.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "parallel/Workers.h"
-#include "writers/PngFilter.h"
+#include "writers/png/PngFilter.h"
 
 namespace morvane::writers {
 

@@ -1,8 +1,8 @@
-#include "writers/AnimationOutput.h"
+#include "writers/animation/AnimationOutput.h"
 
-#include "writers/AnimationRecorder.h"
-#include "writers/GifWriter.h"
-#include "writers/WebpWriter.h"
+#include "writers/animation/AnimationRecorder.h"
+#include "writers/animation/GifWriter.h"
+#include "writers/animation/WebpWriter.h"
 
 namespace morvane::writers {
 

@@ -5,7 +5,7 @@
 
 #include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
-#include "writers/ByteSink.h"
+#include "writers/animation/ByteSink.h"
 
 // An animation of what a raster window shows while something plays on it (the demonstration, or
 // a sequence of clicks), written as an animated GIF or WebP.

@@ -1,4 +1,4 @@
-#include "writers/Palette.h"
+#include "writers/png/Palette.h"
 
 #include <algorithm>
 #include <mutex>

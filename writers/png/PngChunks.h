@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/raster/RasterWindow.h"
-#include "writers/Palette.h"
-#include "writers/PngStrips.h"
+#include "writers/png/Palette.h"
+#include "writers/png/PngStrips.h"
 
 namespace morvane::writers {
 

@@ -1,4 +1,4 @@
-#include "writers/WebpWriter.h"
+#include "writers/animation/WebpWriter.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>

@@ -1,4 +1,4 @@
-#include "writers/PngFilter.h"
+#include "writers/png/PngFilter.h"
 
 #include <cstring>
 

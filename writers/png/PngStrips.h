@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/raster/RasterWindow.h"
-#include "writers/Palette.h"
+#include "writers/png/Palette.h"
 
 namespace morvane::writers {
 

@@ -1,4 +1,4 @@
-#include "writers/PngChunks.h"
+#include "writers/png/PngChunks.h"
 
 #include <zlib.h>
 

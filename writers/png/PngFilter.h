@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/raster/RasterWindow.h"
-#include "writers/Palette.h"
+#include "writers/png/Palette.h"
 
 namespace morvane::writers {
 

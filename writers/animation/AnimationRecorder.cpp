@@ -1,4 +1,4 @@
-#include "writers/AnimationRecorder.h"
+#include "writers/animation/AnimationRecorder.h"
 
 #include <algorithm>
 #include <limits>

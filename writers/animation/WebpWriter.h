@@ -5,7 +5,7 @@
 
 #include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
-#include "writers/ByteSink.h"
+#include "writers/animation/ByteSink.h"
 
 struct WebPAnimEncoder;  // the library's own, declared in its header
 

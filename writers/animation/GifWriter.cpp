@@ -1,4 +1,4 @@
-#include "writers/GifWriter.h"
+#include "writers/animation/GifWriter.h"
 
 #include <gif_lib.h>
 
@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "writers/Palette.h"
+#include "writers/png/Palette.h"
 
 namespace morvane::writers {
 

@@ -1,11 +1,11 @@
-#include "writers/PngWriter.h"
+#include "writers/png/PngWriter.h"
 
 #include <algorithm>
 #include <new>
 
-#include "writers/Palette.h"
-#include "writers/PngChunks.h"
-#include "writers/PngStrips.h"
+#include "writers/png/Palette.h"
+#include "writers/png/PngChunks.h"
+#include "writers/png/PngStrips.h"
 
 namespace morvane::writers {
 
