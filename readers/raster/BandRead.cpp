@@ -161,106 +161,64 @@ bool decimatedReadKeeps(const GdalLibrary& gdal, GDALRasterBandH band) {
            maskOf(gdal, band) == nullptr && gdal.GDALGetOverviewCount(band) == 0;
 }
 
-Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues& values,
-                    const std::string& name, const ReadSettings& settings, Orientation orientation,
-                    grid::Reduction reduction, std::int64_t fileBytes, grid::HeightGrid& grid) {
-    const std::int64_t rows = gdal.GDALGetRasterBandYSize(band);
-    const std::int64_t cols = gdal.GDALGetRasterBandXSize(band);
-    const std::int64_t rf = reduction.rowFactor;
-    const std::int64_t cf = reduction.colFactor;
-    const std::int64_t outRows = ceilDiv(rows, rf);
-    const std::int64_t outCols = ceilDiv(cols, cf);
-    const std::int64_t cutRows = rows % rf;
-    const std::int64_t wholeCols = cols / cf;
-    const std::int64_t cutCols = cols % cf;
-    // Where the whole blocks start, in the file: after the cut ones when those come first.
-    const std::int64_t rowStart = orientation.reverseRows ? cutRows : 0;
-    const std::int64_t colStart = orientation.reverseCols ? cutCols : 0;
-    const std::int64_t cutRowAt = orientation.reverseRows ? 0 : outRows - 1;  // reduced row, in the file
-    const std::int64_t cutColAt = orientation.reverseCols ? 0 : outCols - 1;
-    const std::int64_t cutColX = orientation.reverseCols ? 0 : wholeCols * cf;
-    const std::int64_t wholeAt =
-        orientation.reverseCols && cutCols > 0 ? 1 : 0;  // reduced column, in the file
-    // Reduced rows a strip, for a strip's source cells of about a strip's bytes as doubles.
-    const std::int64_t stripRows =
-        std::max<std::int64_t>(1, std::min(outRows, stripBytesFor(fileBytes, 8) / 8 / (rf * cols)));
-    const std::int64_t strips = ceilDiv(outRows, stripRows);
-    std::vector<double> strip(static_cast<std::size_t>(stripRows * outCols));
-    std::optional<grid::BlockAverager> averager;
-    Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
-    GDALRasterIOExtraArg average;
-    INIT_RASTERIO_EXTRA_ARG(average);
-    average.eResampleAlg = GRIORA_Average;
-    const auto lineSpace = static_cast<GSpacing>(outCols * 8);
-    // Source rows y to y + height as `count` reduced rows of the strip, from its row `at`.
-    const auto readRows = [&](std::int64_t y, std::int64_t height, std::int64_t count, std::int64_t at) {
-        double* out = strip.data() + at * outCols;
-        gdal.CPLErrorReset();
-        const auto io = [&](std::int64_t x, std::int64_t width, std::int64_t bufCols, double* to) {
-            return gdal.GDALRasterIOEx(band, GF_Read, static_cast<int>(x), static_cast<int>(y),
-                                       static_cast<int>(width), static_cast<int>(height), to,
-                                       static_cast<int>(bufCols), static_cast<int>(count), GDT_Float64, 8,
-                                       lineSpace, &average) == CE_None;
-        };
-        return (wholeCols == 0 || io(colStart, wholeCols * cf, wholeCols, out + wholeAt)) &&
-               (cutCols == 0 || io(cutColX, cutCols, 1, out + cutColAt));
-    };
-    // The source rows of reduced row j, in the file.
-    const auto sourceRows = [&](std::int64_t j, std::int64_t& y, std::int64_t& height) {
-        const bool cut = cutRows > 0 && j == cutRowAt;
-        y = cut ? (orientation.reverseRows ? 0 : rows - cutRows)
-                : rowStart + (j - (orientation.reverseRows && cutRows > 0 ? 1 : 0)) * rf;
-        height = cut ? cutRows : rf;
-        return cut;
-    };
-    // A block that GDAL averages to NaN holds a NaN, which GDAL leaves out only when it is the
-    // band's nodata value: its mean is taken again from its cells, as the averager takes it.
-    const bool nanLeftOut = values.hasNodata && std::isnan(values.nodata);
-    std::vector<double> cells;
-    const auto meanOfBlock = [&](std::int64_t j, std::int64_t col, double& mean) {
-        std::int64_t y = 0;
-        std::int64_t height = 0;
-        sourceRows(j, y, height);
-        const bool cut = cutCols > 0 && col == cutColAt;
-        const std::int64_t x = cut ? cutColX : colStart + (col - wholeAt) * cf;
-        const std::int64_t width = cut ? cutCols : cf;
-        const std::int64_t rowsAtOnce = std::max<std::int64_t>(1, std::min(height, stripBytes / 8 / width));
-        cells.resize(static_cast<std::size_t>(rowsAtOnce * width));
-        grid::BlockAverager block(height, width, grid::Reduction{height, width});
-        for (std::int64_t r = 0; r < height; r += rowsAtOnce) {
-            const std::int64_t n = std::min(rowsAtOnce, height - r);
-            if (gdal.GDALRasterIO(band, GF_Read, static_cast<int>(x), static_cast<int>(y + r),
-                                  static_cast<int>(width), static_cast<int>(n), cells.data(),
-                                  static_cast<int>(width), static_cast<int>(n), GDT_Float64, 0,
-                                  0) != CE_None) {
-                return false;
-            }
-            for (std::int64_t i = 0; i < n; ++i) {
-                double* row = cells.data() + i * width;
-                if (values.hasNodata) {
-                    std::replace(row, row + width, values.nodata, std::numeric_limits<double>::quiet_NaN());
-                }
-                block.addRow(row);
-            }
-        }
-        grid::HeightGrid one;
-        block.finish(one);
-        mean = one.heights.front();
-        return true;
-    };
-    if (orientation.reverseRows && strips > 1 && rowsFoundInOrder(gdal, band)) {
-        std::int64_t lastStripY = 0;
-        std::int64_t height = 0;
-        sourceRows((strips - 1) * stripRows, lastStripY, height);
-        if (const Error error = findRowsBefore(gdal, band, name, lastStripY)) {
-            return error;
-        }
+namespace {
+
+// A band read at the reduced size: which source cells each reduced row and column averages, in
+// the file, and the strip of reduced rows they are read into.
+class DecimatedBand {
+public:
+    DecimatedBand(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues& values,
+                  Orientation orientation, grid::Reduction reduction, std::int64_t fileBytes)
+        : gdal_(gdal),
+          band_(band),
+          values_(values),
+          orientation_(orientation),
+          rows_(gdal.GDALGetRasterBandYSize(band)),
+          cols_(gdal.GDALGetRasterBandXSize(band)),
+          rf_(reduction.rowFactor),
+          cf_(reduction.colFactor),
+          outRows_(ceilDiv(rows_, rf_)),
+          outCols_(ceilDiv(cols_, cf_)),
+          cutRows_(rows_ % rf_),
+          wholeCols_(cols_ / cf_),
+          cutCols_(cols_ % cf_),
+          // Where the whole blocks start, in the file: after the cut ones when those come first.
+          rowStart_(orientation.reverseRows ? cutRows_ : 0),
+          colStart_(orientation.reverseCols ? cutCols_ : 0),
+          cutRowAt_(orientation.reverseRows ? 0 : outRows_ - 1),  // reduced row, in the file
+          cutColAt_(orientation.reverseCols ? 0 : outCols_ - 1),
+          cutColX_(orientation.reverseCols ? 0 : wholeCols_ * cf_),
+          wholeAt_(orientation.reverseCols && cutCols_ > 0 ? 1 : 0),  // reduced column, in the file
+          // Reduced rows a strip, for a strip's source cells of about a strip's bytes as doubles.
+          stripRows_(
+              std::max<std::int64_t>(1, std::min(outRows_, stripBytesFor(fileBytes, 8) / 8 / (rf_ * cols_)))),
+          strips_(ceilDiv(outRows_, stripRows_)),
+          strip_(static_cast<std::size_t>(stripRows_ * outCols_)),
+          // A block that GDAL averages to NaN holds a NaN, which GDAL leaves out only when it is the
+          // band's nodata value: its mean is taken again from its cells, as the averager takes it.
+          nanLeftOut_(values.hasNodata && std::isnan(values.nodata)) {
+        INIT_RASTERIO_EXTRA_ARG(average_);
+        average_.eResampleAlg = GRIORA_Average;
     }
-    std::int64_t done = 0;
-    for (std::int64_t s = 0; s < strips; ++s) {
-        const std::int64_t first = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
-        const std::int64_t n = std::min(stripRows, outRows - first);
-        // Runs of whole blocks of rows in one read each, a block cut short in one of its own.
+
+    std::int64_t rows() const { return rows_; }
+    std::int64_t outRows() const { return outRows_; }
+    std::int64_t outCols() const { return outCols_; }
+    std::int64_t stripRows() const { return stripRows_; }
+    std::int64_t strips() const { return strips_; }
+
+    // The source rows of reduced row j, in the file; true for the block cut short.
+    bool sourceRows(std::int64_t j, std::int64_t& y, std::int64_t& height) const {
+        const bool cut = cutRows_ > 0 && j == cutRowAt_;
+        y = cut ? (orientation_.reverseRows ? 0 : rows_ - cutRows_)
+                : rowStart_ + (j - (orientation_.reverseRows && cutRows_ > 0 ? 1 : 0)) * rf_;
+        height = cut ? cutRows_ : rf_;
+        return cut;
+    }
+
+    // Reduced rows first to first + n into the strip: runs of whole blocks of rows in one read
+    // each, a block cut short in one of its own; `done` counts the source rows read.
+    Error readStrip(std::int64_t first, std::int64_t n, const std::string& name, std::int64_t& done) {
         for (std::int64_t j = first; j < first + n;) {
             std::int64_t y = 0;
             std::int64_t height = 0;
@@ -271,44 +229,159 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
                 while (j + count < first + n && !sourceRows(j + count, nextY, nextHeight)) {
                     ++count;
                 }
-                height = count * rf;
+                height = count * rf_;
             }
             if (!readRows(y, height, count, j - first)) {
                 // A text grid's failing row is found in one pass from its first.
-                if (rowsFoundInOrder(gdal, band)) {
-                    if (Error error = findRowsBefore(gdal, band, name, rows)) {
+                if (rowsFoundInOrder(gdal_, band_)) {
+                    if (Error error = findRowsBefore(gdal_, band_, name, rows_)) {
                         return error;
                     }
                 }
                 return Error(name +
-                             ": GDAL could not read the raster at the reduced size: " + gdalReason(gdal));
+                             ": GDAL could not read the raster at the reduced size: " + gdalReason(gdal_));
             }
             done += height;
             j += count;
         }
-        if (!averager) {
-            averager.emplace(outRows, outCols, grid::Reduction{});
-        }
+        return Error{};
+    }
+
+    // The strip's n reduced rows, from reduced row `first`, as heights into the averager, in the
+    // order the orientation asks for.
+    Error takeStrip(std::int64_t first, std::int64_t n, const std::string& name,
+                    grid::BlockAverager& averager) {
         for (std::int64_t i = 0; i < n; ++i) {
-            const std::int64_t fileRow = orientation.reverseRows ? n - 1 - i : i;
-            double* row = strip.data() + fileRow * outCols;
-            for (std::int64_t col = 0; col < outCols && !nanLeftOut; ++col) {
+            const std::int64_t fileRow = orientation_.reverseRows ? n - 1 - i : i;
+            double* row = strip_.data() + fileRow * outCols_;
+            for (std::int64_t col = 0; col < outCols_ && !nanLeftOut_; ++col) {
                 if (std::isnan(row[col]) && !meanOfBlock(first + fileRow, col, row[col])) {
-                    return Error(name + ": GDAL could not read the raster: " + gdalReason(gdal));
+                    return Error(name + ": GDAL could not read the raster: " + gdalReason(gdal_));
                 }
             }
-            if (const std::int64_t col = values.toHeights(row, outCols); col >= 0) {
+            if (const std::int64_t col = values_.toHeights(row, outCols_); col >= 0) {
                 std::int64_t y = 0;
                 std::int64_t height = 0;
                 sourceRows(first + fileRow, y, height);
                 const std::int64_t x =
-                    cutCols > 0 && col == cutColAt ? cutColX : colStart + (col - wholeAt) * cf;
-                return values.overflow(name, y, x);
+                    cutCols_ > 0 && col == cutColAt_ ? cutColX_ : colStart_ + (col - wholeAt_) * cf_;
+                return values_.overflow(name, y, x);
             }
-            if (orientation.reverseCols) {
-                std::reverse(row, row + outCols);
+            if (orientation_.reverseCols) {
+                std::reverse(row, row + outCols_);
             }
-            averager->addRow(row);
+            averager.addRow(row);
+        }
+        return Error{};
+    }
+
+private:
+    // Source rows y to y + height as `count` reduced rows of the strip, from its row `at`.
+    bool readRows(std::int64_t y, std::int64_t height, std::int64_t count, std::int64_t at) {
+        double* out = strip_.data() + at * outCols_;
+        gdal_.CPLErrorReset();
+        const auto lineSpace = static_cast<GSpacing>(outCols_ * 8);
+        const auto io = [&](std::int64_t x, std::int64_t width, std::int64_t bufCols, double* to) {
+            return gdal_.GDALRasterIOEx(band_, GF_Read, static_cast<int>(x), static_cast<int>(y),
+                                        static_cast<int>(width), static_cast<int>(height), to,
+                                        static_cast<int>(bufCols), static_cast<int>(count), GDT_Float64, 8,
+                                        lineSpace, &average_) == CE_None;
+        };
+        return (wholeCols_ == 0 || io(colStart_, wholeCols_ * cf_, wholeCols_, out + wholeAt_)) &&
+               (cutCols_ == 0 || io(cutColX_, cutCols_, 1, out + cutColAt_));
+    }
+
+    // The mean of the block of reduced row j and column col, from its cells.
+    bool meanOfBlock(std::int64_t j, std::int64_t col, double& mean) {
+        std::int64_t y = 0;
+        std::int64_t height = 0;
+        sourceRows(j, y, height);
+        const bool cut = cutCols_ > 0 && col == cutColAt_;
+        const std::int64_t x = cut ? cutColX_ : colStart_ + (col - wholeAt_) * cf_;
+        const std::int64_t width = cut ? cutCols_ : cf_;
+        const std::int64_t rowsAtOnce = std::max<std::int64_t>(1, std::min(height, stripBytes / 8 / width));
+        cells_.resize(static_cast<std::size_t>(rowsAtOnce * width));
+        grid::BlockAverager block(height, width, grid::Reduction{height, width});
+        for (std::int64_t r = 0; r < height; r += rowsAtOnce) {
+            const std::int64_t n = std::min(rowsAtOnce, height - r);
+            if (gdal_.GDALRasterIO(band_, GF_Read, static_cast<int>(x), static_cast<int>(y + r),
+                                   static_cast<int>(width), static_cast<int>(n), cells_.data(),
+                                   static_cast<int>(width), static_cast<int>(n), GDT_Float64, 0,
+                                   0) != CE_None) {
+                return false;
+            }
+            for (std::int64_t i = 0; i < n; ++i) {
+                double* row = cells_.data() + i * width;
+                if (values_.hasNodata) {
+                    std::replace(row, row + width, values_.nodata, std::numeric_limits<double>::quiet_NaN());
+                }
+                block.addRow(row);
+            }
+        }
+        grid::HeightGrid one;
+        block.finish(one);
+        mean = one.heights.front();
+        return true;
+    }
+
+    const GdalLibrary& gdal_;
+    GDALRasterBandH band_;
+    const BandValues& values_;
+    Orientation orientation_;
+    std::int64_t rows_;
+    std::int64_t cols_;
+    std::int64_t rf_;
+    std::int64_t cf_;
+    std::int64_t outRows_;
+    std::int64_t outCols_;
+    std::int64_t cutRows_;
+    std::int64_t wholeCols_;
+    std::int64_t cutCols_;
+    std::int64_t rowStart_;
+    std::int64_t colStart_;
+    std::int64_t cutRowAt_;
+    std::int64_t cutColAt_;
+    std::int64_t cutColX_;
+    std::int64_t wholeAt_;
+    std::int64_t stripRows_;
+    std::int64_t strips_;
+    std::vector<double> strip_;
+    bool nanLeftOut_;
+    std::vector<double> cells_;
+    GDALRasterIOExtraArg average_;
+};
+
+}  // namespace
+
+Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues& values,
+                    const std::string& name, const ReadSettings& settings, Orientation orientation,
+                    grid::Reduction reduction, std::int64_t fileBytes, grid::HeightGrid& grid) {
+    DecimatedBand read(gdal, band, values, orientation, reduction, fileBytes);
+    const std::int64_t strips = read.strips();
+    const std::int64_t stripRows = read.stripRows();
+    std::optional<grid::BlockAverager> averager;
+    Progress progress(*settings.err, settings.showProgress, "reading " + name,
+                      static_cast<double>(read.rows()));
+    if (orientation.reverseRows && strips > 1 && rowsFoundInOrder(gdal, band)) {
+        std::int64_t lastStripY = 0;
+        std::int64_t height = 0;
+        read.sourceRows((strips - 1) * stripRows, lastStripY, height);
+        if (const Error error = findRowsBefore(gdal, band, name, lastStripY)) {
+            return error;
+        }
+    }
+    std::int64_t done = 0;
+    for (std::int64_t s = 0; s < strips; ++s) {
+        const std::int64_t first = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
+        const std::int64_t n = std::min(stripRows, read.outRows() - first);
+        if (Error error = read.readStrip(first, n, name, done)) {
+            return error;
+        }
+        if (!averager) {
+            averager.emplace(read.outRows(), read.outCols(), grid::Reduction{});
+        }
+        if (Error error = read.takeStrip(first, n, name, *averager)) {
+            return error;
         }
         progress.update(static_cast<double>(done));
     }
