@@ -11,19 +11,10 @@
 #include "grid/HeightGrid.h"
 #include "readers/ReadSettings.h"
 #include "readers/raster/GdalLibrary.h"
+#include "readers/raster/Georeference.h"
 
 // A raster band's cells read as heights, in strips reduced on the way, or averaged by GDAL.
 namespace morvane::readers {
-
-// The order the rows and columns are handed over in: the one that draws the terrain as it lies.
-// The model's grid runs from south to north along its columns and from west to east along its
-// rows (as x east and y north in a plot of the heights); a raster with a geotransform is turned to
-// that order, whatever the signs of its pixel width and height. One without keeps its own order,
-// which is the same as a geotransform of positive pixel width and height.
-struct Orientation {
-    bool reverseRows = false;
-    bool reverseCols = false;
-};
 
 // The band's values as heights: the nodata value void, the scale and offset applied.
 struct BandValues {

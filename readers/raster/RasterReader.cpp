@@ -17,6 +17,7 @@
 #include "readers/Progress.h"
 #include "readers/raster/BandRead.h"
 #include "readers/raster/GdalLibrary.h"
+#include "readers/raster/Georeference.h"
 #include "readers/raster/RasterBudget.h"
 #include "readers/raster/RasterCompanions.h"
 #include "readers/raster/RasterRows.h"
@@ -217,80 +218,6 @@ DeclaredRaster declaredOf(const GdalLibrary& gdal, void* dataset, GDALRasterBand
     return raster;
 }
 
-// The geotransform's six terms, when the raster has one.
-struct Georeference {
-    bool present = false;
-    double transform[6] = {0, 1, 0, 0, 0, 1};
-};
-
-Error orientationOf(const std::string& name, const Georeference& georeference, Orientation& orientation) {
-    orientation = Orientation{};
-    if (!georeference.present) {
-        return Error{};
-    }
-    const double* t = georeference.transform;
-    if (t[2] != 0 || t[4] != 0) {
-        return Error(name + ": the raster's grid is rotated or sheared on the ground, which is not drawn " +
-                     "(make it north-up first: gdalwarp " + name + " OUT.tif)");
-    }
-    orientation.reverseRows = t[5] < 0;
-    orientation.reverseCols = t[1] < 0;
-    return Error{};
-}
-
-// Whether a band's unit names metres, as GDAL's drivers write it ("m", "metre", "Meter", ...).
-bool isMetres(const char* unit) {
-    std::string u = unit != nullptr ? unit : "";
-    std::transform(u.begin(), u.end(), u.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return u == "m" || u == "metre" || u == "meter" || u == "metres" || u == "meters";
-}
-
-// Where the cells lie on the ground, as the geotransform and the coordinate system say.
-grid::GroundCells groundOf(const GdalLibrary& gdal, void* dataset, GDALRasterBandH band,
-                           const Georeference& georeference, std::int64_t rows,
-                           const grid::HeightGrid& grid) {
-    const double* t = georeference.transform;
-    grid::GroundCells ground;
-    ground.width = std::fabs(t[1]) * static_cast<double>(grid.colFactor);
-    ground.height = std::fabs(t[5]) * static_cast<double>(grid.rowFactor);
-    bool verticalGiven = false;
-    bool verticalMetres = false;
-    if (OGRSpatialReferenceH srs = gdal.GDALGetSpatialRef(dataset)) {
-        if (gdal.OSRIsProjected(srs) != 0) {
-            char* unit = nullptr;
-            if (gdal.OSRGetTargetLinearUnits(srs, "PROJCS", &unit) == 1.0) {
-                ground.units = grid::GroundCells::Units::Metres;
-            }
-        } else if (gdal.OSRIsGeographic(srs) != 0) {
-            char* unit = nullptr;
-            const double radians = gdal.OSRGetAngularUnits(srs, &unit);
-            if (std::fabs(radians - std::numbers::pi / 180) < 1e-12) {
-                ground.units = grid::GroundCells::Units::Degrees;
-                ground.meanLatitude = t[3] + t[5] * static_cast<double>(rows) / 2;
-            }
-        }
-        if (gdal.OSRIsCompound(srs) != 0) {
-            char* unit = nullptr;
-            const double metres = gdal.OSRGetTargetLinearUnits(srs, "VERT_CS", &unit);
-            verticalGiven = true;
-            verticalMetres = metres == 1.0;
-        }
-    }
-    const char* bandUnit = gdal.GDALGetRasterUnitType(band);
-    if (bandUnit != nullptr && bandUnit[0] != '\0') {
-        verticalGiven = true;
-        verticalMetres = isMetres(bandUnit);
-    }
-    // Without a vertical unit, heights are taken in the ground's metres, and in metres beside
-    // degrees too: a geographic coordinate system has no linear unit to go by, and the elevation
-    // models published in degrees (SRTM, GMTED, Copernicus) give metres.
-    ground.heightsInMetres = verticalGiven ? verticalMetres
-                                           : ground.units == grid::GroundCells::Units::Metres ||
-                                                 ground.units == grid::GroundCells::Units::Degrees;
-    return ground;
-}
-
 // The container of the input, asked to be unpacked, as GDAL's path of the raster it holds:
 // /vsigzip/ for a gzip file, /vsizip/ and its one file for a zip archive. Its contents are counted
 // through as GDAL unpacks them, never held, and refused once they pass the budget.
@@ -338,6 +265,47 @@ Error openContainer(const GdalLibrary& gdal, const std::string& name, std::strin
         return Error(name + ": refused: " + std::string(container) + " of " + std::to_string(packedBytes) +
                      " bytes that unpacks to more than " + std::to_string(budget >> 20) +
                      " MB, the most unpacked for this grid");
+    }
+    return Error{};
+}
+
+// The band's cells as heights reduced into `grid`: from an overview that gives the reduction
+// with less reading, averaged by GDAL, or in strips.
+Error readBand(const GdalLibrary& gdal, void* dataset, GDALRasterBandH band, const std::string& name,
+               const ReadSettings& settings, const DeclaredRaster& declared, Orientation orientation,
+               grid::Reduction reduction, grid::HeightGrid& grid) {
+    const BandValues values = bandValues(gdal, band);
+    const Overview overview =
+        reduction.reduces() ? overviewFor(gdal, band, reduction, orientation) : Overview{};
+    if (overview.band != nullptr) {
+        // The overview's cells are whole blocks of the band's: the rest of the factors reduce it.
+        DeclaredRaster smaller = declaredOf(gdal, dataset, overview.band);
+        smaller.fileBytes = declared.fileBytes;
+        if (const Error error = checkRasterBudget(name, smaller)) {
+            return error;
+        }
+        if (settings.err != nullptr) {
+            *settings.err << "morvane-render: " << printable(name) << ": read from its overview of "
+                          << smaller.rows << " x " << smaller.cols << " cells\n";
+        }
+        const grid::Reduction rest{reduction.rowFactor / overview.rowStep,
+                                   reduction.colFactor / overview.colStep};
+        if (const Error error = readStrips(gdal, overview.band, values, name, settings, orientation, rest,
+                                           declared.fileBytes, grid)) {
+            return error;
+        }
+    } else {
+        if (const std::string note = slowReadNote(name, declared); !note.empty() && settings.err != nullptr) {
+            *settings.err << "morvane-render: " << printable(note) << "\n";
+        }
+        const Error error = reduction.reduces() && decimatedReadKeeps(gdal, band)
+                                ? readDecimated(gdal, band, values, name, settings, orientation, reduction,
+                                                declared.fileBytes, grid)
+                                : readStrips(gdal, band, values, name, settings, orientation, reduction,
+                                             declared.fileBytes, grid);
+        if (error) {
+            return error;
+        }
     }
     return Error{};
 }
@@ -411,39 +379,10 @@ Error readRaster(InputFile& input, const ReadSettings& settings, grid::HeightGri
     if (const Error error = orientationOf(name, georeference, orientation)) {
         return error;
     }
-    const BandValues values = bandValues(library, band);
     const grid::Reduction reduction = grid::reductionFor(rows, cols, settings.maxGrid);
-    const Overview overview =
-        reduction.reduces() ? overviewFor(library, band, reduction, orientation) : Overview{};
-    if (overview.band != nullptr) {
-        // The overview's cells are whole blocks of the band's: the rest of the factors reduce it.
-        DeclaredRaster smaller = declaredOf(library, dataset.get(), overview.band);
-        smaller.fileBytes = declared.fileBytes;
-        if (const Error error = checkRasterBudget(name, smaller)) {
-            return error;
-        }
-        if (settings.err != nullptr) {
-            *settings.err << "morvane-render: " << printable(name) << ": read from its overview of "
-                          << smaller.rows << " x " << smaller.cols << " cells\n";
-        }
-        const grid::Reduction rest{reduction.rowFactor / overview.rowStep,
-                                   reduction.colFactor / overview.colStep};
-        if (const Error error = readStrips(library, overview.band, values, name, settings, orientation, rest,
-                                           declared.fileBytes, grid)) {
-            return error;
-        }
-    } else {
-        if (const std::string note = slowReadNote(name, declared); !note.empty() && settings.err != nullptr) {
-            *settings.err << "morvane-render: " << printable(note) << "\n";
-        }
-        const Error error = reduction.reduces() && decimatedReadKeeps(library, band)
-                                ? readDecimated(library, band, values, name, settings, orientation, reduction,
-                                                declared.fileBytes, grid)
-                                : readStrips(library, band, values, name, settings, orientation, reduction,
-                                             declared.fileBytes, grid);
-        if (error) {
-            return error;
-        }
+    if (const Error error =
+            readBand(library, dataset.get(), band, name, settings, declared, orientation, reduction, grid)) {
+        return error;
     }
     grid.sourceRows = rows;
     grid.sourceCols = cols;
