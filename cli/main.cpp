@@ -6,7 +6,7 @@
 
 #include "cli/RenderRun.h"
 #include "errors/Printable.h"
-#include "readers/raster/RasterSandbox.h"
+#include "readers/raster/helper/RasterSandbox.h"
 
 int main(int argc, char** argv) {
     // The raster reader's helper process is this program started again: it reads and ends there,

@@ -23,7 +23,7 @@
 
 #include "readers/InputReader.h"
 #include "readers/raster/GdalLibrary.h"
-#include "readers/raster/RasterSandbox.h"
+#include "readers/raster/helper/RasterSandbox.h"
 #include "surface/Surface.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "readers/InputFile.h"
 #include "readers/InputFormat.h"
 #include "readers/InputReader.h"
-#include "readers/raster/RasterSandbox.h"
+#include "readers/raster/helper/RasterSandbox.h"
 #include "surface/Surface.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);

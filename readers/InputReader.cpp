@@ -8,9 +8,9 @@
 #include "readers/InputFormat.h"
 #include "readers/SurfaceFileReader.h"
 #include "readers/raster/GdalLibrary.h"
-#include "readers/raster/RasterEnvironment.h"
 #include "readers/raster/RasterReader.h"
-#include "readers/raster/RasterSandbox.h"
+#include "readers/raster/helper/RasterEnvironment.h"
+#include "readers/raster/helper/RasterSandbox.h"
 #include "readers/text/MatrixTextReader.h"
 #include "readers/text/XyzReader.h"
 

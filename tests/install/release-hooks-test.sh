@@ -8,7 +8,7 @@ set -euo pipefail
 source=$1 tests_build=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
-object=readers/CMakeFiles/morvane_readers.dir/RasterTestHooks.cpp.o
+object=readers/CMakeFiles/morvane_readers.dir/raster/helper/RasterTestHooks.cpp.o
 names_hooks() { grep -aq MORVANE_TEST_RASTER_CHILD "$1"; }
 status=0
 if names_hooks "$tests_build/$object"; then

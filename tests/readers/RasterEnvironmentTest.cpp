@@ -1,4 +1,4 @@
-#include "readers/raster/RasterEnvironment.h"
+#include "readers/raster/helper/RasterEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "readers/raster/RasterSandbox.h"
+#include "readers/raster/helper/RasterSandbox.h"
 
 #include <gtest/gtest.h>
 

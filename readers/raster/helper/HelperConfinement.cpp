@@ -1,4 +1,4 @@
-#include "readers/raster/HelperConfinement.h"
+#include "readers/raster/helper/HelperConfinement.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "readers/raster/Descriptor.h"
 #include "readers/raster/RasterBudget.h"
-#include "readers/raster/RasterEnvironment.h"
+#include "readers/raster/helper/Descriptor.h"
+#include "readers/raster/helper/RasterEnvironment.h"
 
 namespace morvane::readers::helper {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "readers/raster/HelperProtocol.h"
 #include "readers/raster/RasterCompanions.h"
+#include "readers/raster/helper/HelperProtocol.h"
 
 // How the raster reader's helper shuts itself in: Landlock, a network namespace of its own, and
 // limits of CPU time and memory.

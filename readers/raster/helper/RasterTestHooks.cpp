@@ -1,4 +1,4 @@
-#include "readers/raster/RasterTestHooks.h"
+#include "readers/raster/helper/RasterTestHooks.h"
 
 #ifdef MORVANE_RASTER_TEST_HOOKS
 

@@ -1,4 +1,4 @@
-#include "readers/raster/RasterSandbox.h"
+#include "readers/raster/helper/RasterSandbox.h"
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,10 +17,10 @@
 
 #include "readers/InputReader.h"
 #include "readers/raster/GdalLibrary.h"
-#include "readers/raster/HelperConfinement.h"
-#include "readers/raster/HelperProtocol.h"
 #include "readers/raster/RasterCompanions.h"
-#include "readers/raster/RasterTestHooks.h"
+#include "readers/raster/helper/HelperConfinement.h"
+#include "readers/raster/helper/HelperProtocol.h"
+#include "readers/raster/helper/RasterTestHooks.h"
 
 // The helper's side: the program started again to read one raster, shut in.
 namespace morvane::readers {

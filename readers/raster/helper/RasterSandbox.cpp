@@ -1,4 +1,4 @@
-#include "readers/raster/RasterSandbox.h"
+#include "readers/raster/helper/RasterSandbox.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "errors/Printable.h"
-#include "readers/raster/Descriptor.h"
-#include "readers/raster/HelperProtocol.h"
 #include "readers/raster/RasterBudget.h"
 #include "readers/raster/RasterCompanions.h"
-#include "readers/raster/RasterEnvironment.h"
 #include "readers/raster/RasterReader.h"
-#include "readers/raster/RasterTestHooks.h"
+#include "readers/raster/helper/Descriptor.h"
+#include "readers/raster/helper/HelperProtocol.h"
+#include "readers/raster/helper/RasterEnvironment.h"
+#include "readers/raster/helper/RasterTestHooks.h"
 
 extern char** environ;
 

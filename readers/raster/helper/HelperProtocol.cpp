@@ -1,4 +1,4 @@
-#include "readers/raster/HelperProtocol.h"
+#include "readers/raster/helper/HelperProtocol.h"
 
 #include <unistd.h>
 
