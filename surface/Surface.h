@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "geometry/Point3.h"
-#include "surface/Grid.h"
+#include "surface/RowGrid.h"
 #include "surface/LightingCache.h"
 #include "surface/ReadReport.h"
 #include "surface/Triangle.h"
