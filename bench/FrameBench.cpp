@@ -86,7 +86,7 @@ void frameAfterClick(benchmark::State& state) {
     countTriangles(state, n);
 }
 
-// The click alone (a Zoom, alternately in and out): the vertices moved, the corners copied, and
+// The click alone (a Zoom, alternately in and out): the vertices moved, and
 // every triangle's lighting and green brought up to date for the frame that follows.
 void click(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

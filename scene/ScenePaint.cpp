@@ -37,7 +37,7 @@ platform::Colour darkened(platform::Colour colour, double lightCos) {
 // What a slice's block of fills needs: the window points of the vertices, the triangles' greens
 // (row by row of the triangle grid), and where the slice's fills go (column first + k, triangle
 // row r at fills[k * triangleRows + r]). Each fill is the one drawTriangle, the definition, gives
-// for its triangle: its corners are copies of vertices, so their window points are the vertices'.
+// for its triangle: its corners are vertices, so their window points are the vertices'.
 struct FillBlock {
     const platform::WindowPoint* points;
     std::int64_t cols;
@@ -77,10 +77,10 @@ struct FillBlock {
 
     // Gives the fills of triangle rows r0 to r1 - 1, as build left them, the triangles' own
     // colours darkened by their light cosines in place of the green.
-    void colour(std::int64_t r0, std::int64_t r1, GridView<Triangle> triangles,
+    void colour(std::int64_t r0, std::int64_t r1, GridView<Facet> facets,
                 const platform::Colour* colours) const {
         for (std::int64_t r = r0; r < r1; ++r) {
-            const Triangle* row = triangles[r] + first;
+            const Facet* row = facets[r] + first;
             const platform::Colour* rowColours = colours + r * triangleCols + first;
             for (std::int64_t k = 0; k < count; ++k) {
                 fills[k * triangleRows + r].colour = darkened(rowColours[k], row[k].lightCos);
@@ -181,7 +181,7 @@ void Scene::paint(platform::Window& window) {
                 const std::int64_t r1 = std::min(triangleRows, (b + 1) * blockRows);
                 block.build(r0, r1);
                 if (coloured) {
-                    block.colour(r0, r1, surface->triangleGrid(), triangleColours.data());
+                    block.colour(r0, r1, surface->facetGrid(), triangleColours.data());
                 }
             }
         });

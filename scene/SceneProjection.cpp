@@ -36,7 +36,7 @@ void Scene::projectVertices() {
     windowPoints.resize(static_cast<std::size_t>(std::int64_t{s.rowCount()} * cols));
     const FrameProjection frame(observer, screenPoint, viewWidth);
     const double k = frameScale;
-    // A triangle corner is a copy of its vertex, so its window point is the vertex's.
+    // A triangle corner is its vertex, so its window point is the vertex's.
     // About 4096 vertices a piece: small grids stay on one core.
     Workers::shared().forRange(
         s.rowCount(), std::max<std::int64_t>(1, 4096 / std::max<std::int64_t>(1, cols)),

@@ -13,7 +13,7 @@ std::uint8_t greenOf(double lightCos) {
 Surface::RowVisitor TriangleGreens::visitorFor(const Surface& surface) {
     perRow = surface.triangleCols();
     greens.resize(static_cast<std::size_t>(surface.triangleRows() * perRow));
-    return {[](void* context, std::int64_t r, const Triangle* row) {
+    return {[](void* context, std::int64_t r, const Facet* row) {
                 TriangleGreens& self = *static_cast<TriangleGreens*>(context);
                 const std::int64_t n = self.perRow;
                 std::uint8_t* out = self.greens.data() + r * n;

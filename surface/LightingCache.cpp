@@ -1,5 +1,6 @@
 #include "surface/LightingCache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -33,8 +34,8 @@ void LightingCache::trianglesReleased() {
     current = nextGeneration();
 }
 
-void LightingCache::cornersChanged() {
-    // Whether a flag was set is not tracked: the next pass of the lighting looks at them all.
+void LightingCache::cornersMoved() {
+    std::fill(stale.begin(), stale.end(), std::uint8_t{1});
     someStale = true;
     current = nextGeneration();
 }

@@ -85,70 +85,38 @@ Grid<T> allocGrid(std::int64_t rowCount, std::int64_t colCount, Rows rows) {
     return grid;
 }
 
-bool sameBits(const Point3& a, const Point3& b) {
-    return std::memcmp(&a, &b, sizeof(Point3)) == 0;
-}
-
-// Writes a corner, marking the triangle when the value is not bit for bit the one it held.
-void copyCorner(Point3& corner, const Point3& vertex, std::uint8_t& stale) {
-    if (!sameBits(corner, vertex)) {
-        corner = vertex;
-        stale = 1;
-    }
-}
-
 }  // namespace
 
-// Copies the corners of every grid cell into its two triangles, cell rows on several cores; a
-// corner whose value did not change is left as it is, and a triangle with a changed corner is
-// marked for its next solve. Lit, each triangle's normal is then solved while the triangle is at
-// hand, the cosines of a cell row's triangles follow, and each of its two triangle rows goes to
-// eachRow once complete.
-template <bool lit>
-void Surface::copyCorners(const TriangleLighting& lighting, RowVisitor eachRow) {
+// Lights the two triangles of every grid cell, cell rows on several cores: each stale triangle's
+// normal is solved from its corners, read from the vertex rows at hand, the cosines of the cell
+// row's triangles follow, and each of its two triangle rows goes to eachRow once complete.
+void Surface::lightCells(const TriangleLighting& lighting, RowVisitor eachRow) {
     const int cols = this->cols;
     const std::int64_t perRow = triangleCols();
     // Sizes and the lighting by value: the stale flags are bytes, which may alias anything, so what
     // is read through a reference would be read again after every flag written.
-    Workers::shared().forRange(rows - 1, Workers::rowsPerPiece(cols),
-                               [this, cols, perRow, lighting, eachRow](std::int64_t begin, std::int64_t end) {
-                                   static_cast<void>(lighting);  // not used when only copying
-                                   for (std::int64_t i = begin; i < end; ++i) {
-                                       const Point3* top = vertices[i].get();
-                                       const Point3* below = vertices[i + 1].get();
-                                       Triangle* upperRow = triangles[2 * i].get();
-                                       Triangle* lowerRow = triangles[2 * i + 1].get();
-                                       std::uint8_t* upperStale = lightingCache.staleRow(2 * i, perRow);
-                                       std::uint8_t* lowerStale = upperStale + perRow;
-                                       for (int j = 0; j < cols - 1; ++j) {
-                                           const Point3& a = top[j];
-                                           const Point3& b = top[j + 1];
-                                           const Point3& c = below[j];
-                                           const Point3& d = below[j + 1];
-                                           Triangle& upper = upperRow[j];
-                                           copyCorner(upper.p0, a, upperStale[j]);
-                                           copyCorner(upper.p1, b, upperStale[j]);
-                                           copyCorner(upper.p2, c, upperStale[j]);
-                                           if constexpr (lit) {
-                                               lighting.solveIfStale(upper, upperStale[j]);
-                                           }
-                                           Triangle& lower = lowerRow[j];
-                                           copyCorner(lower.p0, b, lowerStale[j]);
-                                           copyCorner(lower.p1, d, lowerStale[j]);
-                                           copyCorner(lower.p2, c, lowerStale[j]);
-                                           if constexpr (lit) {
-                                               lighting.solveIfStale(lower, lowerStale[j]);
-                                           }
-                                       }
-                                       if constexpr (lit) {
-                                           lighting.updateCosines(upperRow, upperStale, perRow);
-                                           lighting.updateCosines(lowerRow, lowerStale, perRow);
-                                       }
-                                       eachRow(2 * i, upperRow);
-                                       eachRow(2 * i + 1, lowerRow);
-                                   }
-                               });
+    Workers::shared().forRange(
+        rows - 1, Workers::rowsPerPiece(cols),
+        [this, cols, perRow, lighting, eachRow](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                const Point3* top = vertices[i].get();
+                const Point3* below = vertices[i + 1].get();
+                Facet* upperRow = facets[2 * i].get();
+                Facet* lowerRow = facets[2 * i + 1].get();
+                std::uint8_t* upperStale = lightingCache.staleRow(2 * i, perRow);
+                std::uint8_t* lowerStale = upperStale + perRow;
+                for (int j = 0; j < cols - 1; ++j) {
+                    lighting.solveIfStale(upperRow[j], top[j], top[j + 1], below[j], upperStale[j]);
+                    lighting.solveIfStale(lowerRow[j], top[j + 1], below[j + 1], below[j], lowerStale[j]);
+                }
+                lighting.updateCosines(upperRow, upperStale, perRow);
+                lighting.updateCosines(lowerRow, lowerStale, perRow);
+                eachRow(2 * i, upperRow);
+                eachRow(2 * i + 1, lowerRow);
+            }
+        });
 }
+
 Surface::Surface(const char* fileName) {
     load(fileName);
     build();
@@ -175,7 +143,6 @@ void Surface::setModelSize(int width, int height) {
 void Surface::build() {
     buildVertices();
     allocTriangles();
-    buildTriangles();
 }
 
 void Surface::buildVertices() {
@@ -240,33 +207,25 @@ void Surface::buildVertices() {
 
 void Surface::allocTriangles() {
     try {
-        triangles = allocGrid<Triangle>(triangleRows(), triangleCols(), Rows::Cleared);
+        facets = allocGrid<Facet>(triangleRows(), triangleCols(), Rows::Cleared);
         lightingCache.trianglesMade(triangleRows() * triangleCols());
     } catch (const std::bad_alloc&) {
         discardAll();
     }
 }
 
-void Surface::buildTriangles() {
-    if (rows < 2 || cols < 2 || !vertices || !triangles) {
-        return;
-    }
-    copyCorners<false>(lightingCache.passWith(light), {});
-    lightingCache.cornersChanged();
-}
-
 void Surface::buildLitTriangles(RowVisitor eachRow) {
-    if (rows < 2 || cols < 2 || !vertices || !triangles || !lightingCache.holdsTriangles()) {
+    if (rows < 2 || cols < 2 || !vertices || !facets || !lightingCache.holdsTriangles()) {
         return;
     }
     const TriangleLighting lighting = lightingCache.passWith(light);
-    copyCorners<true>(lighting, eachRow);
+    lightCells(lighting, eachRow);
     lightingCache.madeCurrent(lighting.light);
 }
 
 void Surface::releaseMesh() {
     vertices.reset();
-    triangles.reset();
+    facets.reset();
     lightingCache.trianglesReleased();
 }
 

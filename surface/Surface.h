@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "geometry/Point3.h"
-#include "surface/Grid.h"
+#include "surface/Facet.h"
 #include "surface/LightingCache.h"
 #include "surface/ReadReport.h"
+#include "surface/RowGrid.h"
 #include "surface/Triangle.h"
+#include "surface/TriangleGridView.h"
 #include "surface/TriangleRowVisitor.h"
 
 namespace morvane {
@@ -54,13 +56,16 @@ public:
     std::int64_t triangleCols() const;
     // The grids, rowCount() x colCount() heights and vertices, triangleRows() x triangleCols()
     // triangles (triangle row 2i holds the upper triangles of cell row i, row 2i + 1 the lower).
+    // A triangle's corners are the vertices of its cell; the facet grid holds, triangle by
+    // triangle, what is its own: its normal and light cosine.
     GridView<double> heightGrid() const { return GridView<double>(heights); }
     GridView<Point3> vertexGrid() const { return GridView<Point3>(vertices); }
-    GridView<Triangle> triangleGrid() const { return GridView<Triangle>(triangles); }
+    TriangleGridView triangleGrid() const { return TriangleGridView(vertices, facets); }
+    GridView<Facet> facetGrid() const { return GridView<Facet>(facets); }
 
     // Transforms (surface/SurfaceTransforms.cpp). Those that touch the triangles leave every one
-    // with its copied corners, its current normal and light cosine, and hand each triangle row to
-    // eachRow as buildLitTriangles does.
+    // with its current normal and light cosine, and hand each triangle row to eachRow as
+    // buildLitTriangles does.
     void zoom(double factor, RowVisitor eachRow = {});
     void translateX(double distance, RowVisitor eachRow = {});
     void translateY(double distance, RowVisitor eachRow = {});
@@ -72,21 +77,21 @@ public:
     void rotateLightElevation(double angle);
     // For a run of clicks whose frames nobody sees (morvane-render's first view): the vertices
     // moved as zoom and translateX, Y, Z move them, without the pass over the triangles after each;
-    // refreshTriangles then makes that pass once, which leaves the triangles, their normals and
-    // light cosines as the clicks one by one would have left them.
+    // refreshTriangles then makes that pass once, which leaves the triangles' normals and light
+    // cosines as the clicks one by one would have left them.
     void zoomVertices(double factor);
     void translateVertices(int axis, double distance);  // 0 x, 1 y, 2 z
     void refreshTriangles(RowVisitor eachRow = {});
 
     // Facet lighting (surface/SurfaceLighting.cpp).
-    // The definition of a triangle's lighting: getTriangle solves the stored triangle's normal
-    // with the Solver (planeNormal), computes its light cosine (cosAngle), stores both and returns
-    // the triangle. updateLighting and buildLitTriangles must store what it would, bit for bit.
+    // The definition of a triangle's lighting: getTriangle solves the triangle's normal with the
+    // Solver (planeNormal), computes its light cosine (cosAngle), stores both and returns the
+    // triangle. updateLighting and buildLitTriangles must store what it would, bit for bit.
     Triangle getTriangle(int row, int col);
     Point3 planeNormal(Triangle t) const;
     double cosAngle(Triangle t) const;
     // Brings every triangle's normal and lightCos to what getTriangle would store now, solving only
-    // the triangles whose corners changed and recomputing the cosines only where the normal or the
+    // the triangles whose corners moved and recomputing the cosines only where the normal or the
     // light did; split across the cores. Each triangle row, once it is current, goes to eachRow on
     // the thread that brought it up to date, while it is still in that core's cache: a caller that
     // needs something of every triangle takes it there instead of reading the whole grid again.
@@ -98,18 +103,18 @@ public:
     std::uint64_t lightingGeneration() const { return lightingCache.generation(); }
 
 private:
-    // The steps of build: the vertices from the heights, an empty triangle grid, the corners copied.
+    // The steps of build: the vertices from the heights, then an empty facet grid, every
+    // triangle awaiting its first solve.
     void buildVertices();
     void allocTriangles();
-    void buildTriangles();
-    // Copies the corners as buildTriangles does and, in the same pass over the triangle grid, brings
-    // every triangle's normal and lightCos up to date as updateLighting does; each triangle row
-    // then goes to eachRow on the thread that brought it up to date. What a transform that may
-    // change corners runs: one pass per click instead of one for the copy and one for the frame.
+    // Brings every triangle's normal and lightCos up to date as updateLighting does; each
+    // triangle row then goes to eachRow on the thread that brought it up to date. What a
+    // transform that may move the corners runs: one pass per click, which the frame then reuses.
     void buildLitTriangles(RowVisitor eachRow);
-    template <bool lit>
-    void copyCorners(const TriangleLighting& lighting, RowVisitor eachRow);
-    // Applies change to every vertex, then copies and lights the triangles.
+    // That pass over the cell rows: each cell's two triangles solved where stale, then the
+    // cosines of its two triangle rows, which then go to eachRow.
+    void lightCells(const TriangleLighting& lighting, RowVisitor eachRow);
+    // Applies change to every vertex, then lights the triangles.
     template <class F>
     void moveVertices(RowVisitor eachRow, F change);
     template <class F>
@@ -121,7 +126,7 @@ private:
 
     Grid<double> heights;
     Grid<Point3> vertices;
-    Grid<Triangle> triangles;
+    Grid<Facet> facets;
     int rows = 0;
     int cols = 0;
     LightingCache lightingCache;

@@ -11,10 +11,13 @@ namespace morvane {
 
 Triangle Surface::getTriangle(int row, int col) {
     // The caller keeps row and col inside the triangle grid.
-    Triangle& stored = triangles[row][col];
-    stored.normal = planeNormal(stored);
-    stored.lightCos = cosAngle(stored);
-    return stored;
+    Triangle t = triangleGrid()[row][col];
+    t.normal = planeNormal(t);
+    t.lightCos = cosAngle(t);
+    Facet& stored = facets[row][col];
+    stored.normal = t.normal;
+    stored.lightCos = t.lightCos;
+    return t;
 }
 
 Point3 Surface::planeNormal(Triangle t) const {
@@ -41,28 +44,11 @@ double Surface::cosAngle(Triangle t) const {
 }
 
 bool Surface::lightingCurrent() const {
-    return triangles && lightingCache.isCurrent(light);
+    return facets && lightingCache.isCurrent(light);
 }
 
 void Surface::updateLighting(RowVisitor eachRow) {
-    if (!triangles || !lightingCache.holdsTriangles()) {
-        return;
-    }
-    const std::int64_t perRow = triangleCols();
-    const TriangleLighting lighting = lightingCache.passWith(light);
-    Workers::shared().forRange(triangleRows(), Workers::rowsPerPiece(perRow),
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   for (std::int64_t r = begin; r < end; ++r) {
-                                       Triangle* row = triangles[r].get();
-                                       std::uint8_t* stale = lightingCache.staleRow(r, perRow);
-                                       for (std::int64_t c = 0; c < perRow; ++c) {
-                                           lighting.solveIfStale(row[c], stale[c]);
-                                       }
-                                       lighting.updateCosines(row, stale, perRow);
-                                       eachRow(r, row);
-                                   }
-                               });
-    lightingCache.madeCurrent(lighting.light);
+    buildLitTriangles(eachRow);
 }
 
 }  // namespace morvane

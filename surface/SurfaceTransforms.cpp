@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "geometry/Rotation.h"
 #include "parallel/Workers.h"
@@ -11,14 +13,27 @@ void Surface::moveVerticesOnly(F change) {
     if (!vertices) {
         return;
     }
-    // Every vertex changes by itself, so the rows go to several cores.
+    // Every vertex changes by itself, so the rows go to several cores. The triangles are the
+    // vertices' own, so a vertex that moves, even to a value of other bits alone (+0 for -0),
+    // makes every triangle await a new solve; a change that moves none leaves them as they are.
+    std::atomic<bool> moved = false;
     Workers::shared().forRange(rows, Workers::rowsPerPiece(cols), [&](std::int64_t begin, std::int64_t end) {
+        bool movedHere = false;
         for (std::int64_t i = begin; i < end; ++i) {
+            Point3* row = vertices[i].get();
             for (int j = 0; j < cols; ++j) {
-                change(vertices[i][j]);
+                const Point3 before = row[j];
+                change(row[j]);
+                movedHere = movedHere || std::memcmp(&before, &row[j], sizeof(Point3)) != 0;
             }
         }
+        if (movedHere) {
+            moved = true;
+        }
     });
+    if (moved) {
+        lightingCache.cornersMoved();
+    }
 }
 
 template <class F>

@@ -5,7 +5,7 @@
 
 #include "geometry/Point3.h"
 #include "matrix/StackSolve.h"
-#include "surface/Triangle.h"
+#include "surface/Facet.h"
 
 namespace morvane {
 
@@ -32,20 +32,20 @@ struct TriangleLighting {
         return d / (normalLength * lightLength);
     }
 
-    // A triangle marked stale (a corner changed since its last solve) has its normal solved again;
-    // its cosine is computed again where the normal or the light changed. In two steps, each to be
-    // taken for a whole row before the next: the cosine's square root and division wait on the
+    // A triangle of corners p0, p1, p2 marked stale (a corner moved since its last solve) has its
+    // normal solved again; its cosine is computed again where the normal or the light changed. In two steps,
+    // each to be taken for a whole row before the next: the cosine's square root and division wait on the
     // solve, and with a row of solves in between they no longer hold up the next triangle's.
-    [[gnu::always_inline]] void solveIfStale(Triangle& t, std::uint8_t stale) const {
+    [[gnu::always_inline]] void solveIfStale(Facet& f, const Point3& p0, const Point3& p1, const Point3& p2,
+                                             std::uint8_t stale) const {
         if (stale != 0) {
             // planeNormal's system, solved on the stack in the Solver's order of operations.
-            double m[3][4] = {
-                {t.p0.x, t.p0.y, t.p0.z, 1.0}, {t.p1.x, t.p1.y, t.p1.z, 1.0}, {t.p2.x, t.p2.y, t.p2.z, 1.0}};
-            t.normal = solveOnStack(m);
+            double m[3][4] = {{p0.x, p0.y, p0.z, 1.0}, {p1.x, p1.y, p1.z, 1.0}, {p2.x, p2.y, p2.z, 1.0}};
+            f.normal = solveOnStack(m);
         }
     }
     // Then, once the row's normals are solved, its cosines; the row is then no longer stale.
-    void updateCosines(Triangle* row, std::uint8_t* stale, std::int64_t count) const {
+    void updateCosines(Facet* row, std::uint8_t* stale, std::int64_t count) const {
         for (std::int64_t c = 0; c < count; ++c) {
             if (stale[c] != 0 || lightChanged) {
                 row[c].lightCos = cosine(row[c].normal, light, lightLength);

@@ -2,26 +2,26 @@
 
 #include <cstdint>
 
-#include "surface/Triangle.h"
+#include "surface/Facet.h"
 
 namespace morvane {
 
-// Calls visit(context, row, triangles) for a row of the triangle grid once that row is current;
+// Calls visit(context, row, facets) for a row of the triangle grid once that row is current;
 // an empty visitor calls nothing.
 struct TriangleRowVisitor {
-    using Visit = void (*)(void* context, std::int64_t row, const Triangle* triangles);
+    using Visit = void (*)(void* context, std::int64_t row, const Facet* facets);
     Visit visit = nullptr;
     void* context = nullptr;
 
     // A visitor calling f(row, triangles); f must outlive it.
     template <class F>
     static TriangleRowVisitor of(F& f) {
-        return {[](void* c, std::int64_t row, const Triangle* t) { (*static_cast<F*>(c))(row, t); }, &f};
+        return {[](void* c, std::int64_t row, const Facet* f) { (*static_cast<F*>(c))(row, f); }, &f};
     }
 
-    void operator()(std::int64_t row, const Triangle* triangles) const {
+    void operator()(std::int64_t row, const Facet* facets) const {
         if (visit != nullptr) {
-            visit(context, row, triangles);
+            visit(context, row, facets);
         }
     }
 };

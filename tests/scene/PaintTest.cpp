@@ -315,7 +315,7 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
 }
 
 // Between a click that moves the vertices and the frame that follows, every triangle already
-// holds its copied corners and its current normal and light cosine.
+// has its cell's vertices for corners and holds its current normal and light cosine.
 TEST(Paint, AClickThatMovesTheVerticesBringsTheLightingUpToDate) {
     test::OpenedScene opened(test::bumpyGrid(6, 7));
     Scene& scene = opened.scene;

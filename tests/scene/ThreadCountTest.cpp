@@ -39,8 +39,8 @@ FrameRun runFrames(const std::string& text, int threads) {
         }
         const Surface& s = *scene.surface;
         for (std::int64_t r = 0; r < s.triangleRows(); ++r) {
-            const auto* row = reinterpret_cast<const unsigned char*>(s.triangleGrid()[r]);
-            run.lighting.insert(run.lighting.end(), row, row + sizeof(Triangle) * s.triangleCols());
+            const auto* row = reinterpret_cast<const unsigned char*>(s.facetGrid()[r]);
+            run.lighting.insert(run.lighting.end(), row, row + sizeof(Facet) * s.triangleCols());
         }
     };
     frame();

@@ -47,8 +47,13 @@ TEST(LightingCache, EveryChangeToTheTrianglesEndsTheCurrentGeneration) {
     cache.madeCurrent(light);
     EXPECT_TRUE(newGeneration());
 
-    cache.cornersChanged();
+    // As a pass leaves them: the flags cleared. Moved vertices set every one again.
+    cache.staleRow(0, 2)[0] = 0;
+    cache.staleRow(2, 2)[1] = 0;
+    cache.cornersMoved();
     EXPECT_TRUE(newGeneration());
+    EXPECT_EQ(cache.staleRow(0, 2)[0], 1);
+    EXPECT_EQ(cache.staleRow(2, 2)[1], 1);
     EXPECT_FALSE(cache.isCurrent(light));
     EXPECT_FALSE(cache.passWith(light).lightChanged) << "the cosines are still of this light";
 

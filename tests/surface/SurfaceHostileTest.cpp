@@ -65,8 +65,8 @@ void expectConsistent(const Surface& s) {
             badVertices += !(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
         }
     }
-    for (std::int64_t r = 0; s.triangleGrid() && r < s.triangleRows(); ++r) {
-        badRows += s.triangleGrid()[r] == nullptr;
+    for (std::int64_t r = 0; s.facetGrid() && r < s.triangleRows(); ++r) {
+        badRows += s.facetGrid()[r] == nullptr;
     }
     EXPECT_EQ(badRows, 0) << "rows allocated against the counts";
     EXPECT_EQ(badVertices, 0) << "vertices that are not finite";

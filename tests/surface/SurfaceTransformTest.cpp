@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -238,6 +239,43 @@ TEST_F(TransformTest, ZoomInAndOutLeavesPointNinetyNine) {
     }
     EXPECT_TRUE(anyMoved);
     EXPECT_TRUE(same(s->triangleGrid()[0][0].p0, s->vertexGrid()[0][0]));
+}
+
+// The triangles' corners are the vertices: vertices moved alone leave the lighting stale until the
+// next pass, which then stores what getTriangle would; a move that changes no bit leaves it current.
+TEST_F(TransformTest, VerticesMovedAloneAwaitTheNextPass) {
+    const struct {
+        const char* name;
+        void (*move)(Surface&);
+        bool moved;
+    } moves[] = {
+        {"zoom", [](Surface& m) { m.zoomVertices(2); }, true},
+        {"translate y", [](Surface& m) { m.translateVertices(1, 7); }, true},
+        {"translate by 0",
+         [](Surface& m) {
+             m.translateVertices(2, 1.0);
+             m.translateVertices(2, -1.0);
+         },
+         true},
+        {"zoom by 1", [](Surface& m) { m.zoomVertices(1); }, false},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        Surface surface(files.path("example.dat").c_str());
+        surface.updateLighting();
+        ASSERT_TRUE(surface.lightingCurrent());
+        m.move(surface);
+        EXPECT_EQ(surface.lightingCurrent(), !m.moved);
+        surface.refreshTriangles();
+        EXPECT_TRUE(surface.lightingCurrent());
+        for (int r = 0; r < 4; ++r) {
+            const Triangle stored = surface.triangleGrid()[r][0];
+            const Triangle solved = surface.getTriangle(r, 0);
+            EXPECT_TRUE(same(stored.normal, solved.normal)) << r;
+            EXPECT_TRUE(same(stored.p0, solved.p0)) << r;
+            EXPECT_EQ(std::memcmp(&stored.lightCos, &solved.lightCos, sizeof(double)), 0) << r;
+        }
+    }
 }
 
 TEST_F(TransformTest, ObserverTurnsBackToStart) {
