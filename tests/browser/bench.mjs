@@ -66,19 +66,33 @@ try {
 
     const before = rendererPeaks();
     const { page, context } = await openPage(browser, view);
-    const clicks = await page.evaluate(async () => {
+    const { clicks, copies } = await page.evaluate(async () => {
         const canvas = document.getElementById("view");
+        // The copy to the canvas timed apart from the frame in WebAssembly.
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        let copy = 0;
+        CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+            const start = performance.now();
+            put.apply(this, args);
+            copy += performance.now() - start;
+        };
         const times = [];
-        for (let i = 0; i < 3; ++i) {
+        const copies = [];
+        for (let i = 0; i < 5; ++i) {
+            copy = 0;
             const start = performance.now();
             // A key steps at once, as the right (+) and left (-) buttons do; the frame is the canvas's.
             canvas.dispatchEvent(new KeyboardEvent("keydown", { key: i % 2 === 0 ? "+" : "-", bubbles: true, cancelable: true }));
             times.push(performance.now() - start);
+            copies.push(copy);
             await new Promise((resolve) => setTimeout(resolve, 0));
         }
-        return times;
+        CanvasRenderingContext2D.prototype.putImageData = put;
+        return { clicks: times, copies };
     });
-    console.log(`one click at 1000 x 1000: median ${median(clicks).toFixed(1)} ms (of ${clicks.map((t) => t.toFixed(1)).join(", ")})`);
+    const list = (values) => values.map((t) => t.toFixed(1)).join(", ");
+    console.log(`one click at 1000 x 1000: median ${median(clicks).toFixed(1)} ms, min ${Math.min(...clicks).toFixed(1)} ms ` +
+        `(of ${list(clicks)}); of which the putImageData median ${median(copies).toFixed(1)} ms (of ${list(copies)})`);
     const heap = await page.evaluate(() => window.morvane.heapBytes());
     const peaks = [...rendererPeaks()].filter(([pid]) => !before.has(pid)).map(([, kb]) => kb);
     const pagePeak = Math.max(...peaks);
