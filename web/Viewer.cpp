@@ -81,6 +81,9 @@ struct Viewer {
     // grey (a page of morvane-render's made of an input other than a surface data file).
     bool firstViewNext = false;
     bool undersideGreyNext = false;
+    // Whether the following morvane_open_binary leaves its frame to a morvane_paint, so that the
+    // page's thread is given back between the model and the picture of a large surface.
+    bool unpaintedNext = false;
     bool demonstrating = false;
     // The last failure's message, and the notes of the last file opened (one a line).
     std::string message;
@@ -426,6 +429,10 @@ EMSCRIPTEN_KEEPALIVE void morvane_underside_grey_next(int grey) {
     viewer().undersideGreyNext = grey != 0;
 }
 
+EMSCRIPTEN_KEEPALIVE void morvane_unpainted_next(int unpainted) {
+    viewer().unpaintedNext = unpainted != 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int morvane_read_first_view() {
     return viewer().readFirstView ? 1 : 0;
 }
@@ -442,6 +449,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_sample() {
 
 EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes, int length) {
     Viewer& v = viewer();
+    const bool unpainted = std::exchange(v.unpaintedNext, false);
     if (v.demonstrating) {
         return outcome(Error(busy));
     }
@@ -496,7 +504,9 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
     }
     v.notes.clear();
     platform::invalidate(v.window());
-    repaint();
+    if (!unpainted) {
+        repaint();
+    }
     return nullptr;
 }
 

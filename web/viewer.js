@@ -149,9 +149,11 @@
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
-            openBinary: (bytes, firstView = false, greyUnderside = false) => {
+            // unpainted: the frame is left to a paint() in a later task.
+            openBinary: (bytes, firstView = false, greyUnderside = false, unpainted = false) => {
                 module._morvane_first_view_next(firstView ? 1 : 0);
                 module._morvane_underside_grey_next(greyUnderside ? 1 : 0);
+                module._morvane_unpainted_next(unpainted ? 1 : 0);
                 return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
             },
             command: (number) => number === commands.reset ? module._morvane_reset()
@@ -299,9 +301,15 @@
                 await nextFrame();
                 // A file other than a surface data file opens at morvane-render's first view.
                 again = () => program.openBinary(read.grid, read.firstView);
+                // The model in one task and its first picture in the next, so that neither holds
+                // the page as long as both would.
                 message = await openOnFreshProgram(read.grid, read.firstView);
                 if (message === null) {
-                    message = again();
+                    message = program.openBinary(read.grid, read.firstView, false, true);
+                }
+                if (!message) {
+                    await new Promise((resolve) => setTimeout(resolve, 0));
+                    program.paint();
                 }
                 notes = read.notes;
                 range = read.range;
@@ -585,7 +593,7 @@
         useProgram(await createMorvane({ ...programOptions }));
         const message = (frameSize === 750 ? 0 : program.frame(frameSize)) !== 0
             ? "the frame cannot be " + frameSize + " pixels wide"
-            : (program.colour(colourChoice.value), program.openBinary(grid, firstView));
+            : (program.colour(colourChoice.value), program.openBinary(grid, firstView, false, true));
         if (message) {
             program = old;
             state.heapBytes = oldHeap;

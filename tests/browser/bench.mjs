@@ -57,6 +57,24 @@ try {
     renderOrThrow([join(data, "surf40.dat"), "-o", small]);
     console.log(`view.html: surf40.dat ${fileSize(small)} bytes; 1000 x 1000 ${fileSize(view)} bytes, ${(fileSize(view) / 8e6).toFixed(3)} x its doubles`);
 
+    // The page's long tasks while the 1000 x 1000 file opens by File > Open (read in the worker).
+    {
+        const { page, context } = await openPage(browser, viewerPage);
+        await page.evaluate(() => {
+            window.longTasks = [];
+            new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration)))
+                .observe({ type: "longtask" });
+        });
+        const start = Date.now();
+        await page.setInputFiles("#chooser", large);
+        await page.waitForFunction(() => document.title.startsWith("large.dat") && !window.morvane.busy, null, { timeout: 120000 });
+        const opened = Date.now() - start;
+        const tasks = await page.evaluate(() => window.longTasks);
+        console.log(`opening the 1000 x 1000 file: ${opened} ms; the page's long tasks ${tasks.map((t) => t.toFixed(0)).join(", ") || "none"} ms` +
+            (tasks.length ? `, the longest ${Math.max(...tasks).toFixed(0)} ms` : ""));
+        await context.close();
+    }
+
     // A blank page's renderer, for what Chromium itself takes.
     const blankBefore = rendererPeaks();
     const blank = await browser.newContext();
@@ -66,6 +84,12 @@ try {
 
     const before = rendererPeaks();
     const { page, context } = await openPage(browser, view);
+    const carried = await page.evaluate(() => ({
+        frame: window.morvane.firstFrameAt,
+        load: performance.getEntriesByType("navigation")[0].loadEventStart,
+    }));
+    console.log(`first frame of the 1000 x 1000 view.html: ${carried.frame.toFixed(1)} ms after the navigation's start, ` +
+        `${(carried.frame - carried.load).toFixed(1)} ms after the load event`);
     const { clicks, copies } = await page.evaluate(async () => {
         const canvas = document.getElementById("view");
         // The copy to the canvas timed apart from the frame in WebAssembly.
