@@ -81,9 +81,9 @@ struct Viewer {
     // grey (a page of morvane-render's made of an input other than a surface data file).
     bool firstViewNext = false;
     bool undersideGreyNext = false;
-    // Whether the following morvane_open_binary leaves its frame to a morvane_paint, so that the
-    // page's thread is given back between the model and the picture of a large surface.
-    bool unpaintedNext = false;
+    // While set, a change leaves its frame to morvane_paint: the page shows one frame after a run of
+    // changes (a view's steps replayed), or paints a large surface in a task of its own.
+    bool holdingFrames = false;
     bool demonstrating = false;
     // The last failure's message, and the notes of the last file opened (one a line).
     std::string message;
@@ -104,11 +104,18 @@ Viewer& viewer() {
     return *viewerHolder();
 }
 
-// The frame after a change: painted as the window's WM_PAINT paints it, then shown.
-void repaint() {
+// The frame as the window's WM_PAINT paints it, then shown.
+void paintAndShow() {
     Viewer& v = viewer();
     v.scene.paint(v.window());
     platform::showFrame(v.window());
+}
+
+// The frame after a change, unless the page holds the frames.
+void repaint() {
+    if (!viewer().holdingFrames) {
+        paintAndShow();
+    }
 }
 
 // The base of the name, as the user's file chooser gives it; never a path out of the folder.
@@ -429,8 +436,8 @@ EMSCRIPTEN_KEEPALIVE void morvane_underside_grey_next(int grey) {
     viewer().undersideGreyNext = grey != 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void morvane_unpainted_next(int unpainted) {
-    viewer().unpaintedNext = unpainted != 0;
+EMSCRIPTEN_KEEPALIVE void morvane_hold_frames(int on) {
+    viewer().holdingFrames = on != 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_read_first_view() {
@@ -449,7 +456,6 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_sample() {
 
 EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes, int length) {
     Viewer& v = viewer();
-    const bool unpainted = std::exchange(v.unpaintedNext, false);
     if (v.demonstrating) {
         return outcome(Error(busy));
     }
@@ -504,9 +510,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
     }
     v.notes.clear();
     platform::invalidate(v.window());
-    if (!unpainted) {
-        repaint();
-    }
+    repaint();
     return nullptr;
 }
 
@@ -649,7 +653,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
 
 EMSCRIPTEN_KEEPALIVE void morvane_paint() {
     if (!viewer().demonstrating) {
-        repaint();
+        paintAndShow();
     }
 }
 

@@ -149,11 +149,9 @@
             openSample: () => text(module._morvane_open_sample()),
             openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
                 text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
-            // unpainted: the frame is left to a paint() in a later task.
-            openBinary: (bytes, firstView = false, greyUnderside = false, unpainted = false) => {
+            openBinary: (bytes, firstView = false, greyUnderside = false) => {
                 module._morvane_first_view_next(firstView ? 1 : 0);
                 module._morvane_underside_grey_next(greyUnderside ? 1 : 0);
-                module._morvane_unpainted_next(unpainted ? 1 : 0);
                 return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
             },
             command: (number) => number === commands.reset ? module._morvane_reset()
@@ -163,6 +161,16 @@
             demo: () => module.ccall("morvane_demo", "number", [], [], { async: true }),
             click: (kind) => module._morvane_click(kind),
             paint: () => module._morvane_paint(),
+            // What action changes is painted only by a paint() after it: one frame for many
+            // changes, or a large surface's model and its picture in tasks of their own.
+            held: (action) => {
+                module._morvane_hold_frames(1);
+                try {
+                    return action();
+                } finally {
+                    module._morvane_hold_frames(0);
+                }
+            },
             operation: () => commandOf.get(module._morvane_operation()) || 0,
             notes: () => text(module._morvane_notes()),
             trace: (on) => module._morvane_trace(on),
@@ -305,7 +313,7 @@
                 // the page as long as both would.
                 message = await openOnFreshProgram(read.grid, read.firstView);
                 if (message === null) {
-                    message = program.openBinary(read.grid, read.firstView, false, true);
+                    message = program.held(again);
                 }
                 if (!message) {
                     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -499,17 +507,25 @@
             return;
         }
         const operation = program.operation();
-        const message = reopen();
+        // One frame, after the steps.
+        const message = program.held(() => {
+            const failed = reopen();
+            if (failed) {
+                return failed;
+            }
+            for (const { command, clicks } of history) {
+                program.step(command, clicks);
+            }
+            if (operation) {
+                program.command(operation);
+            }
+            return "";
+        });
         if (message) {
             showError(message);
             return;
         }
-        for (const { command, clicks } of history) {
-            program.step(command, clicks);
-        }
-        if (operation) {
-            program.command(operation);
-        }
+        program.paint();
         drawBar();
         showStatus();
     }
@@ -540,19 +556,27 @@
         }
         const greyUnderside = block.dataset.underside === "grey";
         reopen = () => program.openBinary(bytes, false, greyUnderside);
-        const message = reopen();
+        // One frame, after the steps: the page's first picture.
+        const message = program.held(() => {
+            const failed = reopen();
+            if (failed) {
+                return failed;
+            }
+            for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
+                const [command, clicks] = step.split(":").map(Number);
+                if (command === commands.reset) {
+                    history = [];
+                } else {
+                    noteStep(command, clicks);
+                }
+                program.step(command, clicks);
+            }
+            return "";
+        });
         if (message) {
             throw new Error(message);
         }
-        for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
-            const [command, clicks] = step.split(":").map(Number);
-            if (command === commands.reset) {
-                history = [];
-            } else {
-                noteStep(command, clicks);
-            }
-            program.step(command, clicks);
-        }
+        program.paint();
         let name = block.dataset.name || "";
         try {
             name = decodeURIComponent(name);
@@ -593,7 +617,7 @@
         useProgram(await createMorvane({ ...programOptions }));
         const message = (frameSize === 750 ? 0 : program.frame(frameSize)) !== 0
             ? "the frame cannot be " + frameSize + " pixels wide"
-            : (program.colour(colourChoice.value), program.openBinary(grid, firstView, false, true));
+            : (program.colour(colourChoice.value), program.held(() => program.openBinary(grid, firstView)));
         if (message) {
             program = old;
             state.heapBytes = oldHeap;
