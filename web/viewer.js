@@ -43,43 +43,17 @@
         byteOfCode.set(high.charCodeAt(i), 0x80 + i);
     }
 
-    // The bytes of a data block, as the render tool's writer put them in the page: each character
-    // one byte (windows-1252's for 0x80 to 0x9F), ESC and a character 0x40 above it for the bytes
-    // that cannot stand in the text. The text is walked as UTF-8, which the browser makes far
-    // faster than a large string is read a character at a time.
+    // The bytes of a data block, as the render tool's writer put them in the page.
     function blockBytes(text) {
-        const utf8 = new TextEncoder().encode(text);
         const bytes = new Uint8Array(text.length);
         let n = 0;
-        let escaped = false;
-        for (let i = 0; i < utf8.length;) {
-            const lead = utf8[i];
-            let code;
-            if (lead < 0x80) {
-                code = lead;
-                i += 1;
-            } else if (lead < 0xe0) {
-                code = ((lead & 0x1f) << 6) | (utf8[i + 1] & 0x3f);
-                i += 2;
-            } else if (lead < 0xf0) {
-                code = ((lead & 0x0f) << 12) | ((utf8[i + 1] & 0x3f) << 6) | (utf8[i + 2] & 0x3f);
-                i += 3;
-            } else {
-                // Beyond the 16-bit characters: never written by the tool, and no byte.
-                code = 0x10000;
-                i += 4;
-            }
-            if (escaped) {
-                escaped = false;
-                bytes[n++] = code - 0x40;
-                continue;
-            }
-            if (code === 0x1b) {
-                escaped = true;
-                continue;
-            }
+        for (let i = 0; i < text.length; ++i) {
+            let code = text.charCodeAt(i);
             if (code >= 0x100 || (code >= 0x80 && code < 0xa0)) {
                 code = byteOfCode.get(code);
+            }
+            if (code === 0x1b) {
+                code = text.charCodeAt(++i) - 0x40;
             }
             bytes[n++] = code;
         }
