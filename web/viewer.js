@@ -161,6 +161,7 @@
             demo: () => module.ccall("morvane_demo", "number", [], [], { async: true }),
             click: (kind) => module._morvane_click(kind),
             paint: () => module._morvane_paint(),
+            restoreOpenedView: () => module._morvane_restore_opened_view(),
             // What action changes is painted only by a paint() after it: one frame for many
             // changes, or a large surface's model and its picture in tasks of their own.
             held: (action) => {
@@ -509,6 +510,8 @@
         const operation = program.operation();
         // One frame, after the steps.
         const message = program.held(() => {
+            // The observer as it was when the surface was opened: the steps replayed turn it again.
+            program.restoreOpenedView();
             const failed = reopen();
             if (failed) {
                 return failed;

@@ -51,7 +51,8 @@ test("opens at the view after the steps, the last operation chosen, and steps on
 });
 
 test("draws a view's replayed steps as one frame, on opening and on a colour change", async () => {
-    const steps = ["Zoom=1", "RotateLightElevation=2", "TranslationY=-1"];
+    // An observer turn too: a colour change replays it on the observer as the surface was opened.
+    const steps = ["Zoom=1", "RotateLightElevation=2", "RotateObserverAzimuth=-1"];
     const view = join(folder, "frames.html");
     renderOrThrow([surf40, "-o", view, ...stepArguments(steps)]);
     // The frames put on the view's canvas (the colour bar has a canvas of its own).
