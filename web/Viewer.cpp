@@ -52,6 +52,19 @@ constexpr const char* openFolder = "/open";
 constexpr const char* sampleFolder = "/samples";
 constexpr const char* sampleName = "surf40.dat";
 
+// The observer's part of the view, which opening a surface keeps (as the window's File > Open
+// does) while the surface's own part starts anew.
+struct ObserverView {
+    Point3 observer;
+    Point3 screenPoint;
+    double azimuthTotal = 0;
+    double elevationTotal = 0;
+};
+
+ObserverView observerView(const Scene& scene) {
+    return {scene.observer, scene.screenPoint, scene.azimuthTotal, scene.elevationTotal};
+}
+
 struct Viewer {
     // A frame of size x size pixels: the view's window positions scaled by size / 750, as
     // morvane-render's --size draws them.
@@ -81,6 +94,12 @@ struct Viewer {
     // grey (a page of morvane-render's made of an input other than a surface data file).
     bool firstViewNext = false;
     bool undersideGreyNext = false;
+    // While set, a change leaves its frame to morvane_paint: the page shows one frame after a run of
+    // changes (a view's steps replayed), or paints a large surface in a task of its own.
+    bool holdingFrames = false;
+    // The observer's view when the current surface was opened: the page opens the surface again
+    // from it (in other colours) before it replays the steps since, so that they are not doubled.
+    std::optional<ObserverView> opened;
     bool demonstrating = false;
     // The last failure's message, and the notes of the last file opened (one a line).
     std::string message;
@@ -101,11 +120,18 @@ Viewer& viewer() {
     return *viewerHolder();
 }
 
-// The frame after a change: painted as the window's WM_PAINT paints it, then shown.
-void repaint() {
+// The frame as the window's WM_PAINT paints it, then shown.
+void paintAndShow() {
     Viewer& v = viewer();
     v.scene.paint(v.window());
     platform::showFrame(v.window());
+}
+
+// The frame after a change, unless the page holds the frames.
+void repaint() {
+    if (!viewer().holdingFrames) {
+        paintAndShow();
+    }
 }
 
 // The base of the name, as the user's file chooser gives it; never a path out of the folder.
@@ -225,9 +251,11 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
         surfaceFile ? std::vector<grid::ViewStep>{} : grid::firstViewSteps(grid);
     v.scene.leaveOut(surfaceFile ? std::vector<std::uint8_t>{} : grid::voidTriangles(grid));
     v.scene.paintUndersideGrey(!surfaceFile);
+    const ObserverView before = observerView(v.scene);
     if (const Error error = grid::buildModel(grid, light, v.scene)) {
         return Error(name + ": " + error.message());
     }
+    v.opened = before;
     if (!firstView.empty()) {
         grid::clickFirstView(firstView, v.scene);
     }
@@ -426,6 +454,21 @@ EMSCRIPTEN_KEEPALIVE void morvane_underside_grey_next(int grey) {
     viewer().undersideGreyNext = grey != 0;
 }
 
+EMSCRIPTEN_KEEPALIVE void morvane_hold_frames(int on) {
+    viewer().holdingFrames = on != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void morvane_restore_opened_view() {
+    Viewer& v = viewer();
+    if (v.demonstrating || !v.opened) {
+        return;
+    }
+    v.scene.observer = v.opened->observer;
+    v.scene.screenPoint = v.opened->screenPoint;
+    v.scene.azimuthTotal = v.opened->azimuthTotal;
+    v.scene.elevationTotal = v.opened->elevationTotal;
+}
+
 EMSCRIPTEN_KEEPALIVE int morvane_read_first_view() {
     return viewer().readFirstView ? 1 : 0;
 }
@@ -485,9 +528,11 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         v.scene.colourTriangles(std::move(colours));
         v.scene.leaveOut(grid::voidTriangles(grid));
         v.scene.paintUndersideGrey(greyUnderside);
+        const ObserverView before = observerView(v.scene);
         if (const Error error = grid::buildModel(grid, light, v.scene)) {
             return outcome(error);
         }
+        v.opened = before;
         if (!steps.empty()) {
             grid::clickFirstView(steps, v.scene);
         }
@@ -567,6 +612,8 @@ EMSCRIPTEN_KEEPALIVE int morvane_reset() {
         return -1;
     }
     v.scene.command(cmd::Reset, v.window());
+    // The steps since are counted from here: a surface opened again starts from this view.
+    v.opened = observerView(v.scene);
     repaint();
     return 0;
 }
@@ -579,6 +626,8 @@ EMSCRIPTEN_KEEPALIVE int morvane_demo() {
     v.demonstrating = true;
     v.scene.command(cmd::Demo, v.window());
     v.demonstrating = false;
+    // It ends on the reset view, from which the steps after it count.
+    v.opened = observerView(v.scene);
     // As in the window, "Demo Finished!" stays on the white frame until the next repaint (a click),
     // which shows the reset view.
     platform::showFrame(v.window());
@@ -639,7 +688,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
 
 EMSCRIPTEN_KEEPALIVE void morvane_paint() {
     if (!viewer().demonstrating) {
-        repaint();
+        paintAndShow();
     }
 }
 

@@ -38,9 +38,15 @@
     // windows-1252's characters of the bytes 0x80 to 0x9F, in the order of the bytes.
     const high = "\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f" +
         "\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178";
-    const byteOfCode = new Map();
+    // The byte of each 16-bit character: itself below 0x100 (but 0x80 to 0x9F, which stand only
+    // for themselves where windows-1252 has no character there), windows-1252's above; 0 for any
+    // other. A table, so that a large block costs one look-up a character.
+    const byteOfCode = new Uint8Array(0x10000);
+    for (let code = 0; code < 0x100; ++code) {
+        byteOfCode[code] = code >= 0x80 && code < 0xa0 ? 0 : code;
+    }
     for (let i = 0; i < high.length; ++i) {
-        byteOfCode.set(high.charCodeAt(i), 0x80 + i);
+        byteOfCode[high.charCodeAt(i)] = 0x80 + i;
     }
 
     // The bytes of a data block, as the render tool's writer put them in the page.
@@ -48,14 +54,8 @@
         const bytes = new Uint8Array(text.length);
         let n = 0;
         for (let i = 0; i < text.length; ++i) {
-            let code = text.charCodeAt(i);
-            if (code >= 0x100 || (code >= 0x80 && code < 0xa0)) {
-                code = byteOfCode.get(code);
-            }
-            if (code === 0x1b) {
-                code = text.charCodeAt(++i) - 0x40;
-            }
-            bytes[n++] = code;
+            const code = text.charCodeAt(i);
+            bytes[n++] = code === 0x1b ? text.charCodeAt(++i) - 0x40 : byteOfCode[code];
         }
         return bytes.subarray(0, n);
     }
@@ -161,6 +161,17 @@
             demo: () => module.ccall("morvane_demo", "number", [], [], { async: true }),
             click: (kind) => module._morvane_click(kind),
             paint: () => module._morvane_paint(),
+            restoreOpenedView: () => module._morvane_restore_opened_view(),
+            // What action changes is painted only by a paint() after it: one frame for many
+            // changes, or a large surface's model and its picture in tasks of their own.
+            held: (action) => {
+                module._morvane_hold_frames(1);
+                try {
+                    return action();
+                } finally {
+                    module._morvane_hold_frames(0);
+                }
+            },
             operation: () => commandOf.get(module._morvane_operation()) || 0,
             notes: () => text(module._morvane_notes()),
             trace: (on) => module._morvane_trace(on),
@@ -299,9 +310,15 @@
                 await nextFrame();
                 // A file other than a surface data file opens at morvane-render's first view.
                 again = () => program.openBinary(read.grid, read.firstView);
+                // The model in one task and its first picture in the next, so that neither holds
+                // the page as long as both would.
                 message = await openOnFreshProgram(read.grid, read.firstView);
                 if (message === null) {
-                    message = again();
+                    message = program.held(again);
+                }
+                if (!message) {
+                    await new Promise((resolve) => setTimeout(resolve, 0));
+                    program.paint();
                 }
                 notes = read.notes;
                 range = read.range;
@@ -491,17 +508,27 @@
             return;
         }
         const operation = program.operation();
-        const message = reopen();
+        // One frame, after the steps.
+        const message = program.held(() => {
+            // The observer as it was when the surface was opened: the steps replayed turn it again.
+            program.restoreOpenedView();
+            const failed = reopen();
+            if (failed) {
+                return failed;
+            }
+            for (const { command, clicks } of history) {
+                program.step(command, clicks);
+            }
+            if (operation) {
+                program.command(operation);
+            }
+            return "";
+        });
         if (message) {
             showError(message);
             return;
         }
-        for (const { command, clicks } of history) {
-            program.step(command, clicks);
-        }
-        if (operation) {
-            program.command(operation);
-        }
+        program.paint();
         drawBar();
         showStatus();
     }
@@ -532,19 +559,27 @@
         }
         const greyUnderside = block.dataset.underside === "grey";
         reopen = () => program.openBinary(bytes, false, greyUnderside);
-        const message = reopen();
+        // One frame, after the steps: the page's first picture.
+        const message = program.held(() => {
+            const failed = reopen();
+            if (failed) {
+                return failed;
+            }
+            for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
+                const [command, clicks] = step.split(":").map(Number);
+                if (command === commands.reset) {
+                    history = [];
+                } else {
+                    noteStep(command, clicks);
+                }
+                program.step(command, clicks);
+            }
+            return "";
+        });
         if (message) {
             throw new Error(message);
         }
-        for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
-            const [command, clicks] = step.split(":").map(Number);
-            if (command === commands.reset) {
-                history = [];
-            } else {
-                noteStep(command, clicks);
-            }
-            program.step(command, clicks);
-        }
+        program.paint();
         let name = block.dataset.name || "";
         try {
             name = decodeURIComponent(name);
@@ -585,7 +620,7 @@
         useProgram(await createMorvane({ ...programOptions }));
         const message = (frameSize === 750 ? 0 : program.frame(frameSize)) !== 0
             ? "the frame cannot be " + frameSize + " pixels wide"
-            : (program.colour(colourChoice.value), program.openBinary(grid, firstView));
+            : (program.colour(colourChoice.value), program.held(() => program.openBinary(grid, firstView)));
         if (message) {
             program = old;
             state.heapBytes = oldHeap;

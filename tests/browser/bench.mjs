@@ -57,6 +57,24 @@ try {
     renderOrThrow([join(data, "surf40.dat"), "-o", small]);
     console.log(`view.html: surf40.dat ${fileSize(small)} bytes; 1000 x 1000 ${fileSize(view)} bytes, ${(fileSize(view) / 8e6).toFixed(3)} x its doubles`);
 
+    // The page's long tasks while the 1000 x 1000 file opens by File > Open (read in the worker).
+    {
+        const { page, context } = await openPage(browser, viewerPage);
+        await page.evaluate(() => {
+            window.longTasks = [];
+            new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration)))
+                .observe({ type: "longtask" });
+        });
+        const start = Date.now();
+        await page.setInputFiles("#chooser", large);
+        await page.waitForFunction(() => document.title.startsWith("large.dat") && !window.morvane.busy, null, { timeout: 120000 });
+        const opened = Date.now() - start;
+        const tasks = await page.evaluate(() => window.longTasks);
+        console.log(`opening the 1000 x 1000 file: ${opened} ms; the page's long tasks ${tasks.map((t) => t.toFixed(0)).join(", ") || "none"} ms` +
+            (tasks.length ? `, the longest ${Math.max(...tasks).toFixed(0)} ms` : ""));
+        await context.close();
+    }
+
     // A blank page's renderer, for what Chromium itself takes.
     const blankBefore = rendererPeaks();
     const blank = await browser.newContext();
@@ -66,19 +84,39 @@ try {
 
     const before = rendererPeaks();
     const { page, context } = await openPage(browser, view);
-    const clicks = await page.evaluate(async () => {
+    const carried = await page.evaluate(() => ({
+        frame: window.morvane.firstFrameAt,
+        load: performance.getEntriesByType("navigation")[0].loadEventStart,
+    }));
+    console.log(`first frame of the 1000 x 1000 view.html: ${carried.frame.toFixed(1)} ms after the navigation's start, ` +
+        `${(carried.frame - carried.load).toFixed(1)} ms after the load event`);
+    const { clicks, copies } = await page.evaluate(async () => {
         const canvas = document.getElementById("view");
+        // The copy to the canvas timed apart from the frame in WebAssembly.
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        let copy = 0;
+        CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+            const start = performance.now();
+            put.apply(this, args);
+            copy += performance.now() - start;
+        };
         const times = [];
-        for (let i = 0; i < 3; ++i) {
+        const copies = [];
+        for (let i = 0; i < 5; ++i) {
+            copy = 0;
             const start = performance.now();
             // A key steps at once, as the right (+) and left (-) buttons do; the frame is the canvas's.
             canvas.dispatchEvent(new KeyboardEvent("keydown", { key: i % 2 === 0 ? "+" : "-", bubbles: true, cancelable: true }));
             times.push(performance.now() - start);
+            copies.push(copy);
             await new Promise((resolve) => setTimeout(resolve, 0));
         }
-        return times;
+        CanvasRenderingContext2D.prototype.putImageData = put;
+        return { clicks: times, copies };
     });
-    console.log(`one click at 1000 x 1000: median ${median(clicks).toFixed(1)} ms (of ${clicks.map((t) => t.toFixed(1)).join(", ")})`);
+    const list = (values) => values.map((t) => t.toFixed(1)).join(", ");
+    console.log(`one click at 1000 x 1000: median ${median(clicks).toFixed(1)} ms, min ${Math.min(...clicks).toFixed(1)} ms ` +
+        `(of ${list(clicks)}); of which the putImageData median ${median(copies).toFixed(1)} ms (of ${list(copies)})`);
     const heap = await page.evaluate(() => window.morvane.heapBytes());
     const peaks = [...rendererPeaks()].filter(([pid]) => !before.has(pid)).map(([, kb]) => kb);
     const pagePeak = Math.max(...peaks);

@@ -281,6 +281,26 @@ test("names its surface and keeps a chosen colour map, on the view and on File >
     await context.close();
 });
 
+test("a colour change keeps the view: the observer's turns since the surface opened, and none before a Reset", async () => {
+    const small = join(folder, "small.dat");
+    writeFileSync(small, "-0.8 1 0.5\n3 4\n0 1 2 3\n1 2 3 4\n0 2 1.5 0\n");
+    const { page, context } = await open();
+    await chooseByMouse(page, "Operations", "RotateObserverAzimuth");
+    await page.locator("footer [data-step='1']").click();
+    await page.locator("footer [data-step='1']").click();
+    await page.locator("#colour").selectOption("viridis");
+    await expectSameAsRender(assert, page, folder, surf40, ["RotateObserverAzimuth=2"], ["--colour", "viridis"]);
+    // A file opened now keeps the turned observer, as the window's File > Open does; after a
+    // Reset a colour change draws it from the reset view.
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
+    await chooser.setFiles(small);
+    await page.waitForFunction(() => !window.morvane.busy && document.title.startsWith("small.dat"));
+    await chooseByMouse(page, "Operations", "Reset");
+    await page.locator("#colour").selectOption("grey");
+    await expectSameAsRender(assert, page, folder, small, [], ["--colour", "grey"]);
+    await context.close();
+});
+
 test("a view.html names the file it was made of, its odd characters shown safely", async () => {
     const name = "h\u00f6he \"<b>\u0007.dat";
     const surface = join(folder, name);

@@ -64,9 +64,13 @@ export function nearFills(surface, steps) {
     });
 }
 
-// A page opened from the disk, with its console errors and every request it made besides itself.
-export async function openPage(browser, file) {
+// A page opened from the disk, with its console errors and every request it made besides itself;
+// init, if given, runs in the page before its own scripts.
+export async function openPage(browser, file, init = null) {
     const context = await browser.newContext({ viewport: { width: 1100, height: 1100 } });
+    if (init) {
+        await context.addInitScript(init);
+    }
     const page = await context.newPage();
     const url = pathToFileURL(file).href;
     const seen = { errors: [], requests: [] };

@@ -50,6 +50,28 @@ test("opens at the view after the steps, the last operation chosen, and steps on
     await context.close();
 });
 
+test("draws a view's replayed steps as one frame, on opening and on a colour change", async () => {
+    // An observer turn too: a colour change replays it on the observer as the surface was opened.
+    const steps = ["Zoom=1", "RotateLightElevation=2", "RotateObserverAzimuth=-1"];
+    const view = join(folder, "frames.html");
+    renderOrThrow([surf40, "-o", view, ...stepArguments(steps)]);
+    // The frames put on the view's canvas (the colour bar has a canvas of its own).
+    const { page, context } = await openPage(browser, view, () => {
+        window.framesDrawn = 0;
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+            window.framesDrawn += this.canvas.id === "view" ? 1 : 0;
+            return put.apply(this, args);
+        };
+    });
+    assert.equal(await page.evaluate(() => window.framesDrawn), 1);
+    await expectSameAsRender(assert, page, folder, surf40, steps);
+    await page.locator("#colour").selectOption("viridis");
+    assert.equal(await page.evaluate(() => window.framesDrawn), 2);
+    await expectSameAsRender(assert, page, folder, surf40, steps, ["--colour", "viridis"]);
+    await context.close();
+});
+
 test("keeps the frame size and the colours of the picture, and a Reset among the steps", async () => {
     const steps = ["RotateLightAzimuth=4", "reset", "RotateObserverElevation=2"];
     const view = join(folder, "coloured.html");
