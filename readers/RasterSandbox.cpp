@@ -372,15 +372,19 @@ private:
         grid::HeightGrid& g = grid_;
         bool hasLight = false;
         bool hasGround = false;
+        bool hasRange = false;
         Point3 light;
         grid::GroundCells ground;
+        grid::HeightGrid::SourceRange range;
         std::uint64_t count = 0;
         if (!in.take(g.rows) || !in.take(g.cols) || !in.take(g.sourceRows) || !in.take(g.sourceCols) ||
             !in.take(g.rowFactor) || !in.take(g.colFactor) || !in.take(hasLight) || !in.take(light) ||
-            !in.take(hasGround) || !takeGround(in, ground) || !in.take(count)) {
+            !in.take(hasGround) || !takeGround(in, ground) || !in.take(hasRange) || !in.take(range) ||
+            !in.take(count)) {
             return false;
         }
-        if (!countsHold(g) || (hasLight && !lightHolds(light)) || (hasGround && !groundHolds(ground))) {
+        if (!countsHold(g) || (hasLight && !lightHolds(light)) || (hasGround && !groundHolds(ground)) ||
+            (hasRange && !rangeHolds(range))) {
             return false;
         }
         std::vector<std::string> files;
@@ -391,6 +395,7 @@ private:
         }
         g.light = hasLight ? std::optional(light) : std::nullopt;
         g.ground = hasGround ? std::optional(ground) : std::nullopt;
+        g.sourceRange = hasRange ? std::optional(range) : std::nullopt;
         if (settings_.companions != nullptr) {
             *settings_.companions = std::move(files);
         }
@@ -418,6 +423,11 @@ private:
 
     static bool lightHolds(const Point3& light) {
         return std::isfinite(light.x) && std::isfinite(light.y) && std::isfinite(light.z);
+    }
+
+    // The source's lowest and highest heights: finite, the lowest first.
+    static bool rangeHolds(const grid::HeightGrid::SourceRange& range) {
+        return std::isfinite(range.lowest) && std::isfinite(range.highest) && range.lowest <= range.highest;
     }
 
     // Units the program knows (the sizes are the reader's own, as in this process).
@@ -656,6 +666,8 @@ bool sendResult(int fd, const Error& error, const grid::HeightGrid& grid,
     facts.put(grid.light.value_or(Point3{}));
     facts.put(grid.ground.has_value());
     facts.put(grid.ground.value_or(grid::GroundCells{}));
+    facts.put(grid.sourceRange.has_value());
+    facts.put(grid.sourceRange.value_or(grid::HeightGrid::SourceRange{}));
     facts.put(static_cast<std::uint64_t>(files.size()));
     for (const std::string& file : files) {
         facts.putText(file);
