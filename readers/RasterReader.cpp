@@ -505,6 +505,31 @@ bool decimatedReadKeeps(const GdalLibrary& gdal, GDALRasterBandH band) {
            maskOf(gdal, band) == nullptr && gdal.GDALGetOverviewCount(band) == 0;
 }
 
+// The lowest and highest height of the band's cells, which GDAL's averaging hides from the reader:
+// GDAL's exact range of the band (its nodata and NaN left out), scaled; none for a band without
+// data.
+std::optional<grid::HeightGrid::SourceRange> rangeOfCells(const GdalLibrary& gdal, GDALRasterBandH band,
+                                                          const BandValues& values) {
+    double range[2] = {0, 0};
+    if (gdal.GDALComputeRasterMinMax(band, FALSE, range) != CE_None) {
+        gdal.CPLErrorReset();
+        return std::nullopt;
+    }
+    double lowest = range[0];
+    double highest = range[1];
+    if (values.scaled) {
+        lowest = range[0] * values.scale + values.offset;
+        highest = range[1] * values.scale + values.offset;
+    }
+    if (lowest > highest) {
+        std::swap(lowest, highest);
+    }
+    if (!std::isfinite(lowest) || !std::isfinite(highest)) {
+        return std::nullopt;
+    }
+    return grid::HeightGrid::SourceRange{lowest, highest};
+}
+
 // The band read by GDAL at the reduced size: each block of the reduction's rowFactor x colFactor
 // cells averaged by GDAL (its nodata cells left out, a block of none void), in strips of reduced
 // rows. GDAL is given windows of whole blocks only, so that its blocks are the averager's; the blocks
@@ -663,6 +688,7 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
         progress.update(static_cast<double>(done));
     }
     averager->finish(grid);
+    grid.sourceRange = rangeOfCells(gdal, band, values);
     return Error{};
 }
 
