@@ -116,6 +116,14 @@ std::string helpOf(const CLI::App& app) {
         }
     }
     text += "\n" + operationLines() + "\n" +
+            wrapped(
+                "Inputs other than a surface data file start at the first view: from the south, 30 "
+                "degrees up, north away, centred and as large as fits (--write-dat says which --steps "
+                "show it in morvane.exe); cells without data are left out; the relief is fitted to the "
+                "data, said as times true relief; terrain takes 0 as sea level in any unit, blue only "
+                "below it; the bar spans the heights as read, before a reduction.",
+                0, 0) +
+            "\n" +
             wrapped("'man " + program +
                         "' explains every option, the inputs and how they are shaped, the limits, the "
                         "environment and the exit status.",

@@ -61,7 +61,11 @@ bool sameGrid(const morvane::grid::HeightGrid& a, const morvane::grid::HeightGri
     return a.rows == b.rows && a.cols == b.cols && a.sourceRows == b.sourceRows &&
            a.sourceCols == b.sourceCols && a.rowFactor == b.rowFactor && a.colFactor == b.colFactor &&
            a.ground.has_value() == b.ground.has_value() && (!a.ground || sameGround(*a.ground, *b.ground)) &&
-           a.light.has_value() == b.light.has_value() && a.heights.size() == b.heights.size() &&
+           a.light.has_value() == b.light.has_value() &&
+           a.sourceRange.has_value() == b.sourceRange.has_value() &&
+           (!a.sourceRange || (sameBits(a.sourceRange->lowest, b.sourceRange->lowest) &&
+                               sameBits(a.sourceRange->highest, b.sourceRange->highest))) &&
+           a.heights.size() == b.heights.size() &&
            std::memcmp(a.heights.data(), b.heights.data(), a.heights.size() * sizeof(double)) == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "readers/raster/BandRead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -162,6 +163,31 @@ bool decimatedReadKeeps(const GdalLibrary& gdal, GDALRasterBandH band) {
 }
 
 namespace {
+
+// The lowest and highest height of the band's cells, which GDAL's averaging hides from the reader:
+// GDAL's exact range of the band (its nodata and NaN left out), scaled; none for a band without
+// data.
+std::optional<grid::HeightGrid::SourceRange> rangeOfCells(const GdalLibrary& gdal, GDALRasterBandH band,
+                                                          const BandValues& values) {
+    double range[2] = {0, 0};
+    if (gdal.GDALComputeRasterMinMax(band, FALSE, range) != CE_None) {
+        gdal.CPLErrorReset();
+        return std::nullopt;
+    }
+    double lowest = range[0];
+    double highest = range[1];
+    if (values.scaled) {
+        lowest = range[0] * values.scale + values.offset;
+        highest = range[1] * values.scale + values.offset;
+    }
+    if (lowest > highest) {
+        std::swap(lowest, highest);
+    }
+    if (!std::isfinite(lowest) || !std::isfinite(highest)) {
+        return std::nullopt;
+    }
+    return grid::HeightGrid::SourceRange{lowest, highest};
+}
 
 // A band read at the reduced size: which source cells each reduced row and column averages, in
 // the file, and the strip of reduced rows they are read into.
@@ -386,6 +412,7 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
         progress.update(static_cast<double>(done));
     }
     averager->finish(grid);
+    grid.sourceRange = rangeOfCells(gdal, band, values);
     return Error{};
 }
 

@@ -23,6 +23,7 @@ namespace morvane::readers {
     FUNCTION(CSLDestroy)                 \
     FUNCTION(GDALAllRegister)            \
     FUNCTION(GDALClose)                  \
+    FUNCTION(GDALComputeRasterMinMax)    \
     FUNCTION(GDALDataTypeIsFloating)     \
     FUNCTION(GDALGetBandDataset)         \
     FUNCTION(GDALGetDatasetDriver)       \

@@ -260,13 +260,14 @@ TEST(RenderSandboxRead, AReadThroughTheHelperGivesTheFramesAndSurfaceOfTheReader
     // As the tool wrote them when it read rasters in its own process (the reduced one by the
     // averaged reduced read, whose last bits differ from a mean of the whole grid), pinned again
     // when the shaping stopped padding grids to a square, the first view turned them north away,
-    // the relief was fitted to the grid's slopes and terrain hinged at sea level.
+    // the relief was fitted to the grid's slopes and terrain hinged at sea level, and again (the
+    // reduced one's colours) when its map came to span the cells' range as read, not the blocks'.
     const Case cases[] = {
         {{"t.tif", "--size", "200", "-o", "t.png", "--write-dat", "t.dat"},
          "cb3c6003ebae78f7ea35b1eb3753c2fae06a60bae82cdb4db4feba388460f405",
          "927e10f9e8a63023508ee59fd304e3e971f638340f826b815b2b95cce02c340d"},
         {{"t.tif", "--size", "200", "--max-grid", "20x15", "-o", "t.png", "--write-dat", "t.dat"},
-         "e4d6d93b71aa20ca183906e27acf5c5341bb1dd010cc483d20e2f0ece284f1ad",
+         "7f0193cc0811512a5969b98482bd17e488e4faad6b3faa0643687431011d1618",
          "411affa93b73384e04bc25f2166666b5b545cebe54a531b1fbe61de5d94afaa8"},
     };
     for (const Case& c : cases) {

@@ -121,5 +121,36 @@ TEST_F(RenderSeaLevel, HeightsBeyondAnyOnEarthAreSaidAndDrawn) {
     }
 }
 
+// The bar of a raster reduced while read spans the heights of the cells as read: a spike of one
+// cell and a pit of one, which the reduction's blocks average away, still end the bar, whether the
+// helper averages the blocks (whole numbers) or GDAL does (floating point).
+TEST_F(RenderSeaLevel, TheBarOfAReducedRasterSpansItsCellsAsRead) {
+    constexpr int rows = 12;
+    constexpr int cols = 16;
+    GDALAllRegister();
+    for (const GDALDataType type : {GDT_Int16, GDT_Float32}) {
+        GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), (folder / "spike.tif").c_str(), cols,
+                                          rows, 1, type, nullptr);
+        ASSERT_NE(dataset, nullptr);
+        double transform[6] = {500000, 30, 0, 6000000, 0, -30};
+        EXPECT_EQ(GDALSetGeoTransform(dataset, transform), CE_None);
+        std::vector<double> heights(rows * cols, 100);
+        heights[5 * cols + 6] = 4321;
+        heights[9 * cols + 13] = -2345;
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, cols, rows, heights.data(),
+                               cols, rows, GDT_Float64, 0, 0),
+                  CE_None);
+        GDALClose(dataset);
+        const Outcome outcome =
+            render({"spike.tif", "--max-grid", "4x4", "--colour-bar", "-o", "spike.svg", "--size", "300"});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string svg = readFile(folder / "spike.svg");
+        // The blocks' means span -104 to 451: their bar would end at -100 and 400.
+        for (const char* label : {">4000", ">-2000<"}) {
+            EXPECT_NE(svg.find(label), std::string::npos) << GDALGetDataTypeName(type) << " " << label;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -31,7 +31,8 @@ std::string frame(std::uint8_t type, const std::string& payload) {
 // they are given.
 std::string gridFacts(std::int64_t rows, std::int64_t cols, std::int64_t sourceRows, std::int64_t sourceCols,
                       std::int64_t rowFactor, std::int64_t colFactor, std::optional<Point3> light = {},
-                      std::optional<grid::GroundCells> ground = {}) {
+                      std::optional<grid::GroundCells> ground = {},
+                      std::optional<grid::HeightGrid::SourceRange> range = {}) {
     std::string bytes;
     for (const std::int64_t v : {rows, cols, sourceRows, sourceCols, rowFactor, colFactor}) {
         put(bytes, v);
@@ -40,6 +41,8 @@ std::string gridFacts(std::int64_t rows, std::int64_t cols, std::int64_t sourceR
     put(bytes, light.value_or(Point3{}));
     put(bytes, ground.has_value());
     put(bytes, ground.value_or(grid::GroundCells{}));
+    put(bytes, range.has_value());
+    put(bytes, range.value_or(grid::HeightGrid::SourceRange{}));
     put(bytes, std::uint64_t{0});
     return bytes;
 }
@@ -81,6 +84,15 @@ TEST(RasterHelperMessage, AGridWithinTheLimitsIsTakenBitForBit) {
     EXPECT_EQ(grid.rowFactor, 2);
     ASSERT_EQ(grid.heights.size(), 6u);
     EXPECT_EQ(grid.heights[5], 2.5);
+    EXPECT_FALSE(grid.sourceRange);
+    // The range of the source as the helper read it, before its reduction, for the colour bar.
+    const grid::HeightGrid::SourceRange range{-0.1, 4005.07};
+    ASSERT_EQ(taken(frame(3, gridFacts(2, 3, 4, 6, 2, 2, {}, {}, range)) + frame(4, heights(6)),
+                    ReadSettings{}, grid),
+              "");
+    ASSERT_TRUE(grid.sourceRange);
+    EXPECT_EQ(grid.sourceRange->lowest, -0.1);
+    EXPECT_EQ(grid.sourceRange->highest, 4005.07);
     EXPECT_EQ(taken(frame(2, "t.tif: not a raster that GDAL reads (why)"), ReadSettings{}, grid),
               "t.tif: not a raster that GDAL reads (why)");
 }
@@ -128,6 +140,14 @@ TEST(RasterHelperMessage, SizesBeyondTheSettingsOrTheMessageAreRefused) {
          frame(3, changedAt(gridFacts(2, 2, 2, 2, 1, 1), 48, 2)) + frame(4, heights(4)), plain, malformed},
         {"ground units of no kind",
          frame(3, gridFacts(2, 2, 2, 2, 1, 1, {}, grid::GroundCells{1, 1, grid::GroundCells::Units{7}})) +
+             frame(4, heights(4)),
+         plain, malformed},
+        {"a NaN source range",
+         frame(3, gridFacts(2, 2, 4, 4, 2, 2, {}, {}, grid::HeightGrid::SourceRange{std::nan(""), 1})) +
+             frame(4, heights(4)),
+         plain, malformed},
+        {"a source range whose lowest is above its highest",
+         frame(3, gridFacts(2, 2, 4, 4, 2, 2, {}, {}, grid::HeightGrid::SourceRange{2, 1})) +
              frame(4, heights(4)),
          plain, malformed},
         {"an infinite height", frame(3, gridFacts(1, 2, 1, 2, 1, 1)) + frame(4, values({0.5, HUGE_VAL})),

@@ -97,6 +97,8 @@ bool sendResult(int fd, const Error& error, const grid::HeightGrid& grid,
     facts.put(grid.light.value_or(Point3{}));
     facts.put(grid.ground.has_value());
     facts.put(grid.ground.value_or(grid::GroundCells{}));
+    facts.put(grid.sourceRange.has_value());
+    facts.put(grid.sourceRange.value_or(grid::HeightGrid::SourceRange{}));
     facts.put(static_cast<std::uint64_t>(files.size()));
     for (const std::string& file : files) {
         facts.putText(file);
@@ -218,15 +220,19 @@ bool Reply::takeGrid(Reading& in) {
     grid::HeightGrid& g = grid_;
     bool hasLight = false;
     bool hasGround = false;
+    bool hasRange = false;
     Point3 light;
     grid::GroundCells ground;
+    grid::HeightGrid::SourceRange range;
     std::uint64_t count = 0;
     if (!in.take(g.rows) || !in.take(g.cols) || !in.take(g.sourceRows) || !in.take(g.sourceCols) ||
         !in.take(g.rowFactor) || !in.take(g.colFactor) || !in.take(hasLight) || !in.take(light) ||
-        !in.take(hasGround) || !takeGround(in, ground) || !in.take(count)) {
+        !in.take(hasGround) || !takeGround(in, ground) || !in.take(hasRange) || !in.take(range) ||
+        !in.take(count)) {
         return false;
     }
-    if (!countsHold(g) || (hasLight && !lightHolds(light)) || (hasGround && !groundHolds(ground))) {
+    if (!countsHold(g) || (hasLight && !lightHolds(light)) || (hasGround && !groundHolds(ground)) ||
+        (hasRange && !rangeHolds(range))) {
         return false;
     }
     std::vector<std::string> files;
@@ -237,6 +243,7 @@ bool Reply::takeGrid(Reading& in) {
     }
     g.light = hasLight ? std::optional(light) : std::nullopt;
     g.ground = hasGround ? std::optional(ground) : std::nullopt;
+    g.sourceRange = hasRange ? std::optional(range) : std::nullopt;
     if (settings_.companions != nullptr) {
         *settings_.companions = std::move(files);
     }
@@ -267,6 +274,10 @@ bool Reply::lightHolds(const Point3& light) {
 }
 
 // Units the program knows (the sizes are the reader's own, as in this process).
+bool Reply::rangeHolds(const grid::HeightGrid::SourceRange& range) {
+    return std::isfinite(range.lowest) && std::isfinite(range.highest) && range.lowest <= range.highest;
+}
+
 bool Reply::groundHolds(const grid::GroundCells& ground) {
     using Units = grid::GroundCells::Units;
     return ground.units == Units::Unknown || ground.units == Units::Metres || ground.units == Units::Degrees;

@@ -154,6 +154,8 @@ private:
     bool countsHold(const grid::HeightGrid& g) const;
     static bool lightHolds(const Point3& light);
     static bool groundHolds(const grid::GroundCells& ground);
+    // The source's lowest and highest heights: finite, the lowest first.
+    static bool rangeHolds(const grid::HeightGrid::SourceRange& range);
     static bool takeGround(Reading& in, grid::GroundCells& ground);
 
     const std::string& name_;
