@@ -444,7 +444,7 @@ test("axe-core finds nothing serious", async () => {
 // The WebAssembly heap cannot shrink: a small file after a large one is opened on a new instance
 // of the program, so the large heap is let go; the small surface is then drawn exactly.
 test("gives a large surface's heap back when a small file follows it", async () => {
-    const n = 900;
+    const n = 1300;
     const rows = [];
     for (let i = 0; i < n; ++i) {
         rows.push(Array.from({ length: n }, (_, j) => ((i * 7 + j * 13) % 101) / 4).join(" "));
