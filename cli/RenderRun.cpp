@@ -24,6 +24,7 @@
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
 #include "grid/ReliefRule.h"
+#include "grid/SurfacePreparation.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
@@ -175,10 +176,7 @@ Colouring colouringFor(const Options& options, readers::InputFormat format, std:
 }
 
 // The colour of each triangle of the grid as it is drawn, and the bar's range and unit from the
-// heights as read. Shaping the relief maps every height by one increasing affine rule, and pads
-// and resamples with heights of the grid, so a height's place in the range is the same either way;
-// sea level, 0 as read, lies where the mapping put it. A surface data file's heights have no sea
-// level: terrain spans them whole.
+// heights as read. A surface data file's heights have no sea level: terrain spans them whole.
 std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::HeightRange asRead,
                                              const grid::HeightMapping& mapping, Colouring& colouring) {
     if (colouring.map == ColourMap::Green) {
@@ -190,13 +188,9 @@ std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::Heigh
         colouring.bar->scale.seaLevel = seaLevel ? std::optional<double>(0) : std::nullopt;
         colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
     }
-    const std::optional<double> sea = seaLevel ? std::optional<double>(mapping.apply(0)) : std::nullopt;
-    // The bar's range where the heights were shaped, so that a height takes the bar's colour for it
-    // (a surface data file keeps the range of the grid it draws).
-    const grid::HeightRange range =
-        grid.light ? grid::heightRange(grid)
-                   : grid::HeightRange{mapping.apply(asRead.lowest), mapping.apply(asRead.highest)};
-    return grid::triangleColours(grid, grid::HeightScale{colouring.map, range, sea});
+    // The bar's range where the heights were shaped, so that a height takes the bar's colour for it.
+    return grid::triangleColours(grid,
+                                 grid::scaleOf(colouring.map, grid::colourPlaceOf(grid, asRead, mapping)));
 }
 
 // In an animation, the colour bar is drawn under the frame before each frame is taken: with its
@@ -496,9 +490,14 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 // view.html: the grid as drawn, its light and the steps after the first view's, which the page
 // replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                grid::HeightRange asRead, const std::vector<grid::ViewStep>& firstView, bool viewerFrames) {
+                grid::HeightRange asRead, const grid::HeightMapping& mapping,
+                const std::vector<grid::ViewStep>& firstView, bool viewerFrames) {
     writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}, {}, false};
     page.greyUnderside = !viewerFrames;
+    // The page colours as the picture in whichever map it is shown.
+    if (!grid.light) {
+        page.place = grid::colourPlaceOf(grid, asRead, mapping);
+    }
     if (colouring.bar) {
         page.bar = asRead;
         page.barMetres = grid.ground && grid.ground->heightsInMetres;
@@ -597,11 +596,10 @@ Error render(const Options& options, std::ostream& err, int& status) {
         return refused;
     }
     // The range the bar shows: the source's, before a reduction averaged its extremes away.
-    grid::HeightRange asRead =
-        colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
-    if (grid.sourceRange && colouring.map != ColourMap::Green) {
-        asRead = {grid.sourceRange->lowest, grid.sourceRange->highest};
-    }
+    // A page may be shown in any map: it needs the range too.
+    const bool page = !options.output.empty() && options.outputKind == OutputKind::Html;
+    const grid::HeightRange asRead =
+        colouring.map == ColourMap::Green && !page ? grid::HeightRange{} : grid::rangeAsRead(grid);
     if (const std::string said = grid::unearthlyHeights(grid); !said.empty()) {
         err << program << ": warning: " << printable(options.input) << ": " << printable(said) << "\n";
     }
@@ -624,8 +622,8 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     // Without -o only the surface data file is written.
     Error written;
-    if (!options.output.empty() && options.outputKind == OutputKind::Html) {
-        written = writePage(options, colouring, grid, light, asRead, firstView, viewerFrames);
+    if (page) {
+        written = writePage(options, colouring, grid, light, asRead, shaped.mapping, firstView, viewerFrames);
     } else if (!options.output.empty()) {
         std::vector<platform::Colour> colours = colourByHeight(grid, asRead, shaped.mapping, colouring);
         colouring.visibleFillsOnly = !grid.light;

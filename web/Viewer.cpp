@@ -22,11 +22,13 @@
 
 #include "errors/Error.h"
 #include "grid/FirstView.h"
+#include "grid/GridBinary.h"
 #include "grid/GridReduction.h"
 #include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
+#include "grid/SurfacePreparation.h"
 #include "grid/VoidCells.h"
 #include "platform/web/CanvasWindow.h"
 #include "readers/InputFile.h"
@@ -165,7 +167,8 @@ bool isFlat(const grid::HeightGrid& grid) {
 
 // As morvane-render makes the surface of a grid read: reduced (and said so), voids filled, the
 // relief of an input without its own light shaped; its notes and its light.
-Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes, Point3& light) {
+Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes, Point3& light,
+                  grid::ColourPlace& place) {
     if (grid.rowFactor > 1 || grid.colFactor > 1) {
         notes += name + ": reduced " + std::to_string(grid.sourceRows) + " x " +
                  std::to_string(grid.sourceCols) + " to " + std::to_string(grid.rows) + " x " +
@@ -175,8 +178,8 @@ Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& 
     if (const Error error = grid::fillVoidCells(grid)) {
         return Error(name + ": " + error.message());
     }
+    const grid::HeightRange asRead = grid::rangeAsRead(grid);
     if (!grid.empty()) {
-        const grid::HeightRange asRead = grid::heightRange(grid);
         viewer().range = {asRead.lowest, asRead.highest};
     }
     if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
@@ -185,11 +188,12 @@ Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& 
         notes += name + ": the surface is flat: every height is " + height + "\n";
     }
     light = defaultLight;
+    grid::HeightMapping mapping;
     if (grid.light) {
         light = *grid.light;
     } else {
         std::vector<std::string> shaping;
-        grid::shapeRelief(grid, grid::ReliefSettings{}, shaping);
+        mapping = grid::shapeRelief(grid, grid::ReliefSettings{}, shaping);
         for (const std::string& note : shaping) {
             notes += name + ": " + note + "\n";
         }
@@ -197,6 +201,7 @@ Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& 
             grid::turnNorthAway(grid);
         }
     }
+    place = grid::colourPlaceOf(grid, asRead, mapping);
     if (grid.rows < 2 || grid.cols < 2) {
         notes += "nothing to draw: " + name + " gives " + std::to_string(grid.rows) + " x " +
                  std::to_string(grid.cols) +
@@ -210,13 +215,14 @@ Error showGrid(const std::string& name, grid::HeightGrid& grid) {
     Viewer& v = viewer();
     std::string notes;
     Point3 light;
-    if (const Error error = prepareGrid(name, grid, notes, light)) {
+    grid::ColourPlace place;
+    if (const Error error = prepareGrid(name, grid, notes, light, place)) {
         return error;
     }
-    // File > Open in a coloured page keeps its colours.
+    // File > Open in a coloured page keeps its colours, as morvane-render --colour gives them.
     std::vector<platform::Colour> colours;
     if (v.colour != grid::ColourMap::Green && !grid.empty()) {
-        colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
+        colours = grid::triangleColours(grid, grid::scaleOf(v.colour, place));
     }
     v.scene.colourTriangles(std::move(colours));
     // Other inputs than a surface data file open at morvane-render's first view, voids left out.
@@ -247,30 +253,19 @@ const char* outcome(const Error& error) {
     return v.message.c_str();
 }
 
-// The view's binary heights of a prepared grid: the light, the counts, the heights.
-Error binaryOf(const grid::HeightGrid& grid, Point3 light, std::vector<unsigned char>& bytes) {
+// The view's binary heights of a prepared grid: the light, the counts, the heights and, for an
+// input other than a surface data file, where its colours lie.
+Error binaryOf(const grid::HeightGrid& grid, Point3 light, const grid::ColourPlace& place,
+               std::vector<unsigned char>& bytes) {
     const std::int64_t rows = grid.empty() ? 0 : grid.rows;
     const std::int64_t cols = grid.empty() ? 0 : grid.cols;
-    if (rows > INT32_MAX || cols > INT32_MAX || rows * cols * 8 > INT32_MAX - 32) {
+    constexpr auto most = static_cast<std::int64_t>(grid::gridBinaryHeader + grid::gridBinaryPlace);
+    if (rows > INT32_MAX || cols > INT32_MAX || rows * cols * 8 > INT32_MAX - most) {
         return Error("the grid of " + std::to_string(rows) + " x " + std::to_string(cols) +
                      " points is too large");
     }
-    bytes.resize(static_cast<std::size_t>(32 + rows * cols * 8));
-    const double lights[3] = {light.x, light.y, light.z};
-    const auto counts =
-        std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols)};
-    std::memcpy(bytes.data(), lights, 24);
-    std::memcpy(bytes.data() + 24, counts.data(), 8);
-    if (rows * cols > 0) {
-        std::memcpy(bytes.data() + 32, grid.heights.data(), static_cast<std::size_t>(rows * cols) * 8);
-    }
-    // Cells without data go as NaN, which morvane_open_binary leaves out as the reader's voids.
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t k = 0; k < grid.voids.size() && k < static_cast<std::size_t>(rows * cols); ++k) {
-        if (grid.voids[k]) {
-            std::memcpy(bytes.data() + 32 + k * 8, &nan, 8);
-        }
-    }
+    bytes =
+        grid::gridBinary(grid, light, grid.light ? std::nullopt : std::optional<grid::ColourPlace>(place));
     return Error{};
 }
 
@@ -304,14 +299,6 @@ Error putFile(const char* bytes, int length, const char* name, std::string& base
 }
 
 constexpr const char* busy = "the demonstration is running";
-
-// A little-endian number of the view's binary heights.
-template <class T>
-T readLittle(const unsigned char* bytes) {
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
 
 }  // namespace
 
@@ -357,8 +344,9 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, con
     try {
         std::string notes;
         Point3 light;
-        if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, light)) &&
-            !(error = binaryOf(grid, light, v.read))) {
+        grid::ColourPlace place;
+        if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, light, place)) &&
+            !(error = binaryOf(grid, light, place, v.read))) {
             v.notes = notes;
             v.readFirstView = !grid.light;
         }
@@ -445,28 +433,12 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
     if (v.demonstrating) {
         return outcome(Error(busy));
     }
-    constexpr std::int64_t header = 3 * 8 + 2 * 4;
-    if (bytes == nullptr || length < header) {
-        return outcome(Error("the view's heights are cut short"));
-    }
-    const auto rows = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 24));
-    const auto cols = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 28));
-    // The counts are checked against the bytes there are before they are multiplied.
-    const std::int64_t available = (std::int64_t{length} - header) / 8;
-    if ((rows != 0 && cols > available / rows) || header + rows * cols * 8 != length) {
-        return outcome(Error("the view's heights do not match their counts " + std::to_string(rows) + " x " +
-                             std::to_string(cols)));
-    }
     grid::HeightGrid grid;
+    std::optional<grid::ColourPlace> place;
     try {
-        grid.rows = rows;
-        grid.cols = cols;
-        grid.sourceRows = rows;
-        grid.sourceCols = cols;
-        grid.light =
-            Point3{readLittle<double>(bytes), readLittle<double>(bytes + 8), readLittle<double>(bytes + 16)};
-        grid.heights.resize(static_cast<std::size_t>(rows * cols));
-        std::memcpy(grid.heights.data(), bytes + header, static_cast<std::size_t>(rows * cols) * 8);
+        if (const Error error = grid::gridOfBinary(bytes, length, grid, place)) {
+            return outcome(error);
+        }
         const Point3 light = *grid.light;
         // Cells without data (NaN, from morvane_read or a page of morvane-render) filled as the
         // readers fill them and left out; every other height stays exactly as it is. A file that
@@ -479,8 +451,10 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         const std::vector<grid::ViewStep> steps =
             firstView ? grid::firstViewSteps(grid) : std::vector<grid::ViewStep>{};
         std::vector<platform::Colour> colours;
+        // Colours where the bytes say they lie, else (a surface data file) over the heights.
         if (v.colour != grid::ColourMap::Green) {
-            colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
+            colours = place ? grid::triangleColours(grid, grid::scaleOf(v.colour, *place))
+                            : grid::triangleColours(grid, v.colour, grid::heightRange(grid));
         }
         v.scene.colourTriangles(std::move(colours));
         v.scene.leaveOut(grid::voidTriangles(grid));
