@@ -46,9 +46,7 @@ namespace morvane::cli {
 
 using grid::buildModel;
 using grid::ColourMap;
-using grid::fillVoidCells;
 using grid::HeightGrid;
-using grid::shapeRelief;
 using readers::Progress;
 using readers::readInput;
 using readers::ReadSettings;
@@ -177,20 +175,19 @@ Colouring colouringFor(const Options& options, readers::InputFormat format, std:
 
 // The colour of each triangle of the grid as it is drawn, and the bar's range and unit from the
 // heights as read. A surface data file's heights have no sea level: terrain spans them whole.
-std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::HeightRange asRead,
-                                             const grid::HeightMapping& mapping, Colouring& colouring) {
+std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, const grid::ShapedSurface& shaped,
+                                             Colouring& colouring) {
     if (colouring.map == ColourMap::Green) {
         return {};
     }
     const bool seaLevel = colouring.map == ColourMap::Terrain && !grid.light;
     if (colouring.bar) {
-        colouring.bar->scale.range = asRead;
+        colouring.bar->scale.range = shaped.asRead;
         colouring.bar->scale.seaLevel = seaLevel ? std::optional<double>(0) : std::nullopt;
         colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
     }
     // The bar's range where the heights were shaped, so that a height takes the bar's colour for it.
-    return grid::triangleColours(grid,
-                                 grid::scaleOf(colouring.map, grid::colourPlaceOf(grid, asRead, mapping)));
+    return grid::triangleColours(grid, grid::scaleOf(colouring.map, shaped.place));
 }
 
 // In an animation, the colour bar is drawn under the frame before each frame is taken: with its
@@ -374,10 +371,10 @@ void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvan
     frame.emplace(options.size, height, platform::Window::Holds::Pixels);
 }
 
-// Whether every height of the grid is the same: a level plane, drawn, but said.
-bool isFlat(const HeightGrid& grid) {
-    const auto& heights = grid.heights;
-    return std::adjacent_find(heights.begin(), heights.end(), std::not_equal_to<>()) == heights.end();
+void say(std::ostream& err, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        err << program << ": " << printable(note) << "\n";
+    }
 }
 
 // The grid of the input, reduced when it is too large (and said so), its void cells filled.
@@ -392,57 +389,34 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
         }
         return Error(message);
     }
-    if (grid.rowFactor > 1 || grid.colFactor > 1) {
-        err << program << ": " << printable(options.input) << ": reduced " << grid.sourceRows << " x "
-            << grid.sourceCols << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of "
-            << grid.rowFactor << " x " << grid.colFactor << " cells\n";
-    }
-    if (const Error error = fillVoidCells(grid)) {
-        return Error(options.input + ": " + error.message());
-    }
-    if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
-        err << program << ": " << printable(options.input) << ": the surface is flat: every height is "
-            << grid.heights.front() << "\n";
-    }
-    return Error{};
+    std::vector<std::string> notes;
+    const Error error = grid::settleGrid(options.input, grid, notes);
+    say(err, notes);
+    return error;
 }
-
-// What shaping an input gives: where its heights went, and the clicks of its first view.
-struct ShapedSurface {
-    grid::HeightMapping mapping;
-    std::vector<grid::ViewStep> firstView;
-};
 
 // An input other than a surface data file (one without its own light) as the surface that is
 // drawn and written: square cells, its relief at the scale asked for, and, for the first view,
-// turned north away. Gives where the heights went and the clicks from the viewer's default view to
-// the first view.
-ShapedSurface shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
-    if (grid.light) {
-        if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
-            err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
-                << " is drawn by the viewer's own rule\n";
-        }
-        return {};
+// turned north away.
+grid::ShapedSurface shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+    if (grid.light && (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1)) {
+        err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
+            << " is drawn by the viewer's own rule\n";
     }
     std::vector<std::string> notes;
-    const grid::HeightMapping mapping = shapeRelief(grid, options.relief, notes);
-    for (const std::string& note : notes) {
-        err << program << ": " << printable(options.input) << ": " << printable(note) << "\n";
-    }
-    return {mapping, prepareFirstView(options, grid)};
+    grid::ShapedSurface shaped =
+        grid::shapeSurface(options.input, grid, options.relief, options.view != StartView::Viewer, notes);
+    say(err, notes);
+    return shaped;
 }
 
 // The input's own light, else the one asked for, else the default.
 Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& err) {
-    if (!grid.light) {
-        return options.light.value_or(defaultLight);
-    }
-    if (options.light) {
+    if (grid.light && options.light) {
         err << program << ": --light is not used: " << printable(options.input)
             << " carries its own light vector\n";
     }
-    return *grid.light;
+    return grid::lightOf(grid, options.light);
 }
 
 // --write-dat: the grid that is drawn and its light, as a surface data file, flushed to a
@@ -490,19 +464,18 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 // view.html: the grid as drawn, its light and the steps after the first view's, which the page
 // replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                grid::HeightRange asRead, const grid::HeightMapping& mapping,
-                const std::vector<grid::ViewStep>& firstView, bool viewerFrames) {
+                const grid::ShapedSurface& shaped, bool viewerFrames) {
     writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}, {}, false};
     page.greyUnderside = !viewerFrames;
     // The page colours as the picture in whichever map it is shown.
     if (!grid.light) {
-        page.place = grid::colourPlaceOf(grid, asRead, mapping);
+        page.place = shaped.place;
     }
     if (colouring.bar) {
-        page.bar = asRead;
+        page.bar = shaped.asRead;
         page.barMetres = grid.ground && grid.ground->heightsInMetres;
     }
-    for (const grid::ViewStep& step : firstView) {
+    for (const grid::ViewStep& step : shaped.firstView) {
         page.steps.push_back({step.command, step.clicks});
     }
     for (const Action& action : options.actions) {
@@ -519,10 +492,9 @@ Error writePage(const Options& options, const Colouring& colouring, const Height
 
 // The Scene's model from the grid, at the frame's scale.
 Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& scene, std::ostream& err) {
-    if (grid.rows < 2 || grid.cols < 2) {
+    if (const std::string note = grid::nothingToDrawNote(options.input, grid); !note.empty()) {
         // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
-        err << program << ": nothing to draw: " << printable(options.input) << " gives " << grid.rows << " x "
-            << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
+        err << program << ": " << printable(note) << "\n";
         // The empty model draws that window alike, without a model of a line of points, which
         // would cost as much as a surface of as many.
         grid = HeightGrid{};
@@ -595,16 +567,11 @@ Error render(const Options& options, std::ostream& err, int& status) {
         status = 2;
         return refused;
     }
-    // The range the bar shows: the source's, before a reduction averaged its extremes away.
-    // A page may be shown in any map: it needs the range too.
-    const bool page = !options.output.empty() && options.outputKind == OutputKind::Html;
-    const grid::HeightRange asRead =
-        colouring.map == ColourMap::Green && !page ? grid::HeightRange{} : grid::rangeAsRead(grid);
     if (const std::string said = grid::unearthlyHeights(grid); !said.empty()) {
         err << program << ": warning: " << printable(options.input) << ": " << printable(said) << "\n";
     }
     const bool viewerFrames = drawnAsTheViewer(options, grid);
-    const ShapedSurface shaped = shapeSurface(options, grid, err);
+    const grid::ShapedSurface shaped = shapeSurface(options, grid, err);
     const std::vector<grid::ViewStep>& firstView = shaped.firstView;
     if (const std::string note = voidsNote(options, grid); !note.empty()) {
         err << program << ": " << printable(note) << "\n";
@@ -622,10 +589,10 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     // Without -o only the surface data file is written.
     Error written;
-    if (page) {
-        written = writePage(options, colouring, grid, light, asRead, shaped.mapping, firstView, viewerFrames);
+    if (!options.output.empty() && options.outputKind == OutputKind::Html) {
+        written = writePage(options, colouring, grid, light, shaped, viewerFrames);
     } else if (!options.output.empty()) {
-        std::vector<platform::Colour> colours = colourByHeight(grid, asRead, shaped.mapping, colouring);
+        std::vector<platform::Colour> colours = colourByHeight(grid, shaped, colouring);
         colouring.visibleFillsOnly = !grid.light;
         Scene scene;
         std::vector<std::uint8_t> voidTriangles = grid::voidTriangles(grid);

@@ -45,8 +45,6 @@ namespace morvane::web {
 
 namespace {
 
-// The light of inputs that carry none: morvane-render's default, the light of surf40.dat.
-constexpr Point3 defaultLight{-0.8, 1, 0.5};
 // Where an opened file's bytes are put for the readers, under the name the user gave it, so that
 // every message names the file as morvane-render's would.
 constexpr const char* openFolder = "/open";
@@ -160,52 +158,24 @@ Error readText(const std::string& name, grid::HeightGrid& grid) {
                  name + " -o view.html");
 }
 
-bool isFlat(const grid::HeightGrid& grid) {
-    const auto& heights = grid.heights;
-    return std::adjacent_find(heights.begin(), heights.end(), std::not_equal_to<>()) == heights.end();
-}
-
-// As morvane-render makes the surface of a grid read: reduced (and said so), voids filled, the
-// relief of an input without its own light shaped; its notes and its light.
-Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes, Point3& light,
-                  grid::ColourPlace& place) {
-    if (grid.rowFactor > 1 || grid.colFactor > 1) {
-        notes += name + ": reduced " + std::to_string(grid.sourceRows) + " x " +
-                 std::to_string(grid.sourceCols) + " to " + std::to_string(grid.rows) + " x " +
-                 std::to_string(grid.cols) + " by averaging blocks of " + std::to_string(grid.rowFactor) +
-                 " x " + std::to_string(grid.colFactor) + " cells\n";
+// As morvane-render makes the surface of a grid read (grid/SurfacePreparation.h), at its first
+// view and its default relief: its notes, one a line, how it was shaped and its light.
+Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes,
+                  grid::ShapedSurface& shaped, Point3& light) {
+    std::vector<std::string> said;
+    if (const Error error = grid::settleGrid(name, grid, said)) {
+        return error;
     }
-    if (const Error error = grid::fillVoidCells(grid)) {
-        return Error(name + ": " + error.message());
-    }
-    const grid::HeightRange asRead = grid::rangeAsRead(grid);
+    shaped = grid::shapeSurface(name, grid, grid::ReliefSettings{}, true, said);
     if (!grid.empty()) {
-        viewer().range = {asRead.lowest, asRead.highest};
+        viewer().range = {shaped.asRead.lowest, shaped.asRead.highest};
     }
-    if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
-        char height[64];
-        std::snprintf(height, sizeof height, "%g", grid.heights.front());
-        notes += name + ": the surface is flat: every height is " + height + "\n";
+    light = grid::lightOf(grid, std::nullopt);
+    if (std::string note = grid::nothingToDrawNote(name, grid); !note.empty()) {
+        said.push_back(std::move(note));
     }
-    light = defaultLight;
-    grid::HeightMapping mapping;
-    if (grid.light) {
-        light = *grid.light;
-    } else {
-        std::vector<std::string> shaping;
-        mapping = grid::shapeRelief(grid, grid::ReliefSettings{}, shaping);
-        for (const std::string& note : shaping) {
-            notes += name + ": " + note + "\n";
-        }
-        if (grid.rows >= 2 && grid.cols >= 2) {
-            grid::turnNorthAway(grid);
-        }
-    }
-    place = grid::colourPlaceOf(grid, asRead, mapping);
-    if (grid.rows < 2 || grid.cols < 2) {
-        notes += "nothing to draw: " + name + " gives " + std::to_string(grid.rows) + " x " +
-                 std::to_string(grid.cols) +
-                 " points, and a surface needs at least 2 x 2; the picture is blank\n";
+    for (const std::string& note : said) {
+        notes += note + "\n";
     }
     return Error{};
 }
@@ -214,28 +184,26 @@ Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& 
 Error showGrid(const std::string& name, grid::HeightGrid& grid) {
     Viewer& v = viewer();
     std::string notes;
+    grid::ShapedSurface shaped;
     Point3 light;
-    grid::ColourPlace place;
-    if (const Error error = prepareGrid(name, grid, notes, light, place)) {
+    if (const Error error = prepareGrid(name, grid, notes, shaped, light)) {
         return error;
     }
     // File > Open in a coloured page keeps its colours, as morvane-render --colour gives them.
     std::vector<platform::Colour> colours;
     if (v.colour != grid::ColourMap::Green && !grid.empty()) {
-        colours = grid::triangleColours(grid, grid::scaleOf(v.colour, place));
+        colours = grid::triangleColours(grid, grid::scaleOf(v.colour, shaped.place));
     }
     v.scene.colourTriangles(std::move(colours));
     // Other inputs than a surface data file open at morvane-render's first view, voids left out.
     const bool surfaceFile = grid.light.has_value();
-    const std::vector<grid::ViewStep> firstView =
-        surfaceFile ? std::vector<grid::ViewStep>{} : grid::firstViewSteps(grid);
     v.scene.leaveOut(surfaceFile ? std::vector<std::uint8_t>{} : grid::voidTriangles(grid));
     v.scene.paintUndersideGrey(!surfaceFile);
     if (const Error error = grid::buildModel(grid, light, v.scene)) {
         return Error(name + ": " + error.message());
     }
-    if (!firstView.empty()) {
-        grid::clickFirstView(firstView, v.scene);
+    if (!shaped.firstView.empty()) {
+        grid::clickFirstView(shaped.firstView, v.scene);
     }
     v.notes = notes;
     platform::invalidate(v.window());
@@ -343,10 +311,10 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, con
     Error error;
     try {
         std::string notes;
+        grid::ShapedSurface shaped;
         Point3 light;
-        grid::ColourPlace place;
-        if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, light, place)) &&
-            !(error = binaryOf(grid, light, place, v.read))) {
+        if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, shaped, light)) &&
+            !(error = binaryOf(grid, light, shaped.place, v.read))) {
             v.notes = notes;
             v.readFirstView = !grid.light;
         }
