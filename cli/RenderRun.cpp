@@ -15,6 +15,7 @@
 #include "cli/Arguments.h"
 #include "cli/InputView.h"
 #include "cli/OutputGuard.h"
+#include "cli/RenderOutputs.h"
 #include "cli/RunThreads.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
@@ -37,9 +38,7 @@
 #include "writers/AnimationOutput.h"
 #include "writers/AtomicFile.h"
 #include "writers/ColourBar.h"
-#include "writers/PngWriter.h"
 #include "writers/SurfaceFileWriter.h"
-#include "writers/SvgWriter.h"
 #include "writers/ViewPageWriter.h"
 
 namespace morvane::cli {
@@ -56,12 +55,8 @@ using writers::AtomicFile;
 using writers::ByteSink;
 using writers::ColourBar;
 using writers::colourBarHeight;
-using writers::colourBarSvg;
 using writers::drawColourBar;
-using writers::encodePng;
-using writers::pngEncodingThreads;
 using writers::surfaceFileText;
-using writers::svgDocument;
 using writers::writeAnimation;
 using writers::writeFileAtomically;
 
@@ -138,16 +133,6 @@ void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene&
     // Reset has asked for its repaint itself.
     eachClick(actions, scene, window, afterClick, show);
 }
-
-// How the frame is coloured: the map, and the colour bar when one is asked for and the map has more
-// than one colour (its range and unit known once the grid is read).
-struct Colouring {
-    ColourMap map = ColourMap::Green;
-    std::optional<ColourBar> bar;
-    // Whether the SVG leaves out the fills that show no pixel: for every input but a surface data
-    // file, whose SVG holds every fill of the viewer's frame.
-    bool visibleFillsOnly = false;
-};
 
 // The map asked for, else terrain for heights on the ground (a raster, gridded XYZ), as the reader
 // chose the input's format, and the viewer's green for the other inputs.
@@ -288,8 +273,7 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
             playActions(options.actions, options.delay, scene, window, unchanged);
         }
     };
-    const AnimationFormat format =
-        options.outputKind == OutputKind::Gif ? AnimationFormat::Gif : AnimationFormat::Webp;
+    const AnimationFormat format = *outputRow(options.outputKind).plays;
     // At most one frame per click and per Reset besides the first (equal frames are merged).
     double frames = demoFrames;
     if (options.animation != Animation::Demo) {
@@ -326,39 +310,14 @@ Error writeAnimationFile(const Options& options, const Colouring& colouring, Sce
     return Error{};
 }
 
-Error writePicture(const Options& options, const Colouring& colouring, const platform::Window& window) {
-    Error error("no writer for this kind of picture");
-    switch (options.outputKind) {
-        case OutputKind::Gif:
-        case OutputKind::Webp:
-        case OutputKind::Html:
-            break;  // written as they play, or without a frame
-        case OutputKind::Svg: {
-            const std::string svg = svgDocument(
-                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string(),
-                colouring.visibleFillsOnly);
-            error = writeFileAtomically(options.output, svg.data(), svg.size());
-            break;
-        }
-        case OutputKind::Png: {
-            std::vector<unsigned char> png;
-            error = encodePng(window, png);
-            if (!error) {
-                error = writeFileAtomically(options.output, png.data(), png.size());
-            }
-            break;
-        }
-    }
-    return error;
-}
-
 // Lays the frame out while the input is read, when there is a picture to write.
 void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvance>& frame) {
-    if (options.output.empty() || options.outputKind == OutputKind::Html) {
+    const OutputRow& row = outputRow(options.outputKind);
+    if (options.output.empty() || !row.needsFrame) {
         return;
     }
     const std::int32_t height = options.size + (withBar ? colourBarHeight(options.size) : 0);
-    if (options.outputKind == OutputKind::Svg) {
+    if (row.holds == platform::Window::Holds::FillsOnly) {
         // The SVG is written from the list of fills: no pixel is filled, and no thread is started
         // ahead, since a grid's ranges start those they are worth.
         frame.emplace(options.size, height, platform::Window::Holds::FillsOnly);
@@ -366,8 +325,8 @@ void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvan
     }
     // Threads take long to start next to a small frame's layout and encoding: they come up
     // while the input is read.
-    Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
-                                                                    : Workers::shared().threadCount());
+    Workers::shared().prepare(row.threadsAhead ? row.threadsAhead(options.size)
+                                               : Workers::shared().threadCount());
     frame.emplace(options.size, height, platform::Window::Holds::Pixels);
 }
 
@@ -513,9 +472,10 @@ Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& 
 Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& scene, platform::Window& window,
                    std::ostream& err, bool terminal) {
     // Only the SVG needs the list of fills; a large grid's list is large.
-    window.keepFills = options.outputKind == OutputKind::Svg;
+    const OutputRow& row = outputRow(options.outputKind);
+    window.keepFills = row.holds == platform::Window::Holds::FillsOnly;
     Error written;
-    if (isAnimation(options.outputKind)) {
+    if (row.plays) {
         written = writeAnimationFile(options, colouring, scene, window, err, terminal);
     } else {
         {
@@ -525,11 +485,11 @@ Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& sc
         platform::invalidate(window);
         scene.paint(window);
         // The SVG writes its own bar.
-        if (colouring.bar && options.outputKind == OutputKind::Png) {
+        if (colouring.bar && row.barInPixels) {
             written = drawColourBar(window, options.size, *colouring.bar);
         }
         if (!written) {
-            written = writePicture(options, colouring, window);
+            written = row.write(options, colouring, window);
         }
     }
     if (written) {
@@ -589,7 +549,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     // Without -o only the surface data file is written.
     Error written;
-    if (!options.output.empty() && options.outputKind == OutputKind::Html) {
+    if (!options.output.empty() && !outputRow(options.outputKind).needsFrame) {
         written = writePage(options, colouring, grid, light, shaped, viewerFrames);
     } else if (!options.output.empty()) {
         std::vector<platform::Colour> colours = colourByHeight(grid, shaped, colouring);
@@ -620,7 +580,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
 // Pictures in binary are not written to a terminal, where they would show as noise and could set
 // the terminal's modes; the text outputs (SVG, the surface data file) may go there.
 Error checkStandardOutput(const Options& options) {
-    if (options.output == standardStream && options.outputKind != OutputKind::Svg && isatty(STDOUT_FILENO)) {
+    if (options.output == standardStream && !outputRow(options.outputKind).text && isatty(STDOUT_FILENO)) {
         return Error("standard output is a terminal; redirect it or give -o FILE");
     }
     return Error{};
