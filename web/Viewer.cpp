@@ -1,12 +1,10 @@
 // The page's program: the viewer's Scene on the page's canvas (the web back end, platform/web/),
 // driven from JavaScript through the small C API below, which web/README.md describes.
 #include <emscripten.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,254 +21,17 @@
 #include "errors/Error.h"
 #include "grid/FirstView.h"
 #include "grid/GridBinary.h"
-#include "grid/GridReduction.h"
 #include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
 #include "grid/ModelBuilder.h"
-#include "grid/Relief.h"
 #include "grid/SurfacePreparation.h"
 #include "grid/VoidCells.h"
 #include "platform/web/CanvasWindow.h"
-#include "readers/InputFile.h"
-#include "readers/InputFormat.h"
-#include "readers/MatrixTextReader.h"
-#include "readers/ReadSettings.h"
-#include "readers/SurfaceFileReader.h"
-#include "readers/XyzReader.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "web/PageInput.h"
+#include "web/PageView.h"
 #include "web/Pick.h"
-
-namespace morvane::web {
-
-namespace {
-
-// Where an opened file's bytes are put for the readers, under the name the user gave it, so that
-// every message names the file as morvane-render's would.
-constexpr const char* openFolder = "/open";
-// The bundled surface the page opens on.
-constexpr const char* sampleFolder = "/samples";
-constexpr const char* sampleName = "surf40.dat";
-
-struct Viewer {
-    // A frame of size x size pixels: the view's window positions scaled by size / 750, as
-    // morvane-render's --size draws them.
-    explicit Viewer(std::int32_t size = platform::Window::defaultSize) { resize(size); }
-    // The frame becomes size x size pixels; the view stays. May throw std::bad_alloc, leaving the
-    // frame as it was.
-    void resize(std::int32_t size) {
-        auto next = std::make_unique<platform::Window>(size, size);
-        // The page shows pixels only: no list of the frame's fills to keep.
-        next->keepFills = false;
-        frame = std::move(next);
-        scene.frameScale =
-            size == platform::Window::defaultSize
-                ? 1
-                : static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
-    }
-    platform::Window& window() { return *frame; }
-    Scene scene;
-    std::unique_ptr<platform::Window> frame;
-    // How the surfaces of morvane_open_binary are coloured, as morvane-render's --colour.
-    grid::ColourMap colour = grid::ColourMap::Green;
-    // What morvane_read read: the grid as morvane_open_binary takes it, and whether it opens at
-    // morvane-render's first view (an input other than a surface data file).
-    std::vector<unsigned char> read;
-    bool readFirstView = false;
-    // Whether the following morvane_open_binary opens at the first view, and paints the underside
-    // grey (a page of morvane-render's made of an input other than a surface data file).
-    bool firstViewNext = false;
-    bool undersideGreyNext = false;
-    bool demonstrating = false;
-    // The last failure's message, and the notes of the last file opened (one a line).
-    std::string message;
-    std::string notes;
-    std::string trace;
-    bool tracing = false;
-    // The heights' range as read, before the relief was shaped, of the last grid read: what a colour
-    // bar labels, as morvane-render's does.
-    std::array<double, 2> range{};
-};
-
-std::unique_ptr<Viewer>& viewerHolder() {
-    static std::unique_ptr<Viewer>* held = new std::unique_ptr<Viewer>(std::make_unique<Viewer>());
-    return *held;
-}
-
-Viewer& viewer() {
-    return *viewerHolder();
-}
-
-// The frame after a change: painted as the window's WM_PAINT paints it, then shown.
-void repaint() {
-    Viewer& v = viewer();
-    v.scene.paint(v.window());
-    platform::showFrame(v.window());
-}
-
-// The base of the name, as the user's file chooser gives it; never a path out of the folder.
-std::string baseName(const char* name) {
-    std::string base = name ? name : "";
-    const std::size_t slash = base.find_last_of("/\\");
-    if (slash != std::string::npos) {
-        base.erase(0, slash + 1);
-    }
-    if (base.empty() || base == "." || base == "..") {
-        base = "surface";
-    }
-    return base;
-}
-
-// The text inputs morvane-render reads, chosen as it chooses them; a raster needs GDAL, which the
-// page has not.
-Error readText(const std::string& name, grid::HeightGrid& grid) {
-    readers::InputFile input;
-    if (const Error error = input.open(name)) {
-        return error;
-    }
-    if (const std::string_view container = readers::compressedContainer(input); !container.empty()) {
-        return Error(name + ": " + std::string(container) + " is not opened: its contents may unpack to " +
-                     "any size; unpack it first and read what it holds");
-    }
-    const readers::ReadSettings settings{};
-    switch (readers::chooseInputFormat(readers::InputFormat::Automatic, input)) {
-        case readers::InputFormat::SurfaceFile:
-            if (Error error = readers::readSurfaceFile(input, grid)) {
-                return error;
-            }
-            grid.sourceRows = grid.rows;
-            grid.sourceCols = grid.cols;
-            grid::reduceGrid(grid, settings.maxGrid);
-            return Error{};
-        case readers::InputFormat::MatrixText:
-            return readers::readMatrixText(input, false, settings, grid);
-        case readers::InputFormat::Csv:
-            return readers::readMatrixText(input, true, settings, grid);
-        case readers::InputFormat::Xyz:
-            return readers::readXyz(input, settings, grid);
-        case readers::InputFormat::Raster:
-        case readers::InputFormat::Automatic:
-            break;
-    }
-    return Error(name +
-                 ": unknown format: not a surface data file, matrix text, CSV or gridded XYZ; a raster "
-                 "(GeoTIFF, ...) becomes a page with morvane-render " +
-                 name + " -o view.html");
-}
-
-// As morvane-render makes the surface of a grid read (grid/SurfacePreparation.h), at its first
-// view and its default relief: its notes, one a line, how it was shaped and its light.
-Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes,
-                  grid::ShapedSurface& shaped, Point3& light) {
-    std::vector<std::string> said;
-    if (const Error error = grid::settleGrid(name, grid, said)) {
-        return error;
-    }
-    shaped = grid::shapeSurface(name, grid, grid::ReliefSettings{}, true, said);
-    if (!grid.empty()) {
-        viewer().range = {shaped.asRead.lowest, shaped.asRead.highest};
-    }
-    light = grid::lightOf(grid, std::nullopt);
-    if (std::string note = grid::nothingToDrawNote(name, grid); !note.empty()) {
-        said.push_back(std::move(note));
-    }
-    for (const std::string& note : said) {
-        notes += note + "\n";
-    }
-    return Error{};
-}
-
-// The grid prepared, then the model, in place of the old one.
-Error showGrid(const std::string& name, grid::HeightGrid& grid) {
-    Viewer& v = viewer();
-    std::string notes;
-    grid::ShapedSurface shaped;
-    Point3 light;
-    if (const Error error = prepareGrid(name, grid, notes, shaped, light)) {
-        return error;
-    }
-    // File > Open in a coloured page keeps its colours, as morvane-render --colour gives them.
-    std::vector<platform::Colour> colours;
-    if (v.colour != grid::ColourMap::Green && !grid.empty()) {
-        colours = grid::triangleColours(grid, grid::scaleOf(v.colour, shaped.place));
-    }
-    v.scene.colourTriangles(std::move(colours));
-    // Other inputs than a surface data file open at morvane-render's first view, voids left out.
-    const bool surfaceFile = grid.light.has_value();
-    v.scene.leaveOut(surfaceFile ? std::vector<std::uint8_t>{} : grid::voidTriangles(grid));
-    v.scene.paintUndersideGrey(!surfaceFile);
-    if (const Error error = grid::buildModel(grid, light, v.scene)) {
-        return Error(name + ": " + error.message());
-    }
-    if (!shaped.firstView.empty()) {
-        grid::clickFirstView(shaped.firstView, v.scene);
-    }
-    v.notes = notes;
-    platform::invalidate(v.window());
-    repaint();
-    return Error{};
-}
-
-// The outcome of a call for JavaScript: null on success, else the message, kept until the next call.
-const char* outcome(const Error& error) {
-    Viewer& v = viewer();
-    if (!error) {
-        return nullptr;
-    }
-    v.message = error.message();
-    return v.message.c_str();
-}
-
-// The view's binary heights of a prepared grid: the light, the counts, the heights and, for an
-// input other than a surface data file, where its colours lie.
-Error binaryOf(const grid::HeightGrid& grid, Point3 light, const grid::ColourPlace& place,
-               std::vector<unsigned char>& bytes) {
-    const std::int64_t rows = grid.empty() ? 0 : grid.rows;
-    const std::int64_t cols = grid.empty() ? 0 : grid.cols;
-    constexpr auto most = static_cast<std::int64_t>(grid::gridBinaryHeader + grid::gridBinaryPlace);
-    if (rows > INT32_MAX || cols > INT32_MAX || rows * cols * 8 > INT32_MAX - most) {
-        return Error("the grid of " + std::to_string(rows) + " x " + std::to_string(cols) +
-                     " points is too large");
-    }
-    bytes =
-        grid::gridBinary(grid, light, grid.light ? std::nullopt : std::optional<grid::ColourPlace>(place));
-    return Error{};
-}
-
-Error openFile(const std::string& path, const std::string& name) {
-    grid::HeightGrid grid;
-    try {
-        if (const Error error = readText(path, grid)) {
-            return error;
-        }
-        return showGrid(name, grid);
-    } catch (const std::bad_alloc&) {
-        return Error(name + ": not enough memory");
-    }
-}
-
-// The bytes of a file put where the readers find them under its name; gives that name.
-Error putFile(const char* bytes, int length, const char* name, std::string& base) {
-    if (length < 0 || (bytes == nullptr && length > 0)) {
-        return Error("no file");
-    }
-    mkdir(openFolder, 0700);
-    base = baseName(name);
-    const std::string path = std::string(openFolder) + "/" + base;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(bytes, 1, static_cast<std::size_t>(length), file.get()) !=
-                     static_cast<std::size_t>(length)) {
-        std::remove(path.c_str());
-        return Error("cannot open '" + base + "': not enough memory");
-    }
-    return Error{};
-}
-
-constexpr const char* busy = "the demonstration is running";
-
-}  // namespace
-
-}  // namespace morvane::web
 
 using namespace morvane;
 using namespace morvane::web;
@@ -283,7 +44,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open(const char* bytes, int length, con
         return outcome(Error(busy));
     }
     std::string base;
-    if (const Error error = putFile(bytes, length, name, base)) {
+    if (const Error error = putFile(openFolder, bytes, length, name, base)) {
         return outcome(error);
     }
     const std::string path = std::string(openFolder) + "/" + base;
@@ -303,7 +64,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, con
     v.read.clear();
     v.readFirstView = false;
     std::string base;
-    if (const Error error = putFile(bytes, length, name, base)) {
+    if (const Error error = putFile(openFolder, bytes, length, name, base)) {
         return outcome(error);
     }
     chdir(openFolder);
@@ -315,6 +76,9 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, con
         Point3 light;
         if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, shaped, light)) &&
             !(error = binaryOf(grid, light, shaped.place, v.read))) {
+            if (!grid.empty()) {
+                v.range = {shaped.asRead.lowest, shaped.asRead.highest};
+            }
             v.notes = notes;
             v.readFirstView = !grid.light;
         }
