@@ -7,16 +7,12 @@
 #include <limits>
 #include <optional>
 
+#include "tests/support/HeightGridText.h"
+
 namespace morvane::grid {
 namespace {
 
-HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
-    HeightGrid grid;
-    grid.rows = rows;
-    grid.cols = cols;
-    grid.heights.assign(heights.begin(), heights.end());
-    return grid;
-}
+using test::gridOf;
 
 bool sameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;

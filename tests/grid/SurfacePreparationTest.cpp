@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Colour.h"
+#include "tests/support/HeightGridText.h"
 
 namespace morvane::grid {
 namespace {
 
-HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
-    HeightGrid grid;
-    grid.rows = rows;
-    grid.cols = cols;
-    grid.sourceRows = rows;
-    grid.sourceCols = cols;
-    grid.heights.assign(heights.begin(), heights.end());
-    return grid;
-}
+using test::gridOf;
 
 // Colours alike but for the rounding of a mean of shaped heights: no channel more than 3 apart.
 bool nearlyAlike(const std::vector<platform::Colour>& a, const std::vector<platform::Colour>& b) {
