@@ -8,15 +8,6 @@ bool drawnAsTheViewer(const Options& options, const grid::HeightGrid& grid) {
     return grid.light.has_value() || options.relief.scale == grid::ReliefScale::AsRead;
 }
 
-std::vector<grid::ViewStep> prepareFirstView(const Options& options, grid::HeightGrid& grid) {
-    if (drawnAsTheViewer(options, grid) || options.view == StartView::Viewer || grid.rows < 2 ||
-        grid.cols < 2) {
-        return {};
-    }
-    grid::turnNorthAway(grid);
-    return grid::firstViewSteps(grid);
-}
-
 std::string firstViewNote(const Options& options, const std::vector<grid::ViewStep>& steps) {
     if (steps.empty() || options.writeDat.empty()) {
         return {};

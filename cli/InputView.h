@@ -16,10 +16,6 @@ namespace morvane::cli {
 // underside, voids at the floor.
 bool drawnAsTheViewer(const Options& options, const grid::HeightGrid& grid);
 
-// The shaped grid turned north away and the clicks of its first view, unless the options or the
-// input keep the viewer's view (then nothing is turned and no click given).
-std::vector<grid::ViewStep> prepareFirstView(const Options& options, grid::HeightGrid& grid);
-
 // Said once the outputs are written, with --write-dat: the clicks after which morvane.exe shows the
 // written file as the first view shows the input. Empty when there is nothing to say.
 std::string firstViewNote(const Options& options, const std::vector<grid::ViewStep>& steps);

@@ -9,6 +9,7 @@
 #include "grid/GridReduction.h"
 #include "grid/HeightColours.h"
 #include "grid/Relief.h"
+#include "grid/SurfacePreparation.h"
 #include "platform/raster/RasterWindow.h"
 #include "readers/InputFormat.h"
 #include "scene/Scene.h"
@@ -49,7 +50,7 @@ struct Action {
 
 // The light for inputs that carry none: from the left, above and in front of the default view, as
 // the bundled sample surf40.dat has it, so that slopes facing different ways differ in shade.
-inline constexpr Point3 defaultLight{-0.8, 1, 0.5};
+inline constexpr Point3 defaultLight = grid::defaultLight;
 
 struct Options {
     std::string input;

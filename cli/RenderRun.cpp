@@ -4,17 +4,17 @@
 
 #include <algorithm>
 #include <csignal>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <system_error>
-#include <thread>
 
 #include "cli/Arguments.h"
+#include "cli/FrameInAdvance.h"
 #include "cli/InputView.h"
 #include "cli/OutputGuard.h"
+#include "cli/RenderAnimation.h"
+#include "cli/RenderOutputs.h"
 #include "cli/RunThreads.h"
 #include "cli/Usage.h"
 #include "errors/Error.h"
@@ -24,6 +24,7 @@
 #include "grid/ModelBuilder.h"
 #include "grid/Relief.h"
 #include "grid/ReliefRule.h"
+#include "grid/SurfacePreparation.h"
 #include "grid/VoidCells.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
@@ -36,7 +37,6 @@
 #include "writers/AtomicFile.h"
 #include "writers/ColourBar.h"
 #include "writers/SurfaceFileWriter.h"
-#include "writers/SvgWriter.h"
 #include "writers/ViewPageWriter.h"
 #include "writers/animation/AnimationOutput.h"
 #include "writers/png/PngWriter.h"
@@ -45,110 +45,20 @@ namespace morvane::cli {
 
 using grid::buildModel;
 using grid::ColourMap;
-using grid::fillVoidCells;
 using grid::HeightGrid;
-using grid::shapeRelief;
 using readers::Progress;
 using readers::readInput;
 using readers::ReadSettings;
-using writers::AnimationFormat;
-using writers::AnimationResult;
 using writers::AtomicFile;
-using writers::ByteSink;
 using writers::ColourBar;
 using writers::colourBarHeight;
-using writers::colourBarSvg;
 using writers::drawColourBar;
-using writers::encodePng;
-using writers::pngEncodingThreads;
 using writers::surfaceFileText;
-using writers::svgDocument;
-using writers::writeAnimation;
 using writers::writeFileAtomically;
 
 namespace {
 
 constexpr const char* program = "morvane-render";
-
-// The same calls as the viewer's window procedure: a menu command, then one step per click, each
-// click followed by a repaint request. afterClick runs after each click, afterReset after a Reset.
-template <class AfterClick, class AfterReset>
-void eachClick(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
-               AfterClick afterClick, AfterReset afterReset) {
-    for (const Action& action : actions) {
-        scene.command(action.command, window);
-        if (action.reset) {
-            afterReset();
-            continue;
-        }
-        const StepKind kind = action.clicks > 0 ? StepUp : StepDown;
-        const std::int64_t clicks = action.clicks > 0 ? action.clicks : -action.clicks;
-        for (std::int64_t i = 0; i < clicks; ++i) {
-            scene.step(kind);
-            platform::invalidate(window);
-            afterClick();
-        }
-    }
-}
-
-void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
-                  Progress& progress) {
-    double done = 0;
-    eachClick(
-        actions, scene, window, [&] { progress.update(++done); }, [] {});
-}
-
-// All the clicks of the steps.
-double clicksOf(const std::vector<Action>& actions) {
-    double clicks = 0;
-    for (const Action& action : actions) {
-        clicks += static_cast<double>(action.clicks > 0 ? action.clicks : -action.clicks);
-    }
-    return clicks;
-}
-
-// The clicks of an animation that changed nothing, each on its way to a frame: they draw none.
-struct UnchangedClicks {
-    std::int64_t pastObserverStop = 0;  // observer turns at their stop
-    std::int64_t other = 0;             // other clicks that left the view as it was
-    std::int64_t all() const { return pastObserverStop + other; }
-};
-
-// The same clicks as an animation: the starting view, then a frame after each click that changed
-// the view and after each Reset, each shown for the delay, as a user clicking at that pace would
-// see them. A click that changed nothing (an observer turn past its stop) would show the frame
-// before it again: it is counted in `unchanged` and drawn not at all.
-void playActions(const std::vector<Action>& actions, std::uint32_t delay, Scene& scene,
-                 platform::Window& window, UnchangedClicks& unchanged) {
-    const auto show = [&] {
-        scene.paint(window);
-        platform::pause(window, delay);
-    };
-    platform::invalidate(window);
-    show();
-    const auto afterClick = [&] {
-        if (scene.lastStepChanged()) {
-            show();
-        } else if (scene.operation == cmd::RotateObserverAzimuth ||
-                   scene.operation == cmd::RotateObserverElevation) {
-            ++unchanged.pastObserverStop;
-        } else {
-            ++unchanged.other;
-        }
-    };
-    // Reset has asked for its repaint itself.
-    eachClick(actions, scene, window, afterClick, show);
-}
-
-// How the frame is coloured: the map, and the colour bar when one is asked for and the map has more
-// than one colour (its range and unit known once the grid is read).
-struct Colouring {
-    ColourMap map = ColourMap::Green;
-    std::optional<ColourBar> bar;
-    // Whether the SVG leaves out the fills that show no pixel: for every input but a surface data
-    // file, whose SVG holds every fill of the viewer's frame.
-    bool visibleFillsOnly = false;
-};
 
 // The map asked for, else terrain for heights on the ground (a raster, gridded XYZ), as the reader
 // chose the input's format, and the viewer's green for the other inputs.
@@ -175,199 +85,30 @@ Colouring colouringFor(const Options& options, readers::InputFormat format, std:
 }
 
 // The colour of each triangle of the grid as it is drawn, and the bar's range and unit from the
-// heights as read. Shaping the relief maps every height by one increasing affine rule, and pads
-// and resamples with heights of the grid, so a height's place in the range is the same either way;
-// sea level, 0 as read, lies where the mapping put it. A surface data file's heights have no sea
-// level: terrain spans them whole.
-std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, grid::HeightRange asRead,
-                                             const grid::HeightMapping& mapping, Colouring& colouring) {
+// heights as read. A surface data file's heights have no sea level: terrain spans them whole.
+std::vector<platform::Colour> colourByHeight(const HeightGrid& grid, const grid::ShapedSurface& shaped,
+                                             Colouring& colouring) {
     if (colouring.map == ColourMap::Green) {
         return {};
     }
     const bool seaLevel = colouring.map == ColourMap::Terrain && !grid.light;
     if (colouring.bar) {
-        colouring.bar->scale.range = asRead;
+        colouring.bar->scale.range = shaped.asRead;
         colouring.bar->scale.seaLevel = seaLevel ? std::optional<double>(0) : std::nullopt;
         colouring.bar->metres = grid.ground && grid.ground->heightsInMetres;
     }
-    const std::optional<double> sea = seaLevel ? std::optional<double>(mapping.apply(0)) : std::nullopt;
-    // The bar's range where the heights were shaped, so that a height takes the bar's colour for it
-    // (a surface data file keeps the range of the grid it draws).
-    const grid::HeightRange range =
-        grid.light ? grid::heightRange(grid)
-                   : grid::HeightRange{mapping.apply(asRead.lowest), mapping.apply(asRead.highest)};
-    return grid::triangleColours(grid, grid::HeightScale{colouring.map, range, sea});
-}
-
-// In an animation, the colour bar is drawn under the frame before each frame is taken: with its
-// labels the first time, then copied back over whatever clearing the frame left of it.
-void drawBarAtEachPause(platform::Window& window, std::int32_t size, const ColourBar& bar) {
-    window.onPause = [&window, size, bar, taken = std::move(window.onPause),
-                      strip = std::vector<platform::Colour>()](const platform::Window&,
-                                                               std::uint32_t milliseconds) mutable {
-        const auto below = window.pixels.begin() + static_cast<std::ptrdiff_t>(size) * window.width;
-        if (strip.empty()) {
-            if (const Error error = drawColourBar(window, size, bar)) {
-                window.captionProblem = error.message();
-            }
-            strip.assign(below, window.pixels.end());
-        } else {
-            std::copy(strip.begin(), strip.end(), below);
-            window.markDrawn(size, window.height);
-        }
-        if (taken) {
-            taken(window, milliseconds);
-        }
-    };
-}
-
-// The frame's pixels (2.25 MB of white at the default size, most of their cost the first touch of
-// fresh memory) are laid out on a thread of its own while the input is read and the model built (a
-// large frame on the pool's cores, whose ranges for the read then wait their turn). Where no thread
-// can be started, they are laid out when asked for, and so they are on one core, where a thread
-// would only take turns with the read. A failure to get them (exhausted memory) reaches the run
-// where the frame is needed.
-class FrameInAdvance {
-public:
-    FrameInAdvance(std::int32_t width, std::int32_t height, platform::Window::Holds holds)
-        : width_(width), height_(height), holds_(holds) {
-        if (holds == platform::Window::Holds::FillsOnly || Workers::shared().threadCount() <= 1) {
-            return;
-        }
-        try {
-            thread_ = std::thread([this] { make(); });
-        } catch (const std::system_error&) {
-        }
-    }
-    ~FrameInAdvance() {
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-    FrameInAdvance(const FrameInAdvance&) = delete;
-    FrameInAdvance& operator=(const FrameInAdvance&) = delete;
-
-    platform::Window& get() {
-        if (thread_.joinable()) {
-            thread_.join();
-        } else if (!window_ && !failure_) {
-            make();
-        }
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-        return *window_;
-    }
-
-private:
-    void make() {
-        try {
-            window_ = std::make_unique<platform::Window>(width_, height_, holds_);
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-
-    std::int32_t width_;
-    std::int32_t height_;
-    platform::Window::Holds holds_;
-    std::unique_ptr<platform::Window> window_;
-    std::exception_ptr failure_;
-    std::thread thread_;
-};
-
-// The frames the demonstration shows: each operation's caption and its ten steps, and the end.
-constexpr double demoFrames = 8 * 11 + 1;
-
-Error writeAnimationFile(const Options& options, const Colouring& colouring, Scene& scene,
-                         platform::Window& window, std::ostream& err, bool terminal) {
-    AtomicFile file;
-    if (const Error error = file.open(options.output)) {
-        return error;
-    }
-    const ByteSink sink = [&file](const void* data, std::size_t size) { return file.write(data, size); };
-    UnchangedClicks unchanged;
-    const auto play = [&] {
-        if (colouring.bar) {
-            drawBarAtEachPause(window, options.size, *colouring.bar);
-        }
-        if (options.animation == Animation::Demo) {
-            scene.demo(window);
-        } else {
-            playActions(options.actions, options.delay, scene, window, unchanged);
-        }
-    };
-    const AnimationFormat format =
-        options.outputKind == OutputKind::Gif ? AnimationFormat::Gif : AnimationFormat::Webp;
-    // At most one frame per click and per Reset besides the first (equal frames are merged).
-    double frames = demoFrames;
-    if (options.animation != Animation::Demo) {
-        frames = 1 + clicksOf(options.actions);
-        for (const Action& action : options.actions) {
-            frames += action.reset ? 1 : 0;
-        }
-    }
-    AnimationResult result;
-    Error error;
-    {
-        Progress progress(err, terminal, "encoding the animation", frames);
-        // A click that drew nothing is done as soon as it is seen.
-        error = writeAnimation(sink, format, window, play, result, [&](std::uint64_t done) {
-            progress.update(static_cast<double>(done) + static_cast<double>(unchanged.all()));
-        });
-    }
-    if (error || (error = file.commit())) {
-        return error;
-    }
-    if (unchanged.pastObserverStop > 0) {
-        err << program << ": note: " << unchanged.pastObserverStop
-            << (unchanged.pastObserverStop == 1 ? " click" : " clicks")
-            << " past the observer's stop drew nothing\n";
-    }
-    if (unchanged.other > 0) {
-        err << program << ": note: " << unchanged.other << (unchanged.other == 1 ? " click" : " clicks")
-            << " that changed nothing drew nothing\n";
-    }
-    if (result.reducedFrames > 0) {
-        err << program << ": note: " << result.reducedFrames << " of the " << result.frames
-            << " frames held more than 256 colours; the GIF draws the rarest of them with the nearest kept\n";
-    }
-    return Error{};
-}
-
-Error writePicture(const Options& options, const Colouring& colouring, const platform::Window& window) {
-    Error error("no writer for this kind of picture");
-    switch (options.outputKind) {
-        case OutputKind::Gif:
-        case OutputKind::Webp:
-        case OutputKind::Html:
-            break;  // written as they play, or without a frame
-        case OutputKind::Svg: {
-            const std::string svg = svgDocument(
-                window, colouring.bar ? colourBarSvg(options.size, *colouring.bar) : std::string(),
-                colouring.visibleFillsOnly);
-            error = writeFileAtomically(options.output, svg.data(), svg.size());
-            break;
-        }
-        case OutputKind::Png: {
-            std::vector<unsigned char> png;
-            error = encodePng(window, png);
-            if (!error) {
-                error = writeFileAtomically(options.output, png.data(), png.size());
-            }
-            break;
-        }
-    }
-    return error;
+    // The bar's range where the heights were shaped, so that a height takes the bar's colour for it.
+    return grid::triangleColours(grid, grid::scaleOf(colouring.map, shaped.place));
 }
 
 // Lays the frame out while the input is read, when there is a picture to write.
 void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvance>& frame) {
-    if (options.output.empty() || options.outputKind == OutputKind::Html) {
+    const OutputRow& row = outputRow(options.outputKind);
+    if (options.output.empty() || !row.needsFrame) {
         return;
     }
     const std::int32_t height = options.size + (withBar ? colourBarHeight(options.size) : 0);
-    if (options.outputKind == OutputKind::Svg) {
+    if (row.holds == platform::Window::Holds::FillsOnly) {
         // The SVG is written from the list of fills: no pixel is filled, and no thread is started
         // ahead, since a grid's ranges start those they are worth.
         frame.emplace(options.size, height, platform::Window::Holds::FillsOnly);
@@ -375,15 +116,15 @@ void startFrame(const Options& options, bool withBar, std::optional<FrameInAdvan
     }
     // Threads take long to start next to a small frame's layout and encoding: they come up
     // while the input is read.
-    Workers::shared().prepare(options.outputKind == OutputKind::Png ? pngEncodingThreads(options.size)
-                                                                    : Workers::shared().threadCount());
+    Workers::shared().prepare(row.threadsAhead ? row.threadsAhead(options.size)
+                                               : Workers::shared().threadCount());
     frame.emplace(options.size, height, platform::Window::Holds::Pixels);
 }
 
-// Whether every height of the grid is the same: a level plane, drawn, but said.
-bool isFlat(const HeightGrid& grid) {
-    const auto& heights = grid.heights;
-    return std::adjacent_find(heights.begin(), heights.end(), std::not_equal_to<>()) == heights.end();
+void say(std::ostream& err, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        err << program << ": " << printable(note) << "\n";
+    }
 }
 
 // The grid of the input, reduced when it is too large (and said so), its void cells filled.
@@ -398,57 +139,34 @@ Error readGrid(const Options& options, const ReadSettings& settings, HeightGrid&
         }
         return Error(message);
     }
-    if (grid.rowFactor > 1 || grid.colFactor > 1) {
-        err << program << ": " << printable(options.input) << ": reduced " << grid.sourceRows << " x "
-            << grid.sourceCols << " to " << grid.rows << " x " << grid.cols << " by averaging blocks of "
-            << grid.rowFactor << " x " << grid.colFactor << " cells\n";
-    }
-    if (const Error error = fillVoidCells(grid)) {
-        return Error(options.input + ": " + error.message());
-    }
-    if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
-        err << program << ": " << printable(options.input) << ": the surface is flat: every height is "
-            << grid.heights.front() << "\n";
-    }
-    return Error{};
+    std::vector<std::string> notes;
+    const Error error = grid::settleGrid(options.input, grid, notes);
+    say(err, notes);
+    return error;
 }
-
-// What shaping an input gives: where its heights went, and the clicks of its first view.
-struct ShapedSurface {
-    grid::HeightMapping mapping;
-    std::vector<grid::ViewStep> firstView;
-};
 
 // An input other than a surface data file (one without its own light) as the surface that is
 // drawn and written: square cells, its relief at the scale asked for, and, for the first view,
-// turned north away. Gives where the heights went and the clicks from the viewer's default view to
-// the first view.
-ShapedSurface shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
-    if (grid.light) {
-        if (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1) {
-            err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
-                << " is drawn by the viewer's own rule\n";
-        }
-        return {};
+// turned north away.
+grid::ShapedSurface shapeSurface(const Options& options, HeightGrid& grid, std::ostream& err) {
+    if (grid.light && (options.relief.scale != grid::ReliefScale::Fit || options.relief.exaggeration != 1)) {
+        err << program << ": --relief and --exaggeration are not used: " << printable(options.input)
+            << " is drawn by the viewer's own rule\n";
     }
     std::vector<std::string> notes;
-    const grid::HeightMapping mapping = shapeRelief(grid, options.relief, notes);
-    for (const std::string& note : notes) {
-        err << program << ": " << printable(options.input) << ": " << printable(note) << "\n";
-    }
-    return {mapping, prepareFirstView(options, grid)};
+    grid::ShapedSurface shaped =
+        grid::shapeSurface(options.input, grid, options.relief, options.view != StartView::Viewer, notes);
+    say(err, notes);
+    return shaped;
 }
 
 // The input's own light, else the one asked for, else the default.
 Point3 lightFor(const Options& options, const HeightGrid& grid, std::ostream& err) {
-    if (!grid.light) {
-        return options.light.value_or(defaultLight);
-    }
-    if (options.light) {
+    if (grid.light && options.light) {
         err << program << ": --light is not used: " << printable(options.input)
             << " carries its own light vector\n";
     }
-    return *grid.light;
+    return grid::lightOf(grid, options.light);
 }
 
 // --write-dat: the grid that is drawn and its light, as a surface data file, flushed to a
@@ -496,14 +214,18 @@ std::vector<NamedOutput> outputsOf(const Options& options) {
 // view.html: the grid as drawn, its light and the steps after the first view's, which the page
 // replays itself.
 Error writePage(const Options& options, const Colouring& colouring, const HeightGrid& grid, Point3 light,
-                grid::HeightRange asRead, const std::vector<grid::ViewStep>& firstView, bool viewerFrames) {
+                const grid::ShapedSurface& shaped, bool viewerFrames) {
     writers::ViewPage page{&grid, light, options.size, grid::colourMapName(colouring.map), {}, {}, {}, false};
     page.greyUnderside = !viewerFrames;
+    // The page colours as the picture in whichever map it is shown.
+    if (!grid.light) {
+        page.place = shaped.place;
+    }
     if (colouring.bar) {
-        page.bar = asRead;
+        page.bar = shaped.asRead;
         page.barMetres = grid.ground && grid.ground->heightsInMetres;
     }
-    for (const grid::ViewStep& step : firstView) {
+    for (const grid::ViewStep& step : shaped.firstView) {
         page.steps.push_back({step.command, step.clicks});
     }
     for (const Action& action : options.actions) {
@@ -520,10 +242,9 @@ Error writePage(const Options& options, const Colouring& colouring, const Height
 
 // The Scene's model from the grid, at the frame's scale.
 Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& scene, std::ostream& err) {
-    if (grid.rows < 2 || grid.cols < 2) {
+    if (const std::string note = grid::nothingToDrawNote(options.input, grid); !note.empty()) {
         // No triangle: the picture is the empty window, as the viewer shows it; said, not refused.
-        err << program << ": nothing to draw: " << printable(options.input) << " gives " << grid.rows << " x "
-            << grid.cols << " points, and a surface needs at least 2 x 2; the picture is blank\n";
+        err << program << ": " << printable(note) << "\n";
         // The empty model draws that window alike, without a model of a line of points, which
         // would cost as much as a surface of as many.
         grid = HeightGrid{};
@@ -542,9 +263,10 @@ Error buildScene(const Options& options, HeightGrid& grid, Point3 light, Scene& 
 Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& scene, platform::Window& window,
                    std::ostream& err, bool terminal) {
     // Only the SVG needs the list of fills; a large grid's list is large.
-    window.keepFills = options.outputKind == OutputKind::Svg;
+    const OutputRow& row = outputRow(options.outputKind);
+    window.keepFills = row.holds == platform::Window::Holds::FillsOnly;
     Error written;
-    if (isAnimation(options.outputKind)) {
+    if (row.plays) {
         written = writeAnimationFile(options, colouring, scene, window, err, terminal);
     } else {
         {
@@ -554,11 +276,11 @@ Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& sc
         platform::invalidate(window);
         scene.paint(window);
         // The SVG writes its own bar.
-        if (colouring.bar && options.outputKind == OutputKind::Png) {
+        if (colouring.bar && row.barInPixels) {
             written = drawColourBar(window, options.size, *colouring.bar);
         }
         if (!written) {
-            written = writePicture(options, colouring, window);
+            written = row.write(options, colouring, window);
         }
     }
     if (written) {
@@ -596,17 +318,11 @@ Error render(const Options& options, std::ostream& err, int& status) {
         status = 2;
         return refused;
     }
-    // The range the bar shows: the source's, before a reduction averaged its extremes away.
-    grid::HeightRange asRead =
-        colouring.map == ColourMap::Green ? grid::HeightRange{} : grid::heightRange(grid);
-    if (grid.sourceRange && colouring.map != ColourMap::Green) {
-        asRead = {grid.sourceRange->lowest, grid.sourceRange->highest};
-    }
     if (const std::string said = grid::unearthlyHeights(grid); !said.empty()) {
         err << program << ": warning: " << printable(options.input) << ": " << printable(said) << "\n";
     }
     const bool viewerFrames = drawnAsTheViewer(options, grid);
-    const ShapedSurface shaped = shapeSurface(options, grid, err);
+    const grid::ShapedSurface shaped = shapeSurface(options, grid, err);
     const std::vector<grid::ViewStep>& firstView = shaped.firstView;
     if (const std::string note = voidsNote(options, grid); !note.empty()) {
         err << program << ": " << printable(note) << "\n";
@@ -624,10 +340,10 @@ Error render(const Options& options, std::ostream& err, int& status) {
     }
     // Without -o only the surface data file is written.
     Error written;
-    if (!options.output.empty() && options.outputKind == OutputKind::Html) {
-        written = writePage(options, colouring, grid, light, asRead, firstView, viewerFrames);
+    if (!options.output.empty() && !outputRow(options.outputKind).needsFrame) {
+        written = writePage(options, colouring, grid, light, shaped, viewerFrames);
     } else if (!options.output.empty()) {
-        std::vector<platform::Colour> colours = colourByHeight(grid, asRead, shaped.mapping, colouring);
+        std::vector<platform::Colour> colours = colourByHeight(grid, shaped, colouring);
         colouring.visibleFillsOnly = !grid.light;
         Scene scene;
         std::vector<std::uint8_t> voidTriangles = grid::voidTriangles(grid);
@@ -655,7 +371,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
 // Pictures in binary are not written to a terminal, where they would show as noise and could set
 // the terminal's modes; the text outputs (SVG, the surface data file) may go there.
 Error checkStandardOutput(const Options& options) {
-    if (options.output == standardStream && options.outputKind != OutputKind::Svg && isatty(STDOUT_FILENO)) {
+    if (options.output == standardStream && !outputRow(options.outputKind).text && isatty(STDOUT_FILENO)) {
         return Error("standard output is a terminal; redirect it or give -o FILE");
     }
     return Error{};

@@ -1,12 +1,10 @@
 // The page's program: the viewer's Scene on the page's canvas (the web back end, platform/web/),
 // driven from JavaScript through the small C API below, which web/README.md describes.
 #include <emscripten.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,328 +20,18 @@
 
 #include "errors/Error.h"
 #include "grid/FirstView.h"
-#include "grid/GridReduction.h"
+#include "grid/GridBinary.h"
 #include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
 #include "grid/ModelBuilder.h"
-#include "grid/Relief.h"
+#include "grid/SurfacePreparation.h"
 #include "grid/VoidCells.h"
 #include "platform/web/CanvasWindow.h"
-#include "readers/InputFile.h"
-#include "readers/InputFormat.h"
-#include "readers/ReadSettings.h"
-#include "readers/SurfaceFileReader.h"
-#include "readers/text/MatrixTextReader.h"
-#include "readers/text/XyzReader.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"
+#include "web/PageInput.h"
+#include "web/PageView.h"
 #include "web/Pick.h"
-
-namespace morvane::web {
-
-namespace {
-
-// The light of inputs that carry none: morvane-render's default, the light of surf40.dat.
-constexpr Point3 defaultLight{-0.8, 1, 0.5};
-// Where an opened file's bytes are put for the readers, under the name the user gave it, so that
-// every message names the file as morvane-render's would.
-constexpr const char* openFolder = "/open";
-// The bundled surface the page opens on.
-constexpr const char* sampleFolder = "/samples";
-constexpr const char* sampleName = "surf40.dat";
-
-// The observer's part of the view, which opening a surface keeps (as the window's File > Open
-// does) while the surface's own part starts anew.
-struct ObserverView {
-    Point3 observer;
-    Point3 screenPoint;
-    double azimuthTotal = 0;
-    double elevationTotal = 0;
-};
-
-ObserverView observerView(const Scene& scene) {
-    return {scene.observer, scene.screenPoint, scene.azimuthTotal, scene.elevationTotal};
-}
-
-struct Viewer {
-    // A frame of size x size pixels: the view's window positions scaled by size / 750, as
-    // morvane-render's --size draws them.
-    explicit Viewer(std::int32_t size = platform::Window::defaultSize) { resize(size); }
-    // The frame becomes size x size pixels; the view stays. May throw std::bad_alloc, leaving the
-    // frame as it was.
-    void resize(std::int32_t size) {
-        auto next = std::make_unique<platform::Window>(size, size);
-        // The page shows pixels only: no list of the frame's fills to keep.
-        next->keepFills = false;
-        frame = std::move(next);
-        scene.frameScale =
-            size == platform::Window::defaultSize
-                ? 1
-                : static_cast<double>(size) / static_cast<double>(platform::Window::defaultSize);
-    }
-    platform::Window& window() { return *frame; }
-    Scene scene;
-    std::unique_ptr<platform::Window> frame;
-    // How the surfaces of morvane_open_binary are coloured, as morvane-render's --colour.
-    grid::ColourMap colour = grid::ColourMap::Green;
-    // What morvane_read read: the grid as morvane_open_binary takes it, and whether it opens at
-    // morvane-render's first view (an input other than a surface data file).
-    std::vector<unsigned char> read;
-    bool readFirstView = false;
-    // Whether the following morvane_open_binary opens at the first view, and paints the underside
-    // grey (a page of morvane-render's made of an input other than a surface data file).
-    bool firstViewNext = false;
-    bool undersideGreyNext = false;
-    // While set, a change leaves its frame to morvane_paint: the page shows one frame after a run of
-    // changes (a view's steps replayed), or paints a large surface in a task of its own.
-    bool holdingFrames = false;
-    // The observer's view when the current surface was opened: the page opens the surface again
-    // from it (in other colours) before it replays the steps since, so that they are not doubled.
-    std::optional<ObserverView> opened;
-    bool demonstrating = false;
-    // The last failure's message, and the notes of the last file opened (one a line).
-    std::string message;
-    std::string notes;
-    std::string trace;
-    bool tracing = false;
-    // The heights' range as read, before the relief was shaped, of the last grid read: what a colour
-    // bar labels, as morvane-render's does.
-    std::array<double, 2> range{};
-};
-
-std::unique_ptr<Viewer>& viewerHolder() {
-    static std::unique_ptr<Viewer>* held = new std::unique_ptr<Viewer>(std::make_unique<Viewer>());
-    return *held;
-}
-
-Viewer& viewer() {
-    return *viewerHolder();
-}
-
-// The frame as the window's WM_PAINT paints it, then shown.
-void paintAndShow() {
-    Viewer& v = viewer();
-    v.scene.paint(v.window());
-    platform::showFrame(v.window());
-}
-
-// The frame after a change, unless the page holds the frames.
-void repaint() {
-    if (!viewer().holdingFrames) {
-        paintAndShow();
-    }
-}
-
-// The base of the name, as the user's file chooser gives it; never a path out of the folder.
-std::string baseName(const char* name) {
-    std::string base = name ? name : "";
-    const std::size_t slash = base.find_last_of("/\\");
-    if (slash != std::string::npos) {
-        base.erase(0, slash + 1);
-    }
-    if (base.empty() || base == "." || base == "..") {
-        base = "surface";
-    }
-    return base;
-}
-
-// The text inputs morvane-render reads, chosen as it chooses them; a raster needs GDAL, which the
-// page has not.
-Error readText(const std::string& name, grid::HeightGrid& grid) {
-    readers::InputFile input;
-    if (const Error error = input.open(name)) {
-        return error;
-    }
-    if (const std::string_view container = readers::compressedContainer(input); !container.empty()) {
-        return Error(name + ": " + std::string(container) + " is not opened: its contents may unpack to " +
-                     "any size; unpack it first and read what it holds");
-    }
-    const readers::ReadSettings settings{};
-    switch (readers::chooseInputFormat(readers::InputFormat::Automatic, input)) {
-        case readers::InputFormat::SurfaceFile:
-            if (Error error = readers::readSurfaceFile(input, grid)) {
-                return error;
-            }
-            grid.sourceRows = grid.rows;
-            grid.sourceCols = grid.cols;
-            grid::reduceGrid(grid, settings.maxGrid);
-            return Error{};
-        case readers::InputFormat::MatrixText:
-            return readers::readMatrixText(input, false, settings, grid);
-        case readers::InputFormat::Csv:
-            return readers::readMatrixText(input, true, settings, grid);
-        case readers::InputFormat::Xyz:
-            return readers::readXyz(input, settings, grid);
-        case readers::InputFormat::Raster:
-        case readers::InputFormat::Automatic:
-            break;
-    }
-    return Error(name +
-                 ": unknown format: not a surface data file, matrix text, CSV or gridded XYZ; a raster "
-                 "(GeoTIFF, ...) becomes a page with morvane-render " +
-                 name + " -o view.html");
-}
-
-bool isFlat(const grid::HeightGrid& grid) {
-    const auto& heights = grid.heights;
-    return std::adjacent_find(heights.begin(), heights.end(), std::not_equal_to<>()) == heights.end();
-}
-
-// As morvane-render makes the surface of a grid read: reduced (and said so), voids filled, the
-// relief of an input without its own light shaped; its notes and its light.
-Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes, Point3& light) {
-    if (grid.rowFactor > 1 || grid.colFactor > 1) {
-        notes += name + ": reduced " + std::to_string(grid.sourceRows) + " x " +
-                 std::to_string(grid.sourceCols) + " to " + std::to_string(grid.rows) + " x " +
-                 std::to_string(grid.cols) + " by averaging blocks of " + std::to_string(grid.rowFactor) +
-                 " x " + std::to_string(grid.colFactor) + " cells\n";
-    }
-    if (const Error error = grid::fillVoidCells(grid)) {
-        return Error(name + ": " + error.message());
-    }
-    if (!grid.empty()) {
-        const grid::HeightRange asRead = grid::heightRange(grid);
-        viewer().range = {asRead.lowest, asRead.highest};
-    }
-    if (grid.rows >= 2 && grid.cols >= 2 && isFlat(grid)) {
-        char height[64];
-        std::snprintf(height, sizeof height, "%g", grid.heights.front());
-        notes += name + ": the surface is flat: every height is " + height + "\n";
-    }
-    light = defaultLight;
-    if (grid.light) {
-        light = *grid.light;
-    } else {
-        std::vector<std::string> shaping;
-        grid::shapeRelief(grid, grid::ReliefSettings{}, shaping);
-        for (const std::string& note : shaping) {
-            notes += name + ": " + note + "\n";
-        }
-        if (grid.rows >= 2 && grid.cols >= 2) {
-            grid::turnNorthAway(grid);
-        }
-    }
-    if (grid.rows < 2 || grid.cols < 2) {
-        notes += "nothing to draw: " + name + " gives " + std::to_string(grid.rows) + " x " +
-                 std::to_string(grid.cols) +
-                 " points, and a surface needs at least 2 x 2; the picture is blank\n";
-    }
-    return Error{};
-}
-
-// The grid prepared, then the model, in place of the old one.
-Error showGrid(const std::string& name, grid::HeightGrid& grid) {
-    Viewer& v = viewer();
-    std::string notes;
-    Point3 light;
-    if (const Error error = prepareGrid(name, grid, notes, light)) {
-        return error;
-    }
-    // File > Open in a coloured page keeps its colours.
-    std::vector<platform::Colour> colours;
-    if (v.colour != grid::ColourMap::Green && !grid.empty()) {
-        colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
-    }
-    v.scene.colourTriangles(std::move(colours));
-    // Other inputs than a surface data file open at morvane-render's first view, voids left out.
-    const bool surfaceFile = grid.light.has_value();
-    const std::vector<grid::ViewStep> firstView =
-        surfaceFile ? std::vector<grid::ViewStep>{} : grid::firstViewSteps(grid);
-    v.scene.leaveOut(surfaceFile ? std::vector<std::uint8_t>{} : grid::voidTriangles(grid));
-    v.scene.paintUndersideGrey(!surfaceFile);
-    const ObserverView before = observerView(v.scene);
-    if (const Error error = grid::buildModel(grid, light, v.scene)) {
-        return Error(name + ": " + error.message());
-    }
-    v.opened = before;
-    if (!firstView.empty()) {
-        grid::clickFirstView(firstView, v.scene);
-    }
-    v.notes = notes;
-    platform::invalidate(v.window());
-    repaint();
-    return Error{};
-}
-
-// The outcome of a call for JavaScript: null on success, else the message, kept until the next call.
-const char* outcome(const Error& error) {
-    Viewer& v = viewer();
-    if (!error) {
-        return nullptr;
-    }
-    v.message = error.message();
-    return v.message.c_str();
-}
-
-// The view's binary heights of a prepared grid: the light, the counts, the heights.
-Error binaryOf(const grid::HeightGrid& grid, Point3 light, std::vector<unsigned char>& bytes) {
-    const std::int64_t rows = grid.empty() ? 0 : grid.rows;
-    const std::int64_t cols = grid.empty() ? 0 : grid.cols;
-    if (rows > INT32_MAX || cols > INT32_MAX || rows * cols * 8 > INT32_MAX - 32) {
-        return Error("the grid of " + std::to_string(rows) + " x " + std::to_string(cols) +
-                     " points is too large");
-    }
-    bytes.resize(static_cast<std::size_t>(32 + rows * cols * 8));
-    const double lights[3] = {light.x, light.y, light.z};
-    const auto counts =
-        std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(rows), static_cast<std::uint32_t>(cols)};
-    std::memcpy(bytes.data(), lights, 24);
-    std::memcpy(bytes.data() + 24, counts.data(), 8);
-    if (rows * cols > 0) {
-        std::memcpy(bytes.data() + 32, grid.heights.data(), static_cast<std::size_t>(rows * cols) * 8);
-    }
-    // Cells without data go as NaN, which morvane_open_binary leaves out as the reader's voids.
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t k = 0; k < grid.voids.size() && k < static_cast<std::size_t>(rows * cols); ++k) {
-        if (grid.voids[k]) {
-            std::memcpy(bytes.data() + 32 + k * 8, &nan, 8);
-        }
-    }
-    return Error{};
-}
-
-Error openFile(const std::string& path, const std::string& name) {
-    grid::HeightGrid grid;
-    try {
-        if (const Error error = readText(path, grid)) {
-            return error;
-        }
-        return showGrid(name, grid);
-    } catch (const std::bad_alloc&) {
-        return Error(name + ": not enough memory");
-    }
-}
-
-// The bytes of a file put where the readers find them under its name; gives that name.
-Error putFile(const char* bytes, int length, const char* name, std::string& base) {
-    if (length < 0 || (bytes == nullptr && length > 0)) {
-        return Error("no file");
-    }
-    mkdir(openFolder, 0700);
-    base = baseName(name);
-    const std::string path = std::string(openFolder) + "/" + base;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(bytes, 1, static_cast<std::size_t>(length), file.get()) !=
-                     static_cast<std::size_t>(length)) {
-        std::remove(path.c_str());
-        return Error("cannot open '" + base + "': not enough memory");
-    }
-    return Error{};
-}
-
-constexpr const char* busy = "the demonstration is running";
-
-// A little-endian number of the view's binary heights.
-template <class T>
-T readLittle(const unsigned char* bytes) {
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-}  // namespace
-
-}  // namespace morvane::web
 
 using namespace morvane;
 using namespace morvane::web;
@@ -356,7 +44,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open(const char* bytes, int length, con
         return outcome(Error(busy));
     }
     std::string base;
-    if (const Error error = putFile(bytes, length, name, base)) {
+    if (const Error error = putFile(openFolder, bytes, length, name, base)) {
         return outcome(error);
     }
     const std::string path = std::string(openFolder) + "/" + base;
@@ -376,7 +64,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, con
     v.read.clear();
     v.readFirstView = false;
     std::string base;
-    if (const Error error = putFile(bytes, length, name, base)) {
+    if (const Error error = putFile(openFolder, bytes, length, name, base)) {
         return outcome(error);
     }
     chdir(openFolder);
@@ -384,9 +72,13 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_read(const char* bytes, int length, con
     Error error;
     try {
         std::string notes;
+        grid::ShapedSurface shaped;
         Point3 light;
-        if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, light)) &&
-            !(error = binaryOf(grid, light, v.read))) {
+        if (!(error = readText(base, grid)) && !(error = prepareGrid(base, grid, notes, shaped, light)) &&
+            !(error = binaryOf(grid, light, shaped.place, v.read))) {
+            if (!grid.empty()) {
+                v.range = {shaped.asRead.lowest, shaped.asRead.highest};
+            }
             v.notes = notes;
             v.readFirstView = !grid.light;
         }
@@ -450,10 +142,6 @@ EMSCRIPTEN_KEEPALIVE void morvane_first_view_next(int firstView) {
     viewer().firstViewNext = firstView != 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void morvane_underside_grey_next(int grey) {
-    viewer().undersideGreyNext = grey != 0;
-}
-
 EMSCRIPTEN_KEEPALIVE void morvane_hold_frames(int on) {
     viewer().holdingFrames = on != 0;
 }
@@ -467,6 +155,10 @@ EMSCRIPTEN_KEEPALIVE void morvane_restore_opened_view() {
     v.scene.screenPoint = v.opened->screenPoint;
     v.scene.azimuthTotal = v.opened->azimuthTotal;
     v.scene.elevationTotal = v.opened->elevationTotal;
+}
+
+EMSCRIPTEN_KEEPALIVE void morvane_underside_grey_next(int grey) {
+    viewer().undersideGreyNext = grey != 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_read_first_view() {
@@ -488,28 +180,12 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
     if (v.demonstrating) {
         return outcome(Error(busy));
     }
-    constexpr std::int64_t header = 3 * 8 + 2 * 4;
-    if (bytes == nullptr || length < header) {
-        return outcome(Error("the view's heights are cut short"));
-    }
-    const auto rows = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 24));
-    const auto cols = static_cast<std::int64_t>(readLittle<std::uint32_t>(bytes + 28));
-    // The counts are checked against the bytes there are before they are multiplied.
-    const std::int64_t available = (std::int64_t{length} - header) / 8;
-    if ((rows != 0 && cols > available / rows) || header + rows * cols * 8 != length) {
-        return outcome(Error("the view's heights do not match their counts " + std::to_string(rows) + " x " +
-                             std::to_string(cols)));
-    }
     grid::HeightGrid grid;
+    std::optional<grid::ColourPlace> place;
     try {
-        grid.rows = rows;
-        grid.cols = cols;
-        grid.sourceRows = rows;
-        grid.sourceCols = cols;
-        grid.light =
-            Point3{readLittle<double>(bytes), readLittle<double>(bytes + 8), readLittle<double>(bytes + 16)};
-        grid.heights.resize(static_cast<std::size_t>(rows * cols));
-        std::memcpy(grid.heights.data(), bytes + header, static_cast<std::size_t>(rows * cols) * 8);
+        if (const Error error = grid::gridOfBinary(bytes, length, grid, place)) {
+            return outcome(error);
+        }
         const Point3 light = *grid.light;
         // Cells without data (NaN, from morvane_read or a page of morvane-render) filled as the
         // readers fill them and left out; every other height stays exactly as it is. A file that
@@ -522,8 +198,10 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
         const std::vector<grid::ViewStep> steps =
             firstView ? grid::firstViewSteps(grid) : std::vector<grid::ViewStep>{};
         std::vector<platform::Colour> colours;
+        // Colours where the bytes say they lie, else (a surface data file) over the heights.
         if (v.colour != grid::ColourMap::Green) {
-            colours = grid::triangleColours(grid, v.colour, grid::heightRange(grid));
+            colours = place ? grid::triangleColours(grid, grid::scaleOf(v.colour, *place))
+                            : grid::triangleColours(grid, v.colour, grid::heightRange(grid));
         }
         v.scene.colourTriangles(std::move(colours));
         v.scene.leaveOut(grid::voidTriangles(grid));

@@ -15,35 +15,22 @@
 #include <limits>
 #include <sstream>
 
+#include "grid/GridBinary.h"
 #include "writers/AtomicFile.h"
 
 namespace morvane::writers {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the page reads its doubles little-endian");
-
 constexpr std::string_view marker = "<!--morvane-surface-->";
 constexpr unsigned char escape = 0x1B;
-constexpr std::size_t headerBytes = 3 * sizeof(double) + 2 * sizeof(std::uint32_t);
 // The program takes the block's length as a 32-bit int.
-constexpr std::int64_t maxPageHeights = (std::int64_t{INT32_MAX} - 32) / 8;
+constexpr std::int64_t maxPageHeights =
+    (std::int64_t{INT32_MAX} - static_cast<std::int64_t>(grid::gridBinaryHeader + grid::gridBinaryPlace)) / 8;
 
 bool isRegularFile(const char* path) {
     struct stat status {};
     return path[0] != '\0' && stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-void appendDouble(std::vector<unsigned char>& bytes, double value) {
-    unsigned char raw[sizeof value];
-    std::memcpy(raw, &value, sizeof value);
-    bytes.insert(bytes.end(), std::begin(raw), std::end(raw));
-}
-
-void appendCount(std::vector<unsigned char>& bytes, std::uint32_t count) {
-    unsigned char raw[sizeof count];
-    std::memcpy(raw, &count, sizeof count);
-    bytes.insert(bytes.end(), std::begin(raw), std::end(raw));
 }
 
 std::string stepsText(const std::vector<ViewStep>& steps) {
@@ -142,23 +129,7 @@ Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool
                      " heights, and the grid has " + std::to_string(rows) + " x " + std::to_string(cols) +
                      "; reduce it with --max-grid");
     }
-    const auto heights = static_cast<std::size_t>(rows * cols);
-    std::vector<unsigned char> raw;
-    raw.reserve(headerBytes + heights * sizeof(double));
-    appendDouble(raw, page.light.x);
-    appendDouble(raw, page.light.y);
-    appendDouble(raw, page.light.z);
-    appendCount(raw, static_cast<std::uint32_t>(rows));
-    appendCount(raw, static_cast<std::uint32_t>(cols));
-    const auto* first = reinterpret_cast<const unsigned char*>(grid.heights.data());
-    raw.insert(raw.end(), first, first + heights * sizeof(double));
-    // Cells without data go as NaN: the page leaves their triangles out, as the picture does.
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t k = 0; k < grid.voids.size() && k < heights; ++k) {
-        if (grid.voids[k] != 0) {
-            std::memcpy(raw.data() + headerBytes + k * sizeof(double), &nan, sizeof nan);
-        }
-    }
+    std::vector<unsigned char> raw = grid::gridBinary(grid, page.light, page.place);
 
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedSize);

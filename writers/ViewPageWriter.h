@@ -9,6 +9,7 @@
 
 #include "errors/Error.h"
 #include "geometry/Point3.h"
+#include "grid/GridBinary.h"
 #include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
 
@@ -38,6 +39,9 @@ struct ViewPage {
     bool barMetres = false;
     // An input other than a surface data file: the page paints the underside grey, as the picture.
     bool greyUnderside = false;
+    // Where the heights take a colour map's colours, for an input other than a surface data file
+    // (whose colours span the grid's heights): the page colours as the picture, in any map.
+    std::optional<grid::ColourPlace> place = std::nullopt;
 };
 
 // A name as an HTML attribute carries it whatever its bytes: every byte but ASCII letters, digits,
@@ -60,9 +64,8 @@ std::string installedViewerPage(const std::string& programPath);
 // 0x1B and the byte + 0x40. About 1.6 % larger than the bytes, where base64 is a third larger.
 std::string pageBytes(const unsigned char* data, std::size_t size);
 
-// The data block of the page, as the page's program opens a view's heights: the light's three
-// doubles, the row and column counts as 32-bit unsigned integers, then the heights row by row, all
-// little-endian, deflated (zlib format) when that is smaller; `deflated` tells which. A grid with a
+// The data block of the page, as the page's program opens a view's heights (grid/GridBinary.h),
+// deflated (zlib format) when that is smaller; `deflated` tells which. A grid with a
 // count beyond 32 bits, or more heights than the program can address, is refused.
 Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool& deflated);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "grid/HeightGrid.h"
 
@@ -20,6 +21,17 @@ inline std::string heightsOf(const grid::HeightGrid& grid) {
         }
     }
     return text.str();
+}
+
+// A grid of rows x cols heights, row by row, as read from a file of that size.
+inline grid::HeightGrid gridOf(std::int64_t rows, std::int64_t cols, const std::vector<double>& heights) {
+    grid::HeightGrid grid;
+    grid.rows = rows;
+    grid.cols = cols;
+    grid.sourceRows = rows;
+    grid.sourceCols = cols;
+    grid.heights.assign(heights.begin(), heights.end());
+    return grid;
 }
 
 }  // namespace morvane::test
