@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <ostream>
 
-#include "writers/AnimationOutput.h"
 #include "writers/AtomicFile.h"
 #include "writers/ColourBar.h"
+#include "writers/animation/AnimationOutput.h"
 
 namespace morvane::cli {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "writers/AtomicFile.h"
-#include "writers/PngWriter.h"
 #include "writers/SvgWriter.h"
+#include "writers/png/PngWriter.h"
 
 namespace morvane::cli {
 

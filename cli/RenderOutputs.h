@@ -6,8 +6,8 @@
 #include "errors/Error.h"
 #include "grid/HeightColours.h"
 #include "platform/raster/RasterWindow.h"
-#include "writers/AnimationOutput.h"
 #include "writers/ColourBar.h"
+#include "writers/animation/AnimationOutput.h"
 
 // The kinds of output -o writes, one row each: what the run does for each kind is read from its
 // row, not asked of the kind along the way.

@@ -10,10 +10,10 @@
 #include "grid/GridReduction.h"
 #include "readers/InputFile.h"
 #include "readers/InputFormat.h"
-#include "readers/MatrixTextReader.h"
 #include "readers/ReadSettings.h"
 #include "readers/SurfaceFileReader.h"
-#include "readers/XyzReader.h"
+#include "readers/text/MatrixTextReader.h"
+#include "readers/text/XyzReader.h"
 
 namespace morvane::web {
 
