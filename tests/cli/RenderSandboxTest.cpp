@@ -72,6 +72,8 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         {"swap", "cannot read 'a.asc': the file was replaced while it was being opened"},
         // Frames without end: the second memory limit already breaks the order they come in.
         {"flood", "reading 'a.asc' stopped: the reader sent a malformed result"},
+        // A whole result, then an exit status of 3: what the helper said is not taken.
+        {"exit", "reading 'a.asc' stopped: the reader ended without a result (exit status 3)"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,10 @@
 #include "readers/raster/RasterBudget.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace morvane::readers {
 namespace {
@@ -83,6 +87,31 @@ TEST(RasterBudget, AContainerUnpacksToNoMoreThanTheGridUsesNorThanItsRatioAllows
     EXPECT_EQ(unpackBudget(1 * MB, std::int64_t{1} << 22), 1000 * MB);
     // What the grid's points use, when the packed size allows more.
     EXPECT_EQ(unpackBudget(1000 * MB, 512 * 512), 512 * MB);
+}
+
+// The words of an ASCII grid's text, counted from the file itself: every blank GDAL skips parts
+// them, a word across two of the counter's reads is one, and the count stops once enough are found.
+TEST(RasterBudget, TheWordsOfAGridsTextAreCountedFromItsFile) {
+    const std::string chunkEdge = std::string((std::size_t{1} << 16) - 2, ' ') + "1234 5";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::int64_t enough;
+        std::int64_t words;
+    };
+    const Case cases[] = {
+        {"every blank", "1\r2\v3\f4\t5 6\n7\r\n", 100, 7},
+        {"blanks only", " \n\t ", 100, 0},
+        {"a word across two reads", chunkEdge, 100, 2},
+        {"enough found in the first read", chunkEdge + std::string(1 << 16, ' ') + "7 8", 1, 1},
+    };
+    for (const Case& c : cases) {
+        const int fd = memfd_create("words", MFD_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
+        EXPECT_EQ(wordsInFile(fd, c.enough), c.words) << c.what;
+        close(fd);
+    }
 }
 
 }  // namespace

@@ -57,6 +57,57 @@ TEST_F(RasterCompanionsTest, OnlyTheFilesGdalOpensBesideTheRasterAreHeld) {
     EXPECT_EQ(names, (std::vector<std::string>{"T.TIF.AUX.XML", "t.tfw", "t.wld"}));
 }
 
+// What is refused among the files GDAL would open, each named in full: anything but a regular
+// file (a FIFO is never opened for real, so never waited on), a link out of the folder, a text
+// larger than any real one; and what is no companion, or a regular file, is let through.
+TEST_F(RasterCompanionsTest, EachCompanionIsCheckedAsOpen) {
+    const std::string textBound = std::to_string(1 << 20);
+    struct Case {
+        const char* name;
+        const char* kind;  // fifo, device, outside, text (of `size` bytes)
+        std::size_t size;
+        std::string said;  // after "its companion 'FOLDER/NAME' is ", empty when it is let through
+    };
+    const Case cases[] = {
+        {"t.prj", "fifo", 0, "a FIFO, not a regular file"},
+        {"t_rpc.txt", "fifo", 0, "a FIFO, not a regular file"},
+        {"t.tifw", "fifo", 0, "a FIFO, not a regular file"},
+        {"t.tif.aux.xml", "device", 0, "a link to a device, not a regular file"},
+        {"t.tfw", "outside", 0,
+         "a link to '/etc/hostname', outside its folder; only files in the input's own folder are read"},
+        {"T.PRJ", "text", (std::size_t{1} << 20) + 1,
+         "a file of " + std::to_string((1 << 20) + 1) + " bytes, more than any real one (at most " +
+             textBound + ")"},
+        {"t.prj", "text", std::size_t{1} << 20, ""},
+        {"t.rrd", "text", (std::size_t{1} << 20) + 1, ""},  // overviews, of any size
+        // The overview's own companions count only beside an overview.
+        {"t.tif.ovr.aux.xml", "fifo", 0, ""},
+        {"t.tiff", "fifo", 0, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        write("t.tif");
+        const fs::path companion = folder / c.name;
+        const std::string kind = c.kind;
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(companion.c_str(), 0600), 0);
+        } else if (kind == "device") {
+            fs::create_symlink("/dev/null", companion);
+        } else if (kind == "outside") {
+            fs::create_symlink("/etc/hostname", companion);
+        } else {
+            std::ofstream(companion) << std::string(c.size, 'x');
+        }
+        const std::string input = (folder / "t.tif").string();
+        const Error error = checkRasterCompanions(input);
+        EXPECT_EQ(error.message(), c.said.empty() ? ""
+                                                  : "cannot read '" + input + "': its companion '" +
+                                                        companion.string() + "' is " + c.said)
+            << c.name;
+    }
+}
+
 TEST_F(RasterCompanionsTest, TheFolderMustStillHoldTheInputOpen) {
     write("t.tif");
     write("u.tif");

@@ -20,11 +20,16 @@ void put(std::string& bytes, const T& value) {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-std::string frame(std::uint8_t type, const std::string& payload) {
+// A frame's type and the length it says its payload has.
+std::string header(std::uint8_t type, std::uint64_t length) {
     std::string bytes;
     put(bytes, type);
-    put(bytes, static_cast<std::uint64_t>(payload.size()));
-    return bytes + payload;
+    put(bytes, length);
+    return bytes;
+}
+
+std::string frame(std::uint8_t type, const std::string& payload) {
+    return header(type, payload.size()) + payload;
 }
 
 // The facts of a grid as the helper sends them, with no files, and a light and a ground when
@@ -45,6 +50,22 @@ std::string gridFacts(std::int64_t rows, std::int64_t cols, std::int64_t sourceR
     put(bytes, range.value_or(grid::HeightGrid::SourceRange{}));
     put(bytes, std::uint64_t{0});
     return bytes;
+}
+
+// The same facts naming files read: their count and sized names take the place of the count 0.
+std::string namingFiles(std::string facts, const std::vector<std::string>& files) {
+    facts.resize(facts.size() - sizeof(std::uint64_t));
+    put(facts, static_cast<std::uint64_t>(files.size()));
+    for (const std::string& file : files) {
+        put(facts, static_cast<std::uint64_t>(file.size()));
+        facts += file;
+    }
+    return facts;
+}
+
+std::string shortBy(std::size_t bytes, std::string facts) {
+    facts.resize(facts.size() - bytes);
+    return facts;
 }
 
 std::string values(std::initializer_list<double> heights) {
@@ -97,6 +118,23 @@ TEST(RasterHelperMessage, AGridWithinTheLimitsIsTakenBitForBit) {
               "t.tif: not a raster that GDAL reads (why)");
 }
 
+// The largest failure the helper sends, and names that end the facts exactly, are taken whole.
+TEST(RasterHelperMessage, TextsAtTheirBoundsAreTakenWhole) {
+    const std::string longest(std::size_t{1} << 16, 'x');
+    grid::HeightGrid grid;
+    EXPECT_EQ(taken(frame(2, longest), ReadSettings{}, grid), longest);
+
+    std::vector<std::string> files;
+    ReadSettings settings;
+    settings.companions = &files;
+    const std::string message =
+        frame(3, namingFiles(gridFacts(1, 2, 1, 2, 1, 1), {"t.tif", "", "t.prj"})) + frame(4, heights(2));
+    ASSERT_EQ(taken(message, settings, grid), "");
+    EXPECT_EQ(files, (std::vector<std::string>{"t.tif", "", "t.prj"}));
+    ASSERT_EQ(grid.heights.size(), 2u);
+    EXPECT_EQ(grid.heights[1], 0.5);
+}
+
 TEST(RasterHelperMessage, SizesBeyondTheSettingsOrTheMessageAreRefused) {
     const std::string malformed = "t.tif: the raster reader sent a malformed result";
     ReadSettings limited;
@@ -116,7 +154,22 @@ TEST(RasterHelperMessage, SizesBeyondTheSettingsOrTheMessageAreRefused) {
         {"a source smaller than the grid", frame(3, gridFacts(2, 2, 1, 2, 1, 1)), plain, malformed},
         {"more heights than the grid has", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(5)),
          plain, malformed},
+        {"fewer heights than the grid has", frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(3)),
+         plain, malformed},
         {"heights without a grid", frame(4, heights(4)), plain, malformed},
+        {"a second grid",
+         frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(3, gridFacts(2, 2, 2, 2, 1, 1)) + frame(4, heights(4)),
+         plain, malformed},
+        // No rows of a source of one: every other count holds, and no heights are due.
+        {"no rows", frame(3, gridFacts(0, 2, 1, 2, 1, 1)) + frame(4, ""), plain, malformed},
+        {"no columns", frame(3, gridFacts(2, 0, 2, 1, 1, 1)) + frame(4, ""), plain, malformed},
+        {"bytes after the grid's facts", frame(3, gridFacts(2, 2, 2, 2, 1, 1) + "x") + frame(4, heights(4)),
+         plain, malformed},
+        {"a file name longer than the facts",
+         frame(3, shortBy(2, namingFiles(gridFacts(2, 2, 2, 2, 1, 1), {"t.tif"}))) + frame(4, heights(4)),
+         plain, malformed},
+        // Refused on the header, before any of its bytes is waited for or kept.
+        {"grid facts longer than any", header(3, (std::uint64_t{1} << 20) + 1), plain, malformed},
         {"a failure longer than any", frame(2, std::string(std::size_t{1} << 17, 'x')), plain, malformed},
         {"a frame of no known kind", frame(9, ""), plain, malformed},
         {"bytes after the result", frame(2, "t.tif: no") + "x", plain, malformed},

@@ -122,4 +122,25 @@ require(path.resolve(moduleFile))().then((m) => {
     assert.match(openBinary(bytes), /do not match their counts/);
     assert.ok(frame().equals(fromText));
   });
+
+  check("a view's binary heights keep their rows first: 3 x 5 is no 5 x 3", () => {
+    const [rows, cols] = [3, 5];
+    const heights = Array.from({length: rows * cols}, (_, i) => (i % cols) * 0.25 + Math.floor(i / cols) * 0.1);
+    const text = new TextEncoder().encode(["0.5 -1 1", rows, cols, ...heights].join(" ") + "\n");
+    const bytes = new Uint8Array(32 + 8 * rows * cols);
+    const view = new DataView(bytes.buffer);
+    [0.5, -1, 1].forEach((v, i) => view.setFloat64(8 * i, v, true));
+    view.setUint32(24, rows, true);
+    view.setUint32(28, cols, true);
+    heights.forEach((v, i) => view.setFloat64(32 + 8 * i, v, true));
+    m._morvane_reset();
+    assert.equal(open(text, "wide.dat"), null);
+    m._morvane_step(4, 3);
+    const fromText = frame();
+    m._morvane_reset();
+    assert.equal(openBinary(bytes), null);
+    m._morvane_step(4, 3);
+    assert.ok(frame().equals(fromText));
+    assert.match(openBinary(bytes.slice(0, bytes.length - 8)), /do not match their counts 3 x 5/);
+  });
 });

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -166,6 +168,28 @@ TEST_F(OutputPathTest, TheTemporaryFileFollowsItsFolderWhenTheFolderIsRenamed) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_EQ(namesIn(path("moved")), std::vector<std::string>{"a.png"});
+}
+
+// A chain of links is followed as far as the system follows one (40 links), to the file at its
+// end, whether that is there yet or not; one link more is a loop.
+TEST_F(OutputPathTest, AChainOfLinksIsFollowedToItsLastHop) {
+    for (const int links : {1, 40, 41}) {
+        const test::SampleFolder folder;
+        for (int i = 0; i < links; ++i) {
+            fs::create_symlink(i + 1 < links ? "l" + std::to_string(i + 1) : "end.png",
+                               folder.path("l" + std::to_string(i)));
+        }
+        std::string resolved;
+        bool exists = true;
+        const Error error = resolveOutput(folder.path("l0"), resolved, exists);
+        if (links <= 40) {
+            EXPECT_EQ(error.message(), "") << links;
+            EXPECT_EQ(resolved, folder.path("end.png")) << links;
+            EXPECT_FALSE(exists) << links;
+        } else {
+            EXPECT_EQ(error.message(), std::strerror(ELOOP)) << links;
+        }
+    }
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST(ViewPageWriter, SurfaceBytesAreTheDoublesExactlyDeflatedWhenSmaller) {
     } cases[] = {
         {"a plane of one height deflates", gridOf(16, 16, std::vector<double>(256, 0.1)), true},
         {"random doubles stay raw", gridOf(8, 8, noise), false},
+        // Rows before columns: 3 x 5 read as 5 x 3 would turn the page's surface.
+        {"a grid of more columns than rows", gridOf(3, 5, std::vector<double>(15, 0.25)), true},
         {"no heights: the light alone, whose doubles share bytes", gridOf(0, 0, {}), true},
     };
     for (const auto& c : cases) {

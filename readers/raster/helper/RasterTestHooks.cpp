@@ -43,6 +43,15 @@ namespace {
     }
 }
 
+// A whole result (a failure), then an exit that is no success: the result is not believed.
+[[noreturn]] void sendThenExit(int message) {
+    constexpr char text[] = "a.asc: a result the helper disowns";
+    char frame[1 + 8 + sizeof text - 1] = {2, sizeof text - 1};
+    std::memcpy(frame + 9, text, sizeof text - 1);
+    const bool sent = ::write(message, frame, sizeof frame) == static_cast<ssize_t>(sizeof frame);
+    _exit(sent ? 3 : 4);
+}
+
 // Words without end on what the helper says.
 [[noreturn]] void chatter(std::ostream& said) {
     for (;;) {
@@ -88,6 +97,8 @@ void misbehaveShutIn(const std::string& test, std::ostream& said, int message) {
         }
     } else if (test == "flood") {
         flood(message);
+    } else if (test == "exit") {
+        sendThenExit(message);
     } else if (test == "chatter") {
         chatter(said);
     } else if (test == "interfaces") {
