@@ -6,17 +6,12 @@
 
 #include "grid/ModelBuilder.h"
 #include "scene/Commands.h"
+#include "tests/support/HeightGridText.h"
 
 namespace morvane::grid {
 namespace {
 
-HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
-    HeightGrid grid;
-    grid.rows = rows;
-    grid.cols = cols;
-    grid.heights.assign(heights.begin(), heights.end());
-    return grid;
-}
+using test::gridOf;
 
 // Rows from south to north, columns from west to east, become rows from west to east, each from
 // north to south: the cells, the voids, the cells' sizes and the blocks of a reduction together.

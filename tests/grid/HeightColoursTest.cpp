@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/HeightColours.h"
+#include "tests/support/HeightGridText.h"
 
 namespace morvane::grid {
 namespace {
@@ -50,13 +51,7 @@ TEST(HeightColours, MapsAreNamedForTheCommandLine) {
     EXPECT_EQ(controlFractions(ColourMap::Terrain), (std::vector<double>{0, 0.15, 0.25, 0.5, 0.75, 1}));
 }
 
-HeightGrid gridOf(std::int64_t rows, std::int64_t cols, const std::vector<double>& heights) {
-    HeightGrid grid;
-    grid.rows = rows;
-    grid.cols = cols;
-    grid.heights.assign(heights.begin(), heights.end());
-    return grid;
-}
+using test::gridOf;
 
 // Each triangle's colour is that of the mean of its own three corners, upper triangles of a cell
 // in the even rows and lower ones in the odd rows, as the model lays its triangles out.

@@ -1,5 +1,6 @@
 #include "grid/Relief.h"
 #include "grid/ReliefRule.h"
+#include "tests/support/HeightGridText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,7 @@
 namespace morvane::grid {
 namespace {
 
-HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
-    HeightGrid grid;
-    grid.rows = rows;
-    grid.cols = cols;
-    grid.heights.assign(heights.begin(), heights.end());
-    return grid;
-}
+using test::gridOf;
 
 std::vector<double> heightsOf(const HeightGrid& grid) {
     return {grid.heights.begin(), grid.heights.end()};

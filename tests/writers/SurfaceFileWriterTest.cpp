@@ -4,18 +4,13 @@
 #include <string>
 
 #include "grid/HeightGrid.h"
+#include "tests/support/HeightGridText.h"
 #include "writers/SurfaceFileWriter.h"
 
 namespace morvane::writers {
 namespace {
 
-grid::HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::initializer_list<double> heights) {
-    grid::HeightGrid grid;
-    grid.rows = rows;
-    grid.cols = cols;
-    grid.heights.assign(heights.begin(), heights.end());
-    return grid;
-}
+using test::gridOf;
 
 // The light on the first line, the counts on the second, one line per grid row; every real in the
 // shortest form that reads back to the same double.

@@ -1,3 +1,4 @@
+#include "tests/support/HeightGridText.h"
 #include "writers/ViewPageWriter.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,7 @@ std::vector<unsigned char> fromPage(const std::string& text) {
     return bytes;
 }
 
-grid::HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
-    grid::HeightGrid grid;
-    grid.rows = rows;
-    grid.cols = cols;
-    grid.heights.assign(heights.begin(), heights.end());
-    return grid;
-}
+using test::gridOf;
 
 // Every byte value, in runs and alone, comes back; the text holds none of the characters the HTML
 // parser changes or ends a script at.
