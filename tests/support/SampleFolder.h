@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace morvane::test {
 
@@ -41,6 +44,7 @@ public:
     SampleFolder(const SampleFolder&) = delete;
     SampleFolder& operator=(const SampleFolder&) = delete;
 
+    const std::filesystem::path& folder() const { return path_; }
     std::string path(const std::string& fileName) const { return (path_ / fileName).string(); }
 
     // Writes the text into the folder, byte for byte, and returns the file's full name.
@@ -56,5 +60,21 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The files a folder holds, by name, sorted: a temporary file left behind shows here.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace morvane::test

@@ -2,7 +2,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SampleFolder.h"
 #include "writers/AtomicFile.h"
 
@@ -39,26 +39,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files a folder holds, by name: a temporary file left behind shows here.
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t modeOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
 
-std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::contentsOf;
+using test::namesIn;
 
 class AtomicFileTest : public ::testing::Test {
 protected:
@@ -265,23 +253,18 @@ TEST_F(AtomicFileTest, EveryTemporaryFileIsInTheTableOrNotMade) {
 TEST_F(AtomicFileTest, ASignalRemovesTheTemporaryFilesAndLeavesTheTargets) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const std::string target = samples.write("out.png", "old");
-        const pid_t child = fork();
-        if (child == 0) {
+        const int status = test::exitStatusOfChild([&] {
             removeTemporariesOnSignals();
             AtomicFile first;
             AtomicFile second;
             if (first.open(target) || first.write("new", 3) || second.open(samples.path("new.dat")) ||
                 second.write("x", 1) || second.flush()) {
-                _exit(1);
+                return 1;
             }
             raise(signal);
-            _exit(2);
-        }
-        ASSERT_GT(child, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << signal;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+            return 2;
+        });
+        ASSERT_EQ(status, 128 + signal) << signal;
         EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"out.png"});
         EXPECT_EQ(contentsOf(target), "old");
     }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SampleFolder.h"
 #include "writers/AtomicFile.h"
 
@@ -24,19 +24,8 @@ namespace fs = std::filesystem;
 constexpr uid_t otherUser = 4242;
 constexpr gid_t otherGroup = 4343;
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::contentsOf;
+using test::namesIn;
 
 class OutputPathTest : public ::testing::Test {
 protected:
@@ -151,22 +140,17 @@ TEST_F(OutputPathTest, TheTemporaryFileFollowsItsFolderWhenTheFolderIsRenamed) {
     EXPECT_EQ(namesIn(path("out")), std::vector<std::string>{"a.png"});
     EXPECT_EQ(contentsOf(path("out/a.png")), "x");
 
-    const pid_t child = fork();
-    if (child == 0) {
+    const int status = test::exitStatusOfChild([&] {
         removeTemporariesOnSignals();
         AtomicFile output;
         if (output.open(path("out/b.png")) || output.write("x", 1) ||
             rename(path("out").c_str(), path("moved").c_str()) != 0) {
-            _exit(1);
+            return 1;
         }
         raise(SIGTERM);
-        _exit(2);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        return 2;
+    });
+    ASSERT_EQ(status, 128 + SIGTERM);
     EXPECT_EQ(namesIn(path("moved")), std::vector<std::string>{"a.png"});
 }
 
