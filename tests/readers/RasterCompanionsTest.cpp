@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SampleFolder.h"
+
 namespace morvane::readers {
 namespace {
 
@@ -19,16 +21,10 @@ namespace fs = std::filesystem;
 
 class RasterCompanionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "morvane-companions-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void write(const std::string& name) { samples.write(name, "x\n"); }
 
-    void write(const std::string& name) { std::ofstream(folder / name) << "x\n"; }
-
-    fs::path folder;
+    test::SampleFolder samples;
+    const fs::path folder = samples.folder();
 };
 
 // Only GDAL's own names, in any case, and only regular files, are held: nothing else in the folder
