@@ -224,10 +224,8 @@ TEST(Paint, AfterAFrameEveryTriangleHoldsItsCurrentNormalAndLightCosine) {
 // it uses what the click found. Whatever else happens between two frames, by a click or by a
 // caller reaching into the Scene or the Surface, the next frame still shows the current lighting.
 TEST(Paint, EveryFrameShowsTheCurrentLighting) {
-    const struct {
-        const char* what;
-        void (*between)(test::OpenedScene&);
-    } cases[] = {
+    // Each case's clicks or calls come between two frames.
+    const test::SceneCase cases[] = {
         {"nothing", [](test::OpenedScene&) {}},
         {"a zoom click", [](test::OpenedScene& o) { o.click(cmd::Zoom, StepUp); }},
         {"translation clicks on all three axes",
@@ -236,12 +234,7 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
                  o.click(axis, StepDown);
              }
          }},
-        {"observer turns up to and beyond the limit",
-         [](test::OpenedScene& o) {
-             for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
-                 o.click(turn, DemoStepUp, 12);
-             }
-         }},
+        {"observer turns up to and beyond the limit", [](test::OpenedScene& o) { o.turnObserverUp(12); }},
         {"a light turn after a zoom click",
          [](test::OpenedScene& o) {
              o.click(cmd::Zoom, StepDown);
@@ -307,7 +300,7 @@ TEST(Paint, EveryFrameShowsTheCurrentLighting) {
         SCOPED_TRACE(c.what);
         test::OpenedScene opened(test::bumpyGrid(6, 7));
         expectCurrentFrame(opened.scene, opened.window);
-        c.between(opened);
+        c.apply(opened);
         expectCurrentFrame(opened.scene, opened.window);
         // Twice: a frame that found everything current changes nothing.
         expectCurrentFrame(opened.scene, opened.window);

@@ -31,17 +31,10 @@ TEST(Projection, TheOriginLandsAtTheCentreUpToTheRoundingOfACosine) {
 // projectVertices, the frame's projection of the whole vertex grid, gives every vertex the whole
 // pixel of projectPoint's position times the frame scale, the definition, in every view.
 TEST(Projection, EveryVertexLandsOnThePixelOfItsProjectedPoint) {
-    const struct {
-        const char* what;
-        void (*view)(test::OpenedScene&);
-    } cases[] = {
+    // Each case's clicks give the view.
+    const test::SceneCase cases[] = {
         {"the default view", [](test::OpenedScene&) {}},
-        {"turned to both limits",
-         [](test::OpenedScene& o) {
-             for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
-                 o.click(turn, DemoStepUp, 6);
-             }
-         }},
+        {"turned to both limits", [](test::OpenedScene& o) { o.turnObserverUp(6); }},
         {"zoomed in and moved through the observer, so some vertices lie behind it",
          [](test::OpenedScene& o) {
              o.click(cmd::Zoom, DemoStepUp, 6);
@@ -64,7 +57,7 @@ TEST(Projection, EveryVertexLandsOnThePixelOfItsProjectedPoint) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::OpenedScene opened(test::bumpyGrid(7, 9));
-        c.view(opened);
+        c.apply(opened);
         Scene& scene = opened.scene;
         scene.projectVertices();
         const Surface& s = *scene.surface;

@@ -32,6 +32,19 @@ struct OpenedScene {
             scene.step(kind);
         }
     }
+
+    // Turns the observer up in azimuth, then in elevation, by `times` demonstration steps each.
+    void turnObserverUp(int times) {
+        for (std::int32_t turn : {cmd::RotateObserverAzimuth, cmd::RotateObserverElevation}) {
+            click(turn, DemoStepUp, times);
+        }
+    }
+};
+
+// What a case of a table does to an opened scene (clicks, or calls into it), and its name.
+struct SceneCase {
+    const char* what;
+    void (*apply)(OpenedScene&);
 };
 
 // The view a new Scene has, and every reset gives back.
