@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
 constexpr std::uint32_t blue = 0x00FF0000;
 
 // An 8 x 9 surface with distinct heights, lit from the side: small enough to draw in no time,

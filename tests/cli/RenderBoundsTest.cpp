@@ -14,21 +14,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
-
 // Rasters whose headers promise far more than their files hold, made by GDAL: never written,
 // their tiles are absent and read as zeros.
-class RenderBounds : public ::testing::Test {
+class RenderBounds : public ToolRun {
 protected:
     void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-bounds");
-        ASSERT_FALSE(folder.empty());
+        ToolRun::SetUp();
         GDALAllRegister();
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     Outcome render(const std::vector<std::string>& arguments) {
-        return runIn(folder, tool, arguments, [] {
+        return ToolRun::render(arguments, [] {
             alarm(60);  // a read that runs on is killed, and the test fails instead of waiting
         });
     }
@@ -43,7 +39,24 @@ protected:
         GDALClose(made);
     }
 
-    fs::path folder;
+    // Writes rows of `cols` values of the type into the raster's north-west corner: the tiles they
+    // fall in are written, the others stay sparse.
+    template <typename Value>
+    void writeCorner(const std::string& name, std::vector<Value> values, int cols, GDALDataType type) {
+        GDALDatasetH dataset = GDALOpen((folder / name).c_str(), GA_Update);
+        ASSERT_NE(dataset, nullptr);
+        const int rows = static_cast<int>(values.size()) / cols;
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, cols, rows, values.data(), cols,
+                               rows, type, 0, 0),
+                  CE_None);
+        GDALClose(dataset);
+    }
+
+    // What a refused run leaves: no picture and no surface file.
+    void expectNothingWritten() const {
+        EXPECT_FALSE(fs::exists(folder / "out.png"));
+        EXPECT_FALSE(fs::exists(folder / "out.dat"));
+    }
 };
 
 TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecoding) {
@@ -89,8 +102,7 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
         EXPECT_EQ(outcome.status, 1) << c.arguments[0];
         EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
         EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 20 * 1024) << c.arguments[0];
-        EXPECT_FALSE(fs::exists(folder / "out.png"));
-        EXPECT_FALSE(fs::exists(folder / "out.dat"));
+        expectNothingWritten();
     }
 }
 
@@ -98,13 +110,7 @@ TEST_F(RenderBounds, TheFilesTogetherHoldTheCellsAgainstTheBound) {
     // 12000 x 12000 bytes, 137 MB declared, in a file of over 137 KB: three tiles written, the
     // rest sparse. Its .aux.xml beside it is a file GDAL reads too, the last of them.
     makeSparse("near.tif", 12000, GDT_Byte, {});
-    GDALDatasetH near = GDALOpen((folder / "near.tif").c_str(), GA_Update);
-    ASSERT_NE(near, nullptr);
-    std::vector<GByte> values(768 * 256, 7);
-    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(near, 1), GF_Write, 0, 0, 768, 256, values.data(), 768, 256,
-                           GDT_Byte, 0, 0),
-              CE_None);
-    GDALClose(near);
+    writeCorner("near.tif", std::vector<GByte>(768 * 256, 7), 768, GDT_Byte);
     ASSERT_GT(fs::file_size(folder / "near.tif"), 12000u * 12000u / 1000u);
     writeFile(folder / "near.tif.aux.xml",
               "<PAMDataset><PAMRasterBand "
@@ -140,8 +146,7 @@ TEST_F(RenderBounds, CompressedContainersAreNotOpened) {
         const Outcome outcome = render(c.arguments);
         EXPECT_EQ(outcome.status, 1) << c.arguments[0];
         EXPECT_EQ(outcome.err, c.message);
-        EXPECT_FALSE(fs::exists(folder / "out.png"));
-        EXPECT_FALSE(fs::exists(folder / "out.dat"));
+        expectNothingWritten();
     }
 }
 
@@ -149,16 +154,11 @@ TEST_F(RenderBounds, AReducedReadHoldsNoMoreThanAStripAndGdalsCache) {
     // 8192 x 8192 Float32, 512 MB as doubles; two tiles written, so that the file holds over a
     // thousandth of what it declares.
     makeSparse("wide.tif", 8192, GDT_Float32, {});
-    GDALDatasetH wide = GDALOpen((folder / "wide.tif").c_str(), GA_Update);
-    ASSERT_NE(wide, nullptr);
     std::vector<float> values(512 * 256);
     for (std::size_t k = 0; k < values.size(); ++k) {
         values[k] = static_cast<float>(k % 509);
     }
-    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(wide, 1), GF_Write, 0, 0, 512, 256, values.data(), 512, 256,
-                           GDT_Float32, 0, 0),
-              CE_None);
-    GDALClose(wide);
+    writeCorner("wide.tif", values, 512, GDT_Float32);
     makeSparse("small.tif", 2, GDT_Float32, {});
     const Outcome small = render({"small.tif", "--max-grid", "64x64", "-o", "small.png"});
     ASSERT_EQ(small.status, 0) << small.err;

@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using grid::ColourMap;
 
-const std::string tool = MORVANE_RENDER;
 constexpr int rows = 7;
 constexpr int cols = 9;
 

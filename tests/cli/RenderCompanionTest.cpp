@@ -24,30 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
-
-const std::string asciiGrid =
-    "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n";
-
-class RenderCompanions : public ::testing::Test {
+class RenderCompanions : public ToolRun {
 protected:
-    void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-companions");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override {
-        fs::remove_all(folder);
-        fs::remove_all(outside());
-    }
-
-    fs::path outside() const { return folder.parent_path() / (folder.filename().string() + "-outside"); }
+    fs::path outside() const { return outsideOf(folder); }
 
     // The tool on the input in the folder; a run that waits on a companion is ended by the alarm.
     Outcome render(const fs::path& in, const std::string& input) {
         return runIn(in, tool, {input, "--input-format", "raster", "-o", "out.png"}, [] { alarm(20); });
     }
-
-    fs::path folder;
 };
 
 TEST_F(RenderCompanions, AFifoNamedLikeAnyCompanionIsRefusedWithoutWaitingOnIt) {

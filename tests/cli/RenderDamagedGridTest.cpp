@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
-
 // An ESRI ASCII grid of rows x cols heights with a fractional part (so that a reduced read is
 // GDAL's averaged one), and where row `row` (from 0, the file's first) starts in the text.
 std::string asciiGrid(std::int64_t rows, std::int64_t cols, std::int64_t row, std::size_t& rowAt) {

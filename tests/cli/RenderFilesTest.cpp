@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/cli/ToolProcess.h"
+#include "tests/support/GeoTiffSamples.h"
 
 // The files the tool reads and writes as a careful user expects: links it may follow, the colour
 // a raster's heights get in any of the forms GDAL writes, and the light it is given.
@@ -22,17 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 class RenderFiles : public ToolRun {};
-
-// Matrix text of small hills.
-std::string hills(int rows, int cols) {
-    std::ostringstream text;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            text << std::sin(r * 0.3) * std::cos(c * 0.2) * 5 << (c + 1 < cols ? " " : "\n");
-        }
-    }
-    return text.str();
-}
 
 // Another user's link in a sticky world-writable folder, as in /tmp, is not followed: the run
 // fails in one line before the input is read (a missing input is not even looked for), the file
@@ -72,12 +62,7 @@ void writeTiffAndXyz(const fs::path& folder) {
     GDALDatasetH tiff = GDALCreate(GDALGetDriverByName("GTiff"), (folder / "dem.tif").c_str(), cols, rows, 1,
                                    GDT_Float64, nullptr);
     ASSERT_NE(tiff, nullptr);
-    double transform[6] = {500000, 30, 0, 4000000, 0, -30};
-    EXPECT_EQ(GDALSetGeoTransform(tiff, transform), CE_None);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    EXPECT_EQ(OSRImportFromEPSG(srs, 32633), OGRERR_NONE);
-    EXPECT_EQ(GDALSetSpatialRef(tiff, srs), CE_None);
-    OSRDestroySpatialReference(srs);
+    test::placeInUtm33North(tiff, {500000, 30, 0, 4000000, 0, -30});
     std::vector<double> heights;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {

@@ -17,6 +17,7 @@
 
 #include "surface/Surface.h"
 #include "tests/cli/ToolProcess.h"
+#include "tests/support/GeoTiffSamples.h"
 
 namespace morvane {
 namespace {
@@ -38,12 +39,7 @@ void writeGeoTiff(const fs::path& path, int rows, int cols, const std::vector<do
     ASSERT_NE(driver, nullptr);
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), cols, rows, bands, type, nullptr);
     ASSERT_NE(dataset, nullptr);
-    double transform[6] = {500000, 30, 0, 4500000, 0, southUp ? 30.0 : -30.0};
-    EXPECT_EQ(GDALSetGeoTransform(dataset, transform), CE_None);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    EXPECT_EQ(OSRImportFromEPSG(srs, 32633), OGRERR_NONE);
-    EXPECT_EQ(GDALSetSpatialRef(dataset, srs), CE_None);
-    OSRDestroySpatialReference(srs);
+    test::placeInUtm33North(dataset, {500000, 30, 0, 4500000, 0, southUp ? 30.0 : -30.0});
     for (int b = 1; b <= bands; ++b) {
         GDALRasterBandH band = GDALGetRasterBand(dataset, b);
         if (nodata != nullptr) {

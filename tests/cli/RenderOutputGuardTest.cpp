@@ -25,19 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
-
-// A small grid with relief, as matrix text.
-std::string hills(int rows, int cols) {
-    std::ostringstream text;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            text << std::sin(r * 0.3) * std::cos(c * 0.2) * 5 << (c + 1 < cols ? " " : "\n");
-        }
-    }
-    return text.str();
-}
-
 // Every file of the folder with its bytes, links as "-> target": what a refused run must leave.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -138,8 +125,7 @@ TEST_F(RenderOutputGuard, DistinctOutputsBesideTheInputAreWritten) {
 
 // An ESRI ASCII grid with its .prj beside it, which GDAL reads with it.
 void writeGridWithProjection(const fs::path& folder) {
-    writeFile(folder / "a.asc",
-              "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n");
+    writeFile(folder / "a.asc", asciiGrid);
     writeFile(folder / "a.prj", "PROJCS[\"WGS 84 / UTM zone 33N\"]\n");
 }
 

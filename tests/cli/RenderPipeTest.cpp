@@ -72,6 +72,29 @@ protected:
         });
     }
 
+    // The tool on the FIFO `name`, made in the folder, whose writer comes after the tool opened
+    // it: a process of its own, started in the tool's before `inChild` runs there, that writes
+    // `bytes` into it.
+    Outcome renderFromFifo(const std::string& name, const std::string& bytes,
+                           const std::vector<std::string>& arguments,
+                           const std::function<void()>& inChild = {}) {
+        const std::string fifo = (folder / name).string();
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string tmp = temporary.string();
+        return render(arguments, [&bytes, &inChild, fifo, tmp] {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            if (fork() == 0) {
+                const int fd = open(fifo.c_str(), O_WRONLY);
+                _exit(fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())
+                          ? 0
+                          : 1);
+            }
+            if (inChild) {
+                inChild();
+            }
+        });
+    }
+
     fs::path temporary;
 };
 
@@ -99,17 +122,7 @@ TEST_F(RenderPipe, StandardInputAndAFifoReadAsTheFile) {
     EXPECT_EQ(renderFrom("1 2\n3 x\n", {"-", "-o", "wrong.png", "--quiet"}).err, wrong.err);
 
     // A FIFO whose writer comes after the tool opened it, and a FIFO named as a CSV.
-    ASSERT_EQ(mkfifo((folder / "surface.dat").c_str(), 0600), 0);
-    const std::string fifo = (folder / "surface.dat").string();
-    const Outcome fromFifo = render({"surface.dat", "-o", "fifo.png"}, [&surface, fifo, this] {
-        setenv("TMPDIR", temporary.c_str(), 1);
-        if (fork() == 0) {
-            const int fd = open(fifo.c_str(), O_WRONLY);
-            _exit(fd >= 0 && write(fd, surface.data(), surface.size()) == static_cast<ssize_t>(surface.size())
-                      ? 0
-                      : 1);
-        }
-    });
+    const Outcome fromFifo = renderFromFifo("surface.dat", surface, {"surface.dat", "-o", "fifo.png"});
     EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
     EXPECT_TRUE(readFile(folder / "fifo.png") == expected);
 }
@@ -268,14 +281,7 @@ TEST_F(RenderPipe, AStreamThatCannotBeCopiedWholeFailsTheRun) {
     EXPECT_EQ(limited.err, "morvane-render: cannot copy '-' to a temporary file: File too large\n");
     EXPECT_TRUE(entries(folder).empty());
 
-    ASSERT_EQ(mkfifo((folder / "rows.txt").c_str(), 0600), 0);
-    const std::string fifo = (folder / "rows.txt").string();
-    const Outcome fromFifo = render({"rows.txt", "-o", "cut.png"}, [&rows, fifo, this] {
-        setenv("TMPDIR", temporary.c_str(), 1);
-        if (fork() == 0) {
-            const int fd = open(fifo.c_str(), O_WRONLY);
-            _exit(fd >= 0 && write(fd, rows.data(), rows.size()) > 0 ? 0 : 1);
-        }
+    const Outcome fromFifo = renderFromFifo("rows.txt", rows, {"rows.txt", "-o", "cut.png"}, [] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &small);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/cli/ToolProcess.h"
+#include "tests/support/GeoTiffSamples.h"
 
 namespace morvane {
 namespace {
@@ -27,13 +28,9 @@ void writeRaster(const fs::path& path, int rows, int cols, const std::vector<dou
                                       const_cast<char**>(list.data()));
     ASSERT_NE(dataset, nullptr);
     if (transform != nullptr) {
-        double copy[6];
-        std::copy_n(transform, 6, copy);
-        EXPECT_EQ(GDALSetGeoTransform(dataset, copy), CE_None);
-        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        EXPECT_EQ(OSRImportFromEPSG(srs, 32633), OGRERR_NONE);
-        EXPECT_EQ(GDALSetSpatialRef(dataset, srs), CE_None);
-        OSRDestroySpatialReference(srs);
+        std::array<double, 6> copy;
+        std::copy_n(transform, 6, copy.begin());
+        test::placeInUtm33North(dataset, copy);
     }
     std::vector<double> copy(values);
     EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Write, 0, 0, cols, rows, copy.data(), cols, rows,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/cli/ToolProcess.h"
+#include "tests/support/GeoTiffSamples.h"
 #include "tests/support/Sha256.h"
 
 // Rasters are read by a helper process, shut in and under limits: whatever ends it is one line
@@ -28,20 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
-const std::string asciiGrid =
-    "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n";
-
-class RenderSandbox : public ::testing::Test {
+class RenderSandbox : public ToolRun {
 protected:
     void SetUp() override {
-        folder = makeTemporaryFolder("morvane-render-sandbox");
-        ASSERT_FALSE(folder.empty());
+        ToolRun::SetUp();
         writeFile(folder / "a.asc", asciiGrid);
-    }
-    void TearDown() override {
-        fs::remove_all(folder.parent_path() / (folder.filename().string() + "-outside"));
-        fs::remove_all(folder);
     }
 
     // The tool on the grid, its helper told what to do wrong.
@@ -52,8 +44,6 @@ protected:
         return runIn(folder, tool, arguments,
                      [childDoes] { setenv("MORVANE_TEST_RASTER_CHILD", childDoes.c_str(), 1); });
     }
-
-    fs::path folder;
 };
 
 TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
@@ -95,7 +85,7 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
 // The environment widens what the helper may read only with a note: a data folder of PROJ's
 // outside its installed data is read, and said; GDAL_SKIP's formats left out are named.
 TEST_F(RenderSandbox, TheEnvironmentWidensTheHelpersReachOnlyWithANote) {
-    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside");
+    const fs::path outside = outsideOf(folder);
     fs::create_directory(outside);
     writeFile(outside / "secret.txt", "secret\n");
     const std::string secret = (outside / "secret.txt").string();
@@ -197,7 +187,7 @@ TEST_F(RenderSandbox, TheHelperHasNoNetworkAndOpensOnlyTheInputAndItsCompanions)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "interfaces: lo\n");
 
-    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside");
+    const fs::path outside = outsideOf(folder);
     fs::create_directory(outside);
     writeFile(outside / "secret.txt", "secret\n");
     writeFile(folder / "other.txt", "not the grid's\n");
@@ -228,12 +218,7 @@ void writeGeoTiff(const fs::path& path, int rows, int cols) {
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), cols, rows, 1, GDT_Float32, nullptr);
     ASSERT_NE(dataset, nullptr);
-    double transform[6] = {500000, 30, 0, 4000000, 0, -30};
-    GDALSetGeoTransform(dataset, transform);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 32633);
-    GDALSetSpatialRef(dataset, srs);
-    OSRDestroySpatialReference(srs);
+    test::placeInUtm33North(dataset, {500000, 30, 0, 4000000, 0, -30});
     GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
     GDALSetRasterNoDataValue(band, -9999);
     GDALSetRasterScale(band, 0.5);

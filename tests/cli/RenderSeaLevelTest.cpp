@@ -8,6 +8,7 @@
 
 #include "tests/cli/PngPixels.h"
 #include "tests/cli/ToolProcess.h"
+#include "tests/support/GeoTiffSamples.h"
 
 // Terrain at sea level and heights in metres through the tool: ramps of land, of sea and across
 // the coast, as GeoTIFFs in metres, their pixels sorted into the sea's blues and the land's colours.
@@ -24,12 +25,7 @@ void writeRamp(const fs::path& path, double west, double east) {
     GDALDatasetH dataset =
         GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), cols, rows, 1, GDT_Float64, nullptr);
     ASSERT_NE(dataset, nullptr);
-    double transform[6] = {500000, 30, 0, 6000000, 0, -30};
-    EXPECT_EQ(GDALSetGeoTransform(dataset, transform), CE_None);
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    EXPECT_EQ(OSRImportFromEPSG(srs, 32633), OGRERR_NONE);
-    EXPECT_EQ(GDALSetSpatialRef(dataset, srs), CE_None);
-    OSRDestroySpatialReference(srs);
+    test::placeInUtm33North(dataset, {500000, 30, 0, 6000000, 0, -30});
     std::vector<double> heights;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {

@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MORVANE_RENDER;
 const std::string dataFolder = MORVANE_DATA;
 
 struct Polygon {
@@ -102,17 +101,8 @@ std::vector<platform::Event> viewerFills(const std::string& file, const std::vec
     return cycles.empty() ? std::vector<platform::Event>{} : cycles.back().fills;
 }
 
-class RenderTool : public ::testing::Test {
+class RenderTool : public ToolRun {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "morvane-render-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    Outcome render(const std::vector<std::string>& arguments) { return runIn(folder, tool, arguments); }
-
     // Renders to SVG and expects it to agree, triangle for triangle, with the viewer's frame.
     void expectSameAsViewer(const std::string& file, const std::vector<std::string>& steps,
                             std::size_t expectedCount) {
@@ -130,8 +120,6 @@ protected:
                 << "triangle " << i << " in paint order";
         }
     }
-
-    fs::path folder;
 };
 
 TEST_F(RenderTool, SvgHasOnePolygonPerTriangle) {

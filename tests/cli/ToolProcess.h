@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,9 @@
 
 // Running the render tool as a user runs it: a subprocess in a folder of its own.
 namespace morvane {
+
+// The render tool the tests run, as the build made it.
+inline const std::string tool = MORVANE_RENDER;
 
 struct Outcome {
     int status = -1;  // the exit status; -1 when the process did not exit by itself (a signal)
@@ -29,6 +33,17 @@ inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
+    return text.str();
+}
+
+// Matrix text of a small grid of hills, rows x cols heights.
+inline std::string hills(int rows, int cols) {
+    std::ostringstream text;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            text << std::sin(r * 0.3) * std::cos(c * 0.2) * 5 << (c + 1 < cols ? " " : "\n");
+        }
+    }
     return text.str();
 }
 
@@ -100,17 +115,32 @@ inline std::filesystem::path makeTemporaryFolder(const std::string& prefix) {
     return pattern;
 }
 
-// A test that runs the render tool in a new empty folder of its own, removed after the test.
+// The folder beside a run's folder, for what a test puts out of the run's reach; the test removes it.
+inline std::filesystem::path outsideOf(const std::filesystem::path& folder) {
+    return folder.parent_path() / (folder.filename().string() + "-outside");
+}
+
+// The smallest raster the tests give GDAL: an ESRI ASCII grid of 3 x 3 cells of 30 m.
+inline const std::string asciiGrid =
+    "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3\n4 5 6\n7 8 9\n";
+
+// A test that runs the render tool in a new empty folder of its own, removed after the test with
+// the folder beside it (outsideOf) where the test made one.
 class ToolRun : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = makeTemporaryFolder("morvane-render-test");
         ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        if (!folder.empty()) {
+            std::filesystem::remove_all(outsideOf(folder));
+            std::filesystem::remove_all(folder);
+        }
+    }
 
     Outcome render(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
-        return runIn(folder, MORVANE_RENDER, arguments, inChild);
+        return runIn(folder, tool, arguments, inChild);
     }
 
     std::filesystem::path folder;
