@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RollingSurface.h"
 #include "parallel/Workers.h"
 #include "platform/raster/RasterWindow.h"
 #include "platform/rasterizer/Rasterizer.h"
@@ -21,21 +22,7 @@ std::string writeGrid(int rows, int cols) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("morvane-bench-" + std::to_string(getpid()) + "-" +
                                                   std::to_string(rows) + "x" + std::to_string(cols) + ".dat");
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        return {};
-    }
-    std::fprintf(file, "0.4 1 0.7\n%d %d\n", rows, cols);
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < cols; ++j) {
-            const double u = 6.0 * i / rows;
-            const double v = 6.0 * j / cols;
-            std::fprintf(file, "%.3f ", 20 + 8 * std::sin(u) * std::cos(v) + 4 * std::sin(2 * v));
-        }
-        std::fputc('\n', file);
-    }
-    std::fclose(file);
-    return path.string();
+    return morvane::bench::writeRollingSurface(path.string(), rows, cols) ? path.string() : std::string();
 }
 
 // The second argument is the number of threads; 0 means one per core.
@@ -51,68 +38,66 @@ void countTriangles(benchmark::State& state, int n) {
     state.SetItemsProcessed(state.iterations() * triangles);
 }
 
-// The Scene opens a rolling n x n surface, as File Open does; false (the benchmark skipped) when
-// the file cannot be written.
-bool openGrid(benchmark::State& state, int n, morvane::Scene& scene) {
+// The Scene opens a rolling n x n surface, n the first argument, as File Open does, and works on
+// the threads of the second; n, or 0 (the benchmark skipped) when the file cannot be written.
+int openScene(benchmark::State& state, morvane::Scene& scene) {
+    const int n = static_cast<int>(state.range(0));
+    useThreads(state);
     const std::string path = writeGrid(n, n);
     if (path.empty()) {
         state.SkipWithError("cannot write the grid file");
-        return false;
+        return 0;
     }
     scene.openSurface(path.c_str());
     std::filesystem::remove(path);
-    return true;
+    return n;
 }
 
-// One click that moves every vertex (a Zoom, alternately in and out, so the view stays put) and the
-// paint request that follows it: every triangle's corners change, so every normal is solved again.
-void frameAfterClick(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    useThreads(state);
+// Zoom clicks, in and out by turns so that the view stays put: every vertex moves, and every
+// triangle's lighting and green is brought up to date. With `paint`, the paint request that follows
+// each click too (every triangle's corners changed, so every normal is solved again); without, the
+// click alone, after a first frame.
+void zoomClicks(benchmark::State& state, bool paint) {
     morvane::Scene scene;
-    if (!openGrid(state, n, scene)) {
+    const int n = openScene(state, scene);
+    if (n == 0) {
         return;
     }
     morvane::platform::Window window;
-    scene.command(morvane::cmd::Zoom, window);
-    bool in = true;
-    for (auto _ : state) {
-        scene.step(in ? morvane::StepUp : morvane::StepDown);
-        in = !in;
-        morvane::platform::invalidate(window);
+    if (!paint) {
         scene.paint(window);
-        benchmark::DoNotOptimize(window.pixels.data());
     }
-    countTriangles(state, n);
-}
-
-// The click alone (a Zoom, alternately in and out): the vertices moved, and
-// every triangle's lighting and green brought up to date for the frame that follows.
-void click(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    useThreads(state);
-    morvane::Scene scene;
-    if (!openGrid(state, n, scene)) {
-        return;
-    }
-    morvane::platform::Window window;
-    scene.paint(window);
     scene.command(morvane::cmd::Zoom, window);
     bool in = true;
     for (auto _ : state) {
         scene.step(in ? morvane::StepUp : morvane::StepDown);
         in = !in;
-        benchmark::DoNotOptimize(scene.triangleGreens().data());
+        if (paint) {
+            morvane::platform::invalidate(window);
+            scene.paint(window);
+            benchmark::DoNotOptimize(window.pixels.data());
+        } else {
+            benchmark::DoNotOptimize(scene.triangleGreens().data());
+        }
     }
     countTriangles(state, n);
+}
+
+// One click that moves every vertex and the frame painted after it.
+void frameAfterClick(benchmark::State& state) {
+    zoomClicks(state, true);
+}
+
+// The click alone.
+void click(benchmark::State& state) {
+    zoomClicks(state, false);
 }
 
 // The window point of every vertex alone, as a frame computes them.
 void projection(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    useThreads(state);
     morvane::Scene scene;
-    if (!openGrid(state, n, scene)) {
+    const int n = openScene(state, scene);
+    if (n == 0) {
         return;
     }
     for (auto _ : state) {
@@ -120,6 +105,19 @@ void projection(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.vertexPoints().data());
     }
     state.SetItemsProcessed(state.iterations() * n * n);
+}
+
+// Opens the surface file on every pass, as File Open does, then removes it; `keep` keeps a part of
+// each surface, so that its reading is not optimized away.
+template <class Keep>
+void timeLoading(benchmark::State& state, const std::string& path, Keep keep) {
+    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        morvane::Surface surface(path.c_str());
+        keep(surface);
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 // Reading a file of n x n heights and building its grids, as File Open does.
@@ -131,13 +129,8 @@ void load(benchmark::State& state) {
         state.SkipWithError("cannot write the grid file");
         return;
     }
-    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
-    for (auto _ : state) {
-        morvane::Surface surface(path.c_str());
-        benchmark::DoNotOptimize(surface.vertexGrid()[0]);
-    }
-    std::filesystem::remove(path);
-    state.SetBytesProcessed(state.iterations() * bytes);
+    timeLoading(state, path,
+                [](morvane::Surface& surface) { benchmark::DoNotOptimize(surface.vertexGrid()[0]); });
 }
 
 // The single row of 4,000,000 heights: the reader alone on a long, flat file.
@@ -158,21 +151,15 @@ void loadOneRow(benchmark::State& state) {
         }
         std::fclose(file);
     }
-    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
-    for (auto _ : state) {
-        morvane::Surface surface(path.c_str());
-        benchmark::DoNotOptimize(surface.heightGrid()[0]);
-    }
-    std::filesystem::remove(path);
-    state.SetBytesProcessed(state.iterations() * bytes);
+    timeLoading(state, path.string(),
+                [](morvane::Surface& surface) { benchmark::DoNotOptimize(surface.heightGrid()[0]); });
 }
 
 // The raster fill alone: the fills of one n x n frame, put into the pixels in paint order.
 void rasterFill(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    useThreads(state);
     morvane::Scene scene;
-    if (!openGrid(state, n, scene)) {
+    const int n = openScene(state, scene);
+    if (n == 0) {
         return;
     }
     morvane::platform::Window window;

@@ -6,11 +6,11 @@
 //   wine build/mingw/bench/win32/morvane-repaint-bench-gdi.exe [N] [REPEATS]
 #include <windows.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/RollingSurface.h"
 #include "platform/win32/Win32Window.h"
 #include "scene/Scene.h"
 
@@ -31,21 +31,7 @@ std::string writeGrid(int n) {
     char folder[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);
     const std::string path = std::string(folder) + "morvane-repaint-bench.dat";
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        return {};
-    }
-    std::fprintf(file, "0.4 1 0.7\n%d %d\n", n, n);
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const double u = 6.0 * i / n;
-            const double v = 6.0 * j / n;
-            std::fprintf(file, "%.3f ", 20 + 8 * std::sin(u) * std::cos(v) + 4 * std::sin(2 * v));
-        }
-        std::fputc('\n', file);
-    }
-    std::fclose(file);
-    return path;
+    return morvane::bench::writeRollingSurface(path, n, n) ? path : std::string();
 }
 
 }  // namespace
