@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "readers/SignalHandlers.h"
+
 namespace morvane::readers {
 
 namespace {
@@ -77,18 +79,7 @@ void removeCopiesOnSignals() {
         return;
     }
     installed = true;
-    struct sigaction action {};
-    action.sa_handler = removeCopiesOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : removalSignals) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    for (std::size_t i = 0; i < std::size(removalSignals); ++i) {
-        if (sigaction(removalSignals[i], nullptr, &handlersBefore[i]) == 0 &&
-            handlersBefore[i].sa_handler != SIG_IGN) {
-            sigaction(removalSignals[i], &action, nullptr);
-        }
-    }
+    installSignalHandler(removeCopiesOnSignal, removalSignals, handlersBefore);
 }
 
 // The streams copied so far, by the name they were given; removed at exit.

@@ -102,32 +102,31 @@ bool allNumbers(const Line& line, bool integer) {
     return true;
 }
 
+// Each format and its name in --input-format.
+struct NamedFormat {
+    InputFormat format;
+    const char* name;
+};
+constexpr NamedFormat namedFormats[] = {
+    {InputFormat::Automatic, "auto"}, {InputFormat::SurfaceFile, "dat"}, {InputFormat::MatrixText, "text"},
+    {InputFormat::Csv, "csv"},        {InputFormat::Xyz, "xyz"},         {InputFormat::Raster, "raster"},
+};
+
 }  // namespace
 
 const char* inputFormatName(InputFormat format) {
-    switch (format) {
-        case InputFormat::Automatic:
-            return "auto";
-        case InputFormat::SurfaceFile:
-            return "dat";
-        case InputFormat::MatrixText:
-            return "text";
-        case InputFormat::Csv:
-            return "csv";
-        case InputFormat::Xyz:
-            return "xyz";
-        case InputFormat::Raster:
-            return "raster";
+    for (const NamedFormat& named : namedFormats) {
+        if (named.format == format) {
+            return named.name;
+        }
     }
     return "auto";
 }
 
 std::optional<InputFormat> inputFormatNamed(std::string_view name) {
-    for (const InputFormat format :
-         {InputFormat::Automatic, InputFormat::SurfaceFile, InputFormat::MatrixText, InputFormat::Csv,
-          InputFormat::Xyz, InputFormat::Raster}) {
-        if (name == inputFormatName(format)) {
-            return format;
+    for (const NamedFormat& named : namedFormats) {
+        if (name == named.name) {
+            return named.format;
         }
     }
     return std::nullopt;

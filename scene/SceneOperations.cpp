@@ -77,33 +77,29 @@ void Scene::step(StepKind kind) {
         case cmd::TranslationZ:
             greens.takeDuring(s, [&](RowVisitor eachRow) { s.translateZ(distance, eachRow); });
             break;
-        case cmd::RotateObserverAzimuth: {
-            const double applied = clampAngle(sizes.angle, azimuthTotal);
-            greens.takeDuring(s, [&](RowVisitor eachRow) {
-                s.rotateObserverAzimuth(applied, screenPoint, observer, eachRow);
-            });
-            lastStepChanged_ = applied != 0 || !sameBits(observer, observerBefore) ||
-                               !sameBits(screenPoint, screenPointBefore);
-            return;
-        }
+        case cmd::RotateObserverAzimuth:
         case cmd::RotateObserverElevation: {
-            const double applied = clampAngle(sizes.angle, elevationTotal);
+            const bool azimuth = operation == cmd::RotateObserverAzimuth;
+            const double applied = clampAngle(sizes.angle, azimuth ? azimuthTotal : elevationTotal);
             greens.takeDuring(s, [&](RowVisitor eachRow) {
-                s.rotateObserverElevation(applied, screenPoint, observer, eachRow);
+                if (azimuth) {
+                    s.rotateObserverAzimuth(applied, screenPoint, observer, eachRow);
+                } else {
+                    s.rotateObserverElevation(applied, screenPoint, observer, eachRow);
+                }
             });
             lastStepChanged_ = applied != 0 || !sameBits(observer, observerBefore) ||
                                !sameBits(screenPoint, screenPointBefore);
             return;
         }
-        case cmd::RotateLightAzimuth: {
-            const Point3 lightBefore = s.light;
-            s.rotateLightAzimuth(sizes.angle);
-            lastStepChanged_ = !sameBits(s.light, lightBefore);
-            return;
-        }
+        case cmd::RotateLightAzimuth:
         case cmd::RotateLightElevation: {
             const Point3 lightBefore = s.light;
-            s.rotateLightElevation(sizes.angle);
+            if (operation == cmd::RotateLightAzimuth) {
+                s.rotateLightAzimuth(sizes.angle);
+            } else {
+                s.rotateLightElevation(sizes.angle);
+            }
             lastStepChanged_ = !sameBits(s.light, lightBefore);
             return;
         }

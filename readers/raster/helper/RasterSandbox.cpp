@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "errors/Printable.h"
+#include "readers/SignalHandlers.h"
 #include "readers/raster/RasterBudget.h"
 #include "readers/raster/RasterCompanions.h"
 #include "readers/raster/RasterReader.h"
@@ -103,21 +104,7 @@ class SignalForwarding {
 public:
     explicit SignalForwarding(pid_t child) {
         runningChild.store(child);
-        struct sigaction action {};
-        action.sa_handler = endChildThenHandle;
-        sigemptyset(&action.sa_mask);
-        for (const int signal : forwardedSignals) {
-            sigaddset(&action.sa_mask, signal);
-        }
-        for (std::size_t i = 0; i < std::size(forwardedSignals); ++i) {
-            struct sigaction previous {};
-            installed_[i] =
-                sigaction(forwardedSignals[i], nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN;
-            if (installed_[i]) {
-                previousActions[i] = previous;
-                sigaction(forwardedSignals[i], &action, nullptr);
-            }
-        }
+        installSignalHandler(endChildThenHandle, forwardedSignals, previousActions, installed_);
     }
     ~SignalForwarding() {
         for (std::size_t i = 0; i < std::size(forwardedSignals); ++i) {
