@@ -251,7 +251,7 @@ TEST_P(RenderAnimation, AFailedOutputLeavesNoFile) {
     const Outcome outcome = render({"small.dat", "-o", std::string("missing/demo.") + GetParam(), "--demo"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("cannot write 'missing/demo."), std::string::npos) << outcome.err;
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"small.dat"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"small.dat"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RenderAnimation, ::testing::Values("gif", "webp"),

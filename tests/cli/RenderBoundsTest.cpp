@@ -57,6 +57,15 @@ protected:
         EXPECT_FALSE(fs::exists(folder / "out.png"));
         EXPECT_FALSE(fs::exists(folder / "out.dat"));
     }
+
+    // A run refused without holding what the input declares: exit status 1, at most 20 MB more
+    // memory than the baseline's run took, and nothing written.
+    void expectRefusedWithin(const Outcome& outcome, const Outcome& baseline,
+                             const std::string& input) const {
+        EXPECT_EQ(outcome.status, 1) << input;
+        EXPECT_LT(outcome.maxResidentKb - baseline.maxResidentKb, 20 * 1024) << input;
+        expectNothingWritten();
+    }
 };
 
 TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecoding) {
@@ -99,10 +108,8 @@ TEST_F(RenderBounds, RastersDeclaringMoreThanTheirFilesHoldAreRefusedBeforeDecod
     };
     for (const Case& c : cases) {
         const Outcome outcome = render(c.arguments);
-        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
         EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
-        EXPECT_LT(outcome.maxResidentKb - small.maxResidentKb, 20 * 1024) << c.arguments[0];
-        expectNothingWritten();
+        expectRefusedWithin(outcome, small, c.arguments[0]);
     }
 }
 
@@ -235,11 +242,9 @@ TEST_F(RenderBounds, UnpackReadsARasterInAContainerWithinItsBound) {
     };
     for (const Case& c : cases) {
         const Outcome outcome = render(c.arguments);
-        EXPECT_EQ(outcome.status, 1) << c.arguments[0];
         EXPECT_EQ(outcome.err, c.message);
         // Counted through, never held: far less than what it unpacks to.
-        EXPECT_LT(outcome.maxResidentKb - plain.maxResidentKb, 20 * 1024) << c.arguments[0];
-        EXPECT_FALSE(fs::exists(folder / "out.png"));
+        expectRefusedWithin(outcome, plain, c.arguments[0]);
     }
 }
 

@@ -48,8 +48,8 @@ TEST_F(RenderFiles, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
                 "followed: it is in a sticky world-writable folder and belongs to neither this user nor the "
                 "folder's owner\n");
             EXPECT_EQ(readFile(folder / "precious"), "root's own");
-            EXPECT_EQ(entries(folder / "shared"), std::vector<std::string>{"out.png"});
-            EXPECT_EQ(entries(folder), (std::vector<std::string>{"in.txt", "precious", "shared"}));
+            EXPECT_EQ(namesIn(folder / "shared"), std::vector<std::string>{"out.png"});
+            EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"in.txt", "precious", "shared"}));
         }
     }
 }
@@ -248,7 +248,7 @@ TEST_F(RenderFiles, ValuesOutOfRangeAndDeviceOutputsAreSaidAsTheyAre) {
         const Outcome outcome = render(c.arguments);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, c.err);
-        EXPECT_EQ(entries(folder), (std::vector<std::string>{"big.csv", "big.txt", "hills.txt"}));
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"big.csv", "big.txt", "hills.txt"}));
     }
 }
 

@@ -394,14 +394,14 @@ TEST_F(RenderInput, InputErrorsSayWhatIsWrongAndWriteNothing) {
         {{"ragged.csv", "--input-format", "text"},
          "morvane-render: ragged.csv:1: 'a' is not a number (value 1)\n"},
     };
-    const auto before = entries(folder);
+    const auto before = namesIn(folder);
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"-o", "out.png", "--write-dat", "out.dat"});
         const Outcome outcome = render(arguments);
         EXPECT_EQ(outcome.status, 1) << c.arguments[0];
         EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
-        EXPECT_EQ(entries(folder), before) << c.arguments[0] << " left a file";
+        EXPECT_EQ(namesIn(folder), before) << c.arguments[0] << " left a file";
     }
     // The second band is there.
     EXPECT_EQ(render({"two.tif", "--band", "2", "-o", "band.png"}).status, 0);
@@ -443,13 +443,13 @@ TEST_F(RenderInput, RasterNamingOtherFilesIsRefusedAndReachesNoServer) {
     };
     writeFile(folder / "remote.mrf", namingFiles(server + "made.pzp", server + "made.idx"));
     writeFile(folder / "local.mrf", namingFiles("elsewhere/made.pzp", "elsewhere/made.idx"));
-    const auto before = entries(folder);
+    const auto before = namesIn(folder);
     for (const char* input : {"remote.mrf", "local.mrf"}) {
         for (const char* format : {"auto", "raster"}) {
             const Outcome outcome = render({input, "--input-format", format, "-o", "out.png"});
             EXPECT_EQ(outcome.status, 1) << input << " " << format;
             EXPECT_NE(outcome.err.find(std::string(input) + ": "), std::string::npos) << outcome.err;
-            EXPECT_EQ(entries(folder), before) << input << " left a file";
+            EXPECT_EQ(namesIn(folder), before) << input << " left a file";
         }
     }
     EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "the tool connected to the server an input named";
@@ -476,7 +476,7 @@ TEST_F(RenderInput, OutputErrorsLeaveNoFileBehind) {
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, c.message);
         fs::remove(folder / "b.dat");  // the surface file is written before the picture
-        EXPECT_EQ(entries(folder), (std::vector<std::string>{"grid.csv", "taken.dat"}));
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"grid.csv", "taken.dat"}));
     }
 }
 
@@ -512,7 +512,7 @@ TEST_F(RenderInput, WrongInputOptionsExitTwo) {
         const Outcome outcome = render(arguments);
         EXPECT_EQ(outcome.status, 2) << c.message;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-        EXPECT_EQ(entries(folder), std::vector<std::string>{"grid.csv"});
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"grid.csv"});
     }
 }
 
@@ -578,7 +578,7 @@ TEST_F(RenderInput, OnlyRastersNeedGdal) {
         fs::remove(folder / "out.png");
     }
     const std::string reason = "morvane-render: cannot load GDAL (libmorvane-no-gdal.so: ";
-    const auto before = entries(folder);
+    const auto before = namesIn(folder);
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"grid.tif"}, {"noise.bin"}, {"grid.txt", "--input-format", "raster"}}) {
         std::vector<std::string> all = arguments;
@@ -587,7 +587,7 @@ TEST_F(RenderInput, OnlyRastersNeedGdal) {
         EXPECT_EQ(outcome.status, 1) << arguments[0];
         EXPECT_EQ(outcome.err.substr(0, reason.size()), reason) << outcome.err;
         EXPECT_TRUE(outcome.err.ends_with(")\n")) << outcome.err;
-        EXPECT_EQ(entries(folder), before) << arguments[0] << " left a file";
+        EXPECT_EQ(namesIn(folder), before) << arguments[0] << " left a file";
     }
 }
 

@@ -172,7 +172,7 @@ TEST_F(RenderLimits, ClicksAboveTheCapsAreRefusedAtOnce) {
         const Outcome outcome = render(c.arguments);
         EXPECT_EQ(outcome.status, 2) << c.arguments.back();
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-        EXPECT_EQ(entries(folder), std::vector<std::string>{"grid.dat"});
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"grid.dat"});
     }
 
     // The caps themselves are allowed, and a count may carry leading zeros and a plus sign.
@@ -198,7 +198,7 @@ TEST_F(RenderLimits, RunningOutOfMemoryEndsWithStatusOneAndTheReason) {
     const Outcome outcome = runIn(folder, MORVANE_RENDER_OUT_OF_MEMORY, {"big.dat", "-o", "big.png"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "morvane-render: out of memory\n");
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"big.dat"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"big.dat"});
 }
 
 TEST_F(RenderLimits, WriteErrorsGiveTheSystemsReasonAndLeaveNoFile) {
@@ -213,7 +213,7 @@ TEST_F(RenderLimits, WriteErrorsGiveTheSystemsReasonAndLeaveNoFile) {
         EXPECT_EQ(outcome.status, 1) << output;
         EXPECT_EQ(outcome.err,
                   std::string("morvane-render: cannot write '") + output + "': File too large\n");
-        EXPECT_EQ(entries(folder), std::vector<std::string>{"earlier.png"});
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"earlier.png"});
         EXPECT_EQ(readFile(folder / "earlier.png"), "earlier");
     }
 }
@@ -233,7 +233,7 @@ TEST_F(RenderLimits, SymbolicLinkOutputsAreWrittenThroughToTheirTarget) {
         EXPECT_TRUE(fs::is_symlink(folder / output)) << output;
         EXPECT_EQ(readFile(folder / output).substr(0, 5), "<?xml") << output;
     }
-    EXPECT_EQ(entries(folder / "pictures"), (std::vector<std::string>{"new.svg", "old.svg", "up.svg"}));
+    EXPECT_EQ(namesIn(folder / "pictures"), (std::vector<std::string>{"new.svg", "old.svg", "up.svg"}));
     // The file written in place of an existing one keeps its permissions.
     EXPECT_EQ(fs::status(folder / "pictures" / "old.svg").permissions(), fs::perms(0640));
 
@@ -264,7 +264,7 @@ TEST_F(RenderLimits, FilesThatAreNotRegularAreRefusedWithoutBlocking) {
         const Outcome outcome = render(c.arguments);
         EXPECT_EQ(outcome.status, 1) << c.arguments[0];
         EXPECT_EQ(outcome.err, c.message);
-        EXPECT_EQ(entries(folder), (std::vector<std::string>{"fifo.png"}));
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"fifo.png"}));
         EXPECT_TRUE(fs::is_fifo(folder / "fifo.png"));
     }
 }

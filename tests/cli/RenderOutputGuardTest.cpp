@@ -202,7 +202,7 @@ TEST_F(RenderOutputGuard, ASignalDuringALongWriteRemovesTheTemporariesAndLeavesT
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal;
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-        EXPECT_EQ(entries(folder), (std::vector<std::string>{"in.txt", "old.dat", "old.webp"}));
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"in.txt", "old.dat", "old.webp"}));
         EXPECT_EQ(readFile(folder / "old.webp"), "earlier picture");
         EXPECT_EQ(readFile(folder / "old.dat"), "earlier surface");
     }
@@ -268,7 +268,7 @@ TEST_F(RenderOutputGuard, NothingIsSilent) {
     EXPECT_EQ(outcome.err,
               "morvane-render: offset.tif: the band's scale 1 and offset -1.7e+308 make the height of row 2, "
               "column 1 overflow\n");
-    EXPECT_EQ(entries(folder), (std::vector<std::string>{"offset.tif", "over.tif"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"offset.tif", "over.tif"}));
 
     // A flat surface is drawn, and said once.
     writeFile(folder / "zeros.txt", "0 0 0\n0 0 0\n");

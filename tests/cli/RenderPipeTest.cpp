@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         // The copies of the streams are gone when the run is.
-        EXPECT_TRUE(entries(temporary).empty());
+        EXPECT_TRUE(namesIn(temporary).empty());
         fs::remove_all(temporary);
         ToolRun::TearDown();
     }
@@ -181,7 +181,7 @@ TEST_F(RenderPipe, EveryOutputKindToStandardOutputIsTheFilesBytes) {
         const Outcome outcome = render(toStandardOutput);
         EXPECT_EQ(outcome.status, 0) << c.kind << ": " << outcome.err;
         EXPECT_TRUE(outcome.out == readFile(folder / file)) << c.kind;
-        EXPECT_EQ(entries(folder), std::vector<std::string>{file}) << "only the file itself";
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{file}) << "only the file itself";
         fs::remove(folder / file);
     }
     writeFile(folder / "field.txt", "1 2\n3 4\n");
@@ -236,7 +236,7 @@ TEST_F(RenderPipe, ASignalRemovesTheCopyOfAStream) {
     ASSERT_GT(pid, 0);
     // The copy's folder appears, then the copy in it, which the first bytes reach.
     ASSERT_TRUE(nextEvent(watch));
-    const std::vector<std::string> made = entries(temporary);
+    const std::vector<std::string> made = namesIn(temporary);
     ASSERT_EQ(made.size(), 1u);
     ASSERT_GE(inotify_add_watch(watch, (temporary / made[0]).c_str(), IN_CREATE | IN_MODIFY), 0);
     const std::string start = "1 2\n";
@@ -250,7 +250,7 @@ TEST_F(RenderPipe, ASignalRemovesTheCopyOfAStream) {
     close(ends[1]);
     close(watch);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
-    EXPECT_TRUE(entries(folder).empty());
+    EXPECT_TRUE(namesIn(folder).empty());
 }
 
 // Rows of matrix text, 64 bytes each, so that a copy cut at a multiple of 64 bytes still reads as
@@ -279,7 +279,7 @@ TEST_F(RenderPipe, AStreamThatCannotBeCopiedWholeFailsTheRun) {
     });
     EXPECT_EQ(limited.status, 1);
     EXPECT_EQ(limited.err, "morvane-render: cannot copy '-' to a temporary file: File too large\n");
-    EXPECT_TRUE(entries(folder).empty());
+    EXPECT_TRUE(namesIn(folder).empty());
 
     const Outcome fromFifo = renderFromFifo("rows.txt", rows, {"rows.txt", "-o", "cut.png"}, [] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -289,7 +289,7 @@ TEST_F(RenderPipe, AStreamThatCannotBeCopiedWholeFailsTheRun) {
     EXPECT_EQ(fromFifo.status, 1);
     EXPECT_EQ(fromFifo.err, "morvane-render: cannot copy 'rows.txt' to a temporary file: File too large\n");
     fs::remove(folder / "rows.txt");
-    EXPECT_TRUE(entries(folder).empty());
+    EXPECT_TRUE(namesIn(folder).empty());
 
     const Outcome device = render({"-", "-o", "zero.png"}, [] {
         const int zero = open("/dev/zero", O_RDONLY);
@@ -299,7 +299,7 @@ TEST_F(RenderPipe, AStreamThatCannotBeCopiedWholeFailsTheRun) {
     });
     EXPECT_EQ(device.status, 1);
     EXPECT_EQ(device.err, "morvane-render: cannot open '-': not a regular file (a device is not read)\n");
-    EXPECT_TRUE(entries(folder).empty());
+    EXPECT_TRUE(namesIn(folder).empty());
 
     if (geteuid() != 0 || mount("tmpfs", temporary.c_str(), "tmpfs", 0, "size=1m") != 0) {
         GTEST_SKIP() << "a full disk is a small tmpfs, which only root mounts";
@@ -307,12 +307,12 @@ TEST_F(RenderPipe, AStreamThatCannotBeCopiedWholeFailsTheRun) {
     writeFile(temporary / "filler", std::string(1000 * 1024, 'x'));
     const Outcome full = renderFrom(rows, {"-", "-o", "full.png"});
     fs::remove(temporary / "filler");
-    const std::vector<std::string> left = entries(temporary);
+    const std::vector<std::string> left = namesIn(temporary);
     umount(temporary.c_str());
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "morvane-render: cannot copy '-' to a temporary file: No space left on device\n");
     EXPECT_TRUE(left.empty());
-    EXPECT_TRUE(entries(folder).empty());
+    EXPECT_TRUE(namesIn(folder).empty());
 }
 
 // A binary picture is never written to a terminal; the refusal says why and writes nothing.
@@ -335,7 +335,7 @@ TEST_F(RenderPipe, APictureIsNotWrittenToATerminal) {
         EXPECT_EQ(outcome.status, 2) << kind;
         EXPECT_EQ(outcome.err,
                   "morvane-render: standard output is a terminal; redirect it or give -o FILE\n");
-        EXPECT_TRUE(entries(folder).empty());
+        EXPECT_TRUE(namesIn(folder).empty());
     }
 }
 

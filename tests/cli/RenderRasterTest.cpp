@@ -244,13 +244,13 @@ TEST_F(RenderRaster, NodataAndMasksFromBesideTheFileAreVoid) {
     ASSERT_TRUE(fs::exists(folder / "beside.tif.msk"));
     ASSERT_FALSE(fs::exists(folder / "inside.tif.msk"));
     for (const char* input : {"aux.tif", "inside.tif", "beside.tif"}) {
-        const auto before = entries(folder);
+        const auto before = namesIn(folder);
         const Outcome outcome =
             render({input, "--relief", "as-read", "--write-dat", (folder / "out.dat").string()});
         ASSERT_EQ(outcome.status, 0) << input << ": " << outcome.err;
         EXPECT_EQ(readFile(folder / "out.dat"), voided) << input;
         fs::remove(folder / "out.dat");
-        EXPECT_EQ(entries(folder), before) << input << " left a file beside it";
+        EXPECT_EQ(namesIn(folder), before) << input << " left a file beside it";
     }
 }
 

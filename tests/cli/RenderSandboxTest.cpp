@@ -78,7 +78,7 @@ TEST_F(RenderSandbox, WhatEndsTheHelperIsOneLineAndNothingIsWritten) {
         fs::remove(folder / "a.asc");
         fs::remove(folder / "a.asc-moved");
         writeFile(folder / "a.asc", asciiGrid);
-        EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"}) << c.childDoes;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.asc"}) << c.childDoes;
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(RenderSandbox, AHelperThatNeverStopsTalkingIsStoppedOnceItHasSaidAMegabyt
         << outcome.err.substr(outcome.err.size() - std::min<std::size_t>(200, outcome.err.size()));
     EXPECT_LE(outcome.err.size(), (std::size_t{1} << 20) + last.size());
     EXPECT_LT(seconds, 20);
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.asc"});
 }
 
 TEST_F(RenderSandbox, TheHelpersMemoryIsLimitedToWhatTheGridNeeds) {
@@ -304,7 +304,7 @@ TEST_F(RenderSandbox, ASignalEndsTheHelperWithTheTool) {
         EXPECT_EQ(poll(&ended, 1, 5000), 1) << signal;
         close(helperFd);
         close(err[0]);
-        EXPECT_EQ(entries(folder), std::vector<std::string>{"a.asc"}) << signal;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"a.asc"}) << signal;
     }
 }
 

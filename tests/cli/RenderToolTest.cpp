@@ -273,13 +273,13 @@ TEST_F(RenderTool, InputErrorsExitOneAndWriteNothing) {
         {"lightonly.dat", "morvane-render: lightonly.dat:2:1: reading stopped: expected "},
         {"huge.dat", "morvane-render: huge.dat:2:1: the grid is too large"},
     };
-    const auto before = entries(folder);
+    const auto before = namesIn(folder);
     for (const Case& c : cases) {
         for (const char* output : {"out.png", "out.svg"}) {
             const Outcome outcome = render({c.input, "-o", output});
             EXPECT_EQ(outcome.status, 1) << c.input;
             EXPECT_EQ(outcome.err.substr(0, std::strlen(c.message)), c.message) << outcome.err;
-            EXPECT_EQ(entries(folder), before) << c.input << " left a file";
+            EXPECT_EQ(namesIn(folder), before) << c.input << " left a file";
         }
     }
 }
@@ -345,7 +345,7 @@ TEST_F(RenderTool, UsageErrorsExitTwoInTwoLines) {
             << outcome.err;
         EXPECT_TRUE(outcome.err.ends_with("\nsee 'morvane-render --help'\n")) << outcome.err;
         EXPECT_TRUE(outcome.out.empty());
-        EXPECT_TRUE(entries(folder).empty()) << c.message;
+        EXPECT_TRUE(namesIn(folder).empty()) << c.message;
     }
 }
 
@@ -358,7 +358,7 @@ TEST_F(RenderTool, OutputEndingInDatIsTheSurfaceFile) {
     ASSERT_EQ(render({sample, "--write-dat", byOption.string(), "--step", "Zoom=2"}).status, 0);
     EXPECT_FALSE(readFile(byName).empty());
     EXPECT_EQ(readFile(byName), readFile(byOption));
-    EXPECT_EQ(entries(folder).size(), 2u);
+    EXPECT_EQ(namesIn(folder).size(), 2u);
 }
 
 TEST_F(RenderTool, HelpPrintsUsageOnStandardOutput) {
@@ -462,8 +462,8 @@ TEST_F(RenderTool, OutputThatCannotBeWrittenExitsOne) {
     const Outcome taken = render({sample, "-o", "taken.svg"});
     EXPECT_EQ(taken.status, 1);
     EXPECT_EQ(taken.err.substr(0, 41), "morvane-render: cannot write 'taken.svg':");
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"taken.svg"});
-    EXPECT_EQ(entries(folder / "taken.svg"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"taken.svg"});
+    EXPECT_EQ(namesIn(folder / "taken.svg"), std::vector<std::string>{"inside"});
 }
 
 TEST_F(RenderTool, FailedRunLeavesAnEarlierPictureAloneAndASuccessfulOneReplacesIt) {
@@ -475,7 +475,7 @@ TEST_F(RenderTool, FailedRunLeavesAnEarlierPictureAloneAndASuccessfulOneReplaces
     writeFile(folder / "good.dat", gridFile(2, 2));
     EXPECT_EQ(render({"good.dat", "-o", "picture.svg"}).status, 0);
     EXPECT_EQ(polygons(readFile(folder / "picture.svg")).size(), 2u);
-    EXPECT_EQ(entries(folder), (std::vector<std::string>{"bad.dat", "good.dat", "picture.svg"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"bad.dat", "good.dat", "picture.svg"}));
     // Written like any new file, not private to its owner.
     struct stat info {};
     ASSERT_EQ(stat((folder / "picture.svg").c_str(), &info), 0);

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/SampleFolder.h"
 
 // Running the render tool as a user runs it: a subprocess in a folder of its own.
 namespace morvane {
@@ -97,14 +98,7 @@ inline Outcome runIn(const std::filesystem::path& folder, const std::string& pro
     return outcome;
 }
 
-inline std::vector<std::string> entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::namesIn;
 
 // A new empty folder under the system's temporary folder, named from the prefix.
 inline std::filesystem::path makeTemporaryFolder(const std::string& prefix) {
