@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "grid/HeightColours.h"
+#include "grid/colour/HeightColours.h"
 
 namespace morvane::grid {
 namespace {
