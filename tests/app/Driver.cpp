@@ -27,7 +27,7 @@
 
 #include "app/resource.h"
 #include "scene/Commands.h"
-#include "tests/app/Viewer.h"
+#include "tests/app/ExeWindow.h"
 
 using namespace morvane;
 using namespace morvane::e2e;

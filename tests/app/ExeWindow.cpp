@@ -1,4 +1,4 @@
-#include "tests/app/Viewer.h"
+#include "tests/app/ExeWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
