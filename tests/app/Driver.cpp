@@ -28,6 +28,7 @@
 #include "app/resource.h"
 #include "scene/Commands.h"
 #include "tests/app/ExeWindow.h"
+#include "tests/app/WindowImages.h"
 
 using namespace morvane;
 using namespace morvane::e2e;
