@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/InputFile.h"
 #include "readers/SurfaceFileReader.h"
 #include "readers/text/MatrixTextReader.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/Options.h"
-#include "grid/FirstView.h"
 #include "grid/HeightGrid.h"
+#include "grid/view/FirstView.h"
 
 namespace morvane::cli {
 

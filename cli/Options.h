@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "geometry/Point3.h"
-#include "grid/GridReduction.h"
-#include "grid/HeightColours.h"
-#include "grid/Relief.h"
-#include "grid/SurfacePreparation.h"
+#include "grid/colour/HeightColours.h"
+#include "grid/preparation/SurfacePreparation.h"
+#include "grid/reduction/GridReduction.h"
+#include "grid/relief/Relief.h"
 #include "platform/raster/RasterWindow.h"
 #include "readers/InputFormat.h"
 #include "scene/Scene.h"

@@ -4,7 +4,7 @@
 
 #include "cli/Options.h"
 #include "errors/Error.h"
-#include "grid/HeightColours.h"
+#include "grid/colour/HeightColours.h"
 #include "platform/raster/RasterWindow.h"
 #include "writers/ColourBar.h"
 #include "writers/animation/AnimationOutput.h"

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "errors/Printable.h"
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/InputFile.h"
 #include "readers/InputFormat.h"
 #include "readers/SurfaceFileReader.h"

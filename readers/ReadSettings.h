@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/InputFormat.h"
 
 namespace morvane::readers {

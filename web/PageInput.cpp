@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/InputFile.h"
 #include "readers/InputFormat.h"
 #include "readers/ReadSettings.h"
@@ -67,7 +67,7 @@ Error readText(const std::string& name, grid::HeightGrid& grid) {
                  name + " -o view.html");
 }
 
-// As morvane-render makes the surface of a grid read (grid/SurfacePreparation.h), at its first
+// As morvane-render makes the surface of a grid read (grid/preparation/SurfacePreparation.h), at its first
 // view and its default relief: its notes, one a line, how it was shaped and its light.
 Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes,
                   grid::ShapedSurface& shaped, Point3& light) {

@@ -6,7 +6,7 @@
 #include "errors/Error.h"
 #include "geometry/Point3.h"
 #include "grid/HeightGrid.h"
-#include "grid/SurfacePreparation.h"
+#include "grid/preparation/SurfacePreparation.h"
 
 // The page's File > Open before the view: a file's bytes put where the readers find them, read as
 // morvane-render reads text inputs, prepared as it prepares a grid, and as the view's heights.
@@ -19,12 +19,12 @@ std::string baseName(const char* name);
 // page has not.
 Error readText(const std::string& name, grid::HeightGrid& grid);
 
-// As morvane-render makes the surface of a grid read (grid/SurfacePreparation.h), at its first
+// As morvane-render makes the surface of a grid read (grid/preparation/SurfacePreparation.h), at its first
 // view and its default relief: its notes, one a line, how it was shaped and its light.
 Error prepareGrid(const std::string& name, grid::HeightGrid& grid, std::string& notes,
                   grid::ShapedSurface& shaped, Point3& light);
 
-// The view's binary heights of a prepared grid (grid/GridBinary.h); a grid the program cannot
+// The view's binary heights of a prepared grid (grid/binary/GridBinary.h); a grid the program cannot
 // address at once is refused.
 Error binaryOf(const grid::HeightGrid& grid, Point3 light, const grid::ColourPlace& place,
                std::vector<unsigned char>& bytes);

@@ -3,11 +3,11 @@
 #include <new>
 #include <utility>
 
-#include "grid/FirstView.h"
-#include "grid/GridBinary.h"
-#include "grid/ModelBuilder.h"
-#include "grid/SurfacePreparation.h"
 #include "grid/VoidCells.h"
+#include "grid/binary/GridBinary.h"
+#include "grid/preparation/ModelBuilder.h"
+#include "grid/preparation/SurfacePreparation.h"
+#include "grid/view/FirstView.h"
 #include "web/PageInput.h"
 
 namespace morvane::web {

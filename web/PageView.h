@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "errors/Error.h"
-#include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
+#include "grid/colour/HeightColours.h"
 #include "platform/web/CanvasWindow.h"
 #include "scene/Scene.h"
 

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "errors/Error.h"
-#include "grid/FirstView.h"
-#include "grid/GridBinary.h"
-#include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
-#include "grid/ModelBuilder.h"
-#include "grid/SurfacePreparation.h"
 #include "grid/VoidCells.h"
+#include "grid/binary/GridBinary.h"
+#include "grid/colour/HeightColours.h"
+#include "grid/preparation/ModelBuilder.h"
+#include "grid/preparation/SurfacePreparation.h"
+#include "grid/view/FirstView.h"
 #include "platform/web/CanvasWindow.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"

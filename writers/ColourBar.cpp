@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "geometry/Conversion.h"
-#include "grid/HeightTicks.h"
+#include "grid/colour/HeightTicks.h"
 #include "platform/raster/Caption.h"
 
 namespace morvane::writers {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "errors/Error.h"
-#include "grid/HeightColours.h"
+#include "grid/colour/HeightColours.h"
 #include "platform/raster/RasterWindow.h"
 
 // The colour bar of a frame coloured by height: a strip below the surface's N x N frame, which the

@@ -15,7 +15,7 @@
 #include <limits>
 #include <sstream>
 
-#include "grid/GridBinary.h"
+#include "grid/binary/GridBinary.h"
 #include "writers/AtomicFile.h"
 
 namespace morvane::writers {

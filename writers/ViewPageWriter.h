@@ -9,9 +9,9 @@
 
 #include "errors/Error.h"
 #include "geometry/Point3.h"
-#include "grid/GridBinary.h"
-#include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
+#include "grid/binary/GridBinary.h"
+#include "grid/colour/HeightColours.h"
 
 // view.html: the viewer page of the web build with one surface inside it, so that the file alone,
 // opened from the disk, shows that surface and turns it as the viewer does.
@@ -64,7 +64,7 @@ std::string installedViewerPage(const std::string& programPath);
 // 0x1B and the byte + 0x40. About 1.6 % larger than the bytes, where base64 is a third larger.
 std::string pageBytes(const unsigned char* data, std::size_t size);
 
-// The data block of the page, as the page's program opens a view's heights (grid/GridBinary.h),
+// The data block of the page, as the page's program opens a view's heights (grid/binary/GridBinary.h),
 // deflated (zlib format) when that is smaller; `deflated` tells which. A grid with a
 // count beyond 32 bits, or more heights than the program can address, is refused.
 Error surfaceBytes(const ViewPage& page, std::vector<unsigned char>& bytes, bool& deflated);

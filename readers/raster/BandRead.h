@@ -7,8 +7,8 @@
 #include <string>
 
 #include "errors/Error.h"
-#include "grid/GridReduction.h"
 #include "grid/HeightGrid.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/ReadSettings.h"
 #include "readers/raster/GdalLibrary.h"
 #include "readers/raster/Georeference.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "errors/Printable.h"
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/InputFormat.h"
 #include "readers/Progress.h"
 #include "readers/raster/BandRead.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/Progress.h"
 #include "readers/text/TextLines.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "numbers/DoubleChars.h"
 #include "readers/Progress.h"
 #include "readers/text/GridAxis.h"

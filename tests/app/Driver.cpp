@@ -27,7 +27,8 @@
 
 #include "app/resource.h"
 #include "scene/Commands.h"
-#include "tests/app/Viewer.h"
+#include "tests/app/ExeWindow.h"
+#include "tests/app/WindowImages.h"
 
 using namespace morvane;
 using namespace morvane::e2e;
@@ -316,7 +317,8 @@ void checkFileOpenDialog(HWND main, HWND dialog) {
     check(focusOf(dialog) == GetDlgItem(dialog, IDOK), "the focus is on the Open button");
 }
 
-int shell(const std::string& exe, const std::string& workDir, const std::string& outDir) {
+// The menu and the dialog templates, read from the .exe as data.
+void checkResources(const std::string& exe) {
     HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr) {
         fatal("cannot read the resources of " + exe);
@@ -324,14 +326,11 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     checkMenu(module);
     checkTemplates(module);
     FreeLibrary(module);
+}
 
-    Viewer viewer = startViewer(exe, workDir);
-    HWND main = viewer.hwnd;
-    checkWindow(viewer);
-    const Image blank = captureClient(main);
-    check(extentOf(blank).nonWhite == 0, "the first paint leaves the client area white");
-
-    // File > Open shows the default name, and Open draws that file.
+// File > Open shows the default name, and Open draws that file: the picture the later checks
+// compare with.
+Image checkDefaultOpen(HWND main, const std::string& outDir) {
     HWND dialog = openFileDialog(main);
     checkFileOpenDialog(main, dialog);
     check(editText(dialog) == "surf40.dat", "edit box 1007 shows \"surf40.dat\"");
@@ -342,9 +341,12 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     const Extent openedExtent = extentOf(opened);
     check(openedExtent.nonWhite > 10000,
           "Open draws the surface (" + std::to_string(openedExtent.nonWhite) + " pixels)");
+    return opened;
+}
 
-    // Cancel opens nothing and keeps the name typed; so do Escape and the close box (WM_CLOSE).
-    dialog = openFileDialog(main);
+// Cancel opens nothing and keeps the name typed; so do Escape and the close box (WM_CLOSE).
+void checkFileOpenDismissed(HWND main, const Image& opened) {
+    HWND dialog = openFileDialog(main);
     setEditText(dialog, "no-such-surface.dat");
     clickButton(dialog, IDCANCEL);
     settle(main);
@@ -360,19 +362,21 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     check(waitDialogGone(dialog), "Escape ends File Open");
     settle(main);
     check(captureClient(main) == opened, "Escape opens nothing");
+}
 
-    // OK takes any name: a missing file gives an empty surface and a white picture.
+// OK takes any name: a missing file gives an empty surface and a white picture, and a name of 300
+// characters is cut after its 255th, which name a copy of the surface.
+void checkNamesOpened(HWND main, const Image& opened) {
     const Image missing = openFile(main, "no-such-surface.dat");
     check(extentOf(missing).nonWhite == 0, "opening a missing file draws nothing");
 
-    // A name of 300 characters is cut after its 255th: those name a copy of the surface.
     std::string longName;
     for (int i = 0; i < 4; ++i) {
         longName += std::string(49, static_cast<char>('a' + i)) + "/";
     }
     longName += std::string(51, 's') + ".dat";
     const std::string typed = longName + std::string(45, 'Z');
-    dialog = openFileDialog(main);
+    HWND dialog = openFileDialog(main);
     setEditText(dialog, typed);
     check(editText(dialog) == typed, "the edit box holds all 300 characters");
     clickButton(dialog, IDOK);
@@ -382,10 +386,13 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     check(editText(dialog) == longName, "the kept name is the first 255 characters");
     clickButton(dialog, IDCANCEL);
     settle(main);
+}
 
-    // Help: the ten texts in template order, letter for letter; OK and Enter close it.
+// Help: the ten texts in template order, letter for letter; OK and Enter close it. About: an OK
+// button and a notice; OK and Escape close it.
+void checkHelpAndAbout(HWND main, const Image& opened) {
     command(main, cmd::Contents);
-    dialog = waitForDialog(main, "Help");
+    HWND dialog = waitForDialog(main, "Help");
     std::vector<HWND> controls = children(dialog);
     check(controls.size() == 12, "Help has twelve controls");
     if (controls.size() == 12) {
@@ -418,8 +425,11 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     pressKey(GetDlgItem(dialog, IDOK), VK_ESCAPE);
     check(waitDialogGone(dialog), "Escape closes About too");
     settle(main);
+}
 
-    // Choosing Zoom redraws nothing; a right click enlarges, a left click shrinks, Reset restores.
+// Choosing Zoom redraws nothing; a right click enlarges, a left click shrinks, Reset restores.
+void checkZoomClicks(HWND main, const Image& opened, const std::string& outDir) {
+    const Extent openedExtent = extentOf(opened);
     command(main, cmd::Zoom);
     settle(main);
     check(captureClient(main) == opened, "choosing Zoom changes nothing on screen");
@@ -443,8 +453,10 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     rightClick(main);
     settle(main);
     check(captureClient(main) == opened, "a click after Reset changes nothing");
+}
 
-    // Resizing moves nothing: the picture keeps its place and size.
+// Resizing moves nothing: the picture keeps its place and size.
+void checkResize(HWND main, const Image& opened) {
     MoveWindow(main, 0, 0, 900, 760, TRUE);
     settle(main);
     const Image wide = captureClient(main);
@@ -460,13 +472,35 @@ int shell(const std::string& exe, const std::string& workDir, const std::string&
     check(same, "after resizing the picture stands at the same place, the same size");
     MoveWindow(main, 0, 0, 750, 750, TRUE);
     settle(main);
+}
 
-    command(main, cmd::Exit);
+// File > Exit ends the program, and so does closing the window of a second one, with exit code 0.
+void checkEnding(Viewer& viewer, const std::string& exe, const std::string& workDir) {
+    command(viewer.hwnd, cmd::Exit);
     check(waitForExit(viewer, 20) == 0, "File > Exit ends the program with exit code 0");
 
     Viewer second = startViewer(exe, workDir);
     post(second.hwnd, WM_CLOSE);
     check(waitForExit(second, 20) == 0, "closing the window ends the program with exit code 0");
+}
+
+// The window, its menu and dialogs, opening files by name, zoom clicks, resizing and the two ways
+// to end the program.
+int shell(const std::string& exe, const std::string& workDir, const std::string& outDir) {
+    checkResources(exe);
+    Viewer viewer = startViewer(exe, workDir);
+    HWND main = viewer.hwnd;
+    checkWindow(viewer);
+    const Image blank = captureClient(main);
+    check(extentOf(blank).nonWhite == 0, "the first paint leaves the client area white");
+
+    const Image opened = checkDefaultOpen(main, outDir);
+    checkFileOpenDismissed(main, opened);
+    checkNamesOpened(main, opened);
+    checkHelpAndAbout(main, opened);
+    checkZoomClicks(main, opened, outDir);
+    checkResize(main, opened);
+    checkEnding(viewer, exe, workDir);
     return failures() == 0 ? 0 : 1;
 }
 
@@ -788,36 +822,44 @@ void writeLargeSurface(const std::string& path, int n) {
     std::fclose(file);
 }
 
-// Thousands of clicks of every operation, clicks during the demonstration, and repeated opening of
-// a large file: the viewer must keep answering, keep its GDI objects and its memory steady, draw
-// what the same steps draw after a Reset, and end with exit code 0.
-int storm(const std::string& exe, const std::string& workDir) {
+// The viewer's GDI objects and memory as they stood after the first opening, against which each
+// storm checks that the viewer is alive and steady.
+class Steadiness {
+public:
+    explicit Steadiness(const Viewer& viewer)
+        : viewer_(viewer), gdiStart_(gdiObjects(viewer)), memoryStart_(privateMegabytes(viewer)) {
+        // Where the GDI count is not reported, the memory check stands in: a bitmap kept per paint
+        // cycle grows the process by the frame's size each time.
+        std::printf("after opening: %lu GDI objects%s, %.1f MB private memory\n",
+                    static_cast<unsigned long>(gdiStart_), gdiStart_ == 0 ? " (not reported here)" : "",
+                    memoryStart_);
+    }
+
+    void check(const std::string& when, double allowedMegabytes) const {
+        e2e::check(alive(viewer_), "the viewer is alive " + when);
+        const DWORD now = gdiObjects(viewer_);
+        if (gdiStart_ != 0) {
+            e2e::check(now <= gdiStart_ + 4, "GDI objects stay steady " + when + " (" +
+                                                 std::to_string(gdiStart_) + " then " + std::to_string(now) +
+                                                 ")");
+        }
+        const double memory = privateMegabytes(viewer_);
+        e2e::check(memory <= memoryStart_ + allowedMegabytes, "memory stays steady " + when + " (" +
+                                                                  std::to_string(memoryStart_) + " MB then " +
+                                                                  std::to_string(memory) + " MB)");
+    }
+
+private:
+    const Viewer& viewer_;
+    DWORD gdiStart_;
+    double memoryStart_;
+};
+
+// A thousand clicks of every operation, of Reset and of a command that is none, in batches between
+// which the viewer must answer; then Reset draws the surface as opened.
+void clickStorm(HWND main, const Image& opened, const Steadiness& steadiness) {
     constexpr int clicksPerOperation = 1000;
     constexpr int batch = 100;  // clicks posted between two checks that the viewer answers
-    writeLargeSurface(workDir + "\\large.dat", 200);
-    Viewer viewer = startViewer(exe, workDir);
-    HWND main = viewer.hwnd;
-    const Image opened = openFile(main, "surf40.dat");
-    const DWORD gdiStart = gdiObjects(viewer);
-    const double memoryStart = privateMegabytes(viewer);
-    // Where the GDI count is not reported, the memory check stands in: a bitmap kept per paint
-    // cycle grows the process by the frame's size each time.
-    std::printf("after opening: %lu GDI objects%s, %.1f MB private memory\n",
-                static_cast<unsigned long>(gdiStart), gdiStart == 0 ? " (not reported here)" : "",
-                memoryStart);
-    auto checkSteady = [&](const std::string& when, double allowedMegabytes) {
-        check(alive(viewer), "the viewer is alive " + when);
-        const DWORD now = gdiObjects(viewer);
-        if (gdiStart != 0) {
-            check(now <= gdiStart + 4, "GDI objects stay steady " + when + " (" + std::to_string(gdiStart) +
-                                           " then " + std::to_string(now) + ")");
-        }
-        const double memory = privateMegabytes(viewer);
-        check(memory <= memoryStart + allowedMegabytes, "memory stays steady " + when + " (" +
-                                                            std::to_string(memoryStart) + " MB then " +
-                                                            std::to_string(memory) + " MB)");
-    };
-
     std::vector<std::int32_t> numbers;
     for (const OperationName& op : operations) {
         numbers.push_back(op.command);
@@ -838,44 +880,66 @@ int storm(const std::string& exe, const std::string& workDir) {
     }
     settle(main);
     std::printf("%d clicks of %zu commands in %.1f s\n", clicks, numbers.size(), nowSeconds() - start);
-    checkSteady("after " + std::to_string(clicks) + " clicks", 16);
+    steadiness.check("after " + std::to_string(clicks) + " clicks", 16);
     command(main, cmd::Reset);
     settle(main);
     check(captureClient(main) == opened, "after the click storm Reset draws the surface as opened");
+}
 
-    // Clicks made during the demonstration wait, and zoom (its last operation) once it has ended:
-    // a left and a right click together make the surface smaller.
+// Clicks made during the demonstration wait, and zoom (its last operation) once it has ended:
+// a left and a right click together make the surface smaller.
+void clicksDuringDemo(HWND main, const Image& opened, const Steadiness& steadiness) {
     command(main, cmd::Demo);
     for (int k = 0; k < 200; ++k) {
         (k % 2 == 0) ? leftClick(main) : rightClick(main);
     }
     sync(main);
     settle(main);
-    checkSteady("after the demonstration with 200 clicks", 16);
+    steadiness.check("after the demonstration with 200 clicks", 16);
     const Extent shrunk = extentOf(captureClient(main));
     const Extent full = extentOf(opened);
     check(shrunk.right - shrunk.left < full.right - full.left,
           "the clicks made during the demonstration zoom out once it has ended");
+}
 
-    // Each new client size makes the drawing's bitmap again: one kept per size would show here.
+// Each new client size makes the drawing's bitmap again: one kept per size would show here.
+void resizeStorm(HWND main, const Steadiness& steadiness) {
     for (int i = 0; i < 40; ++i) {
         MoveWindow(main, 0, 0, i % 2 == 0 ? 900 : 750, i % 2 == 0 ? 760 : 750, TRUE);
         settle(main);
     }
-    checkSteady("after 40 resizes", 16);
+    steadiness.check("after 40 resizes", 16);
     check(extentOf(captureClient(main)).nonWhite > 1000, "the picture is drawn after the resizes");
+}
 
+// The large surface opened four times, then the sample again, which draws as at first.
+void repeatedOpenings(HWND main, const Image& opened, const Steadiness& steadiness) {
     const double openStart = nowSeconds();
     for (int i = 0; i < 4; ++i) {
         const Image large = openFile(main, "large.dat");
         check(extentOf(large).nonWhite > 10000,
               "the large surface is drawn, opening " + std::to_string(i + 1));
         // The 200 x 200 surface itself takes about 10 MB.
-        checkSteady("after opening the large file " + std::to_string(i + 1) + " times", 48);
+        steadiness.check("after opening the large file " + std::to_string(i + 1) + " times", 48);
     }
     std::printf("four openings of a 200 x 200 surface in %.1f s\n", nowSeconds() - openStart);
     check(openFile(main, "surf40.dat") == opened, "the sample opened again draws as at first");
-    checkSteady("after opening the sample again", 32);
+    steadiness.check("after opening the sample again", 32);
+}
+
+// Thousands of clicks of every operation, clicks during the demonstration, and repeated opening of
+// a large file: the viewer must keep answering, keep its GDI objects and its memory steady, draw
+// what the same steps draw after a Reset, and end with exit code 0.
+int storm(const std::string& exe, const std::string& workDir) {
+    writeLargeSurface(workDir + "\\large.dat", 200);
+    Viewer viewer = startViewer(exe, workDir);
+    HWND main = viewer.hwnd;
+    const Image opened = openFile(main, "surf40.dat");
+    const Steadiness steadiness(viewer);
+    clickStorm(main, opened, steadiness);
+    clicksDuringDemo(main, opened, steadiness);
+    resizeStorm(main, steadiness);
+    repeatedOpenings(main, opened, steadiness);
 
     post(main, WM_CLOSE);
     check(waitForExit(viewer, 20) == 0, "after the storms the viewer ends with exit code 0");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "geometry/Conversion.h"
-#include "grid/HeightColours.h"
+#include "grid/colour/HeightColours.h"
 #include "platform/raster/RasterWindow.h"
 #include "scene/Commands.h"
 #include "scene/Scene.h"

@@ -1,10 +1,10 @@
-#include "grid/FirstView.h"
+#include "grid/view/FirstView.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "grid/ModelBuilder.h"
+#include "grid/preparation/ModelBuilder.h"
 #include "scene/Commands.h"
 #include "tests/support/HeightGridText.h"
 

@@ -1,4 +1,4 @@
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "grid/HeightColours.h"
+#include "grid/colour/HeightColours.h"
 #include "tests/support/HeightGridText.h"
 
 namespace morvane::grid {

@@ -1,4 +1,4 @@
-#include "grid/HeightTicks.h"
+#include "grid/colour/HeightTicks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "grid/ModelBuilder.h"
+#include "grid/preparation/ModelBuilder.h"
 
 #include <gtest/gtest.h>
 

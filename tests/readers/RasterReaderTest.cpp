@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "readers/InputFile.h"
 #include "tests/support/HeightGridText.h"
 #include "tests/support/SampleFolder.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "grid/ModelBuilder.h"
+#include "grid/preparation/ModelBuilder.h"
 #include "platform/raster/RasterWindow.h"
 #include "platform/rasterizer/Rasterizer.h"
 

@@ -1,4 +1,4 @@
-#include "grid/FirstView.h"
+#include "grid/view/FirstView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,11 +6,11 @@
 
 #include "errors/Error.h"
 #include "geometry/Point3.h"
-#include "grid/FirstView.h"
-#include "grid/GridBinary.h"
-#include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
-#include "grid/Relief.h"
+#include "grid/binary/GridBinary.h"
+#include "grid/colour/HeightColours.h"
+#include "grid/relief/Relief.h"
+#include "grid/view/FirstView.h"
 
 // A grid as read made into the surface that morvane-render and the page draw alike, in two steps,
 // each giving the notes both say (one a line, each naming the input, without the program's name).

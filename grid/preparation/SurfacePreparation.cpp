@@ -1,4 +1,4 @@
-#include "grid/SurfacePreparation.h"
+#include "grid/preparation/SurfacePreparation.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the end-to-end driver: starting the viewer, finding its windows, waiting for it to
-// settle, capturing its client area from the screen and reading its resources.
+// Helpers of the end-to-end driver: starting the viewer, finding its windows, posting to them,
+// waiting for it to settle and reading its resources (its pictures are WindowImages.h).
 #include <windows.h>
 
 #include <cstdint>
@@ -58,32 +58,6 @@ std::string windowText(HWND hwnd);
 std::string className(HWND hwnd);
 std::vector<HWND> children(HWND parent);
 HWND focusOf(HWND hwnd);
-
-// 32-bit pixels 0x00RRGGBB, top row first.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    bool operator==(const Image&) const = default;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-// The client area as it stands on the screen, captured until two captures in a row agree.
-Image captureClient(HWND hwnd);
-Image captureClientOnce(HWND hwnd);
-// What a caption looks like alone on the white client area: the same font, colour and place.
-Image captionImage(int width, int height, const char* text);
-void saveBmp(const Image& image, const std::string& path);
-// Reads an uncompressed 24- or 32-bit BMP (ours, or ImageMagick's BMP3).
-Image loadBmp(const std::string& path);
-// The frame the render tool's SVG describes, filled with GDI's own Polygon on a white 750 x 750 bitmap.
-Image rasterizeSvg(const std::string& path);
-
-struct Extent {
-    long nonWhite = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;  // bounding box of the non-white pixels
-};
-Extent extentOf(const Image& image);
 
 // The viewer's resources, read from the .exe as data.
 struct DialogItem {

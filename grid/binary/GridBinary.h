@@ -7,8 +7,8 @@
 
 #include "errors/Error.h"
 #include "geometry/Point3.h"
-#include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
+#include "grid/colour/HeightColours.h"
 
 // A view's heights as bytes, as the page's program opens them (morvane_open_binary): the light's
 // three doubles, the row and column counts as 32-bit unsigned integers, the heights row by row (a

@@ -1,4 +1,4 @@
-#include "grid/GridBinary.h"
+#include "grid/binary/GridBinary.h"
 
 #include <bit>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "grid/HeightColours.h"
+#include "grid/colour/HeightColours.h"
 
 #include <algorithm>
 #include <cmath>

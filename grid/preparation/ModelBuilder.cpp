@@ -1,4 +1,4 @@
-#include "grid/ModelBuilder.h"
+#include "grid/preparation/ModelBuilder.h"
 
 #include <algorithm>
 #include <memory>
