@@ -9,7 +9,6 @@
 
 namespace morvane::cli {
 
-using readers::Progress;
 using writers::AnimationFormat;
 using writers::AnimationResult;
 using writers::AtomicFile;

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "readers/Progress.h"
+#include "cli/Progress.h"
 
-namespace morvane::readers {
+namespace morvane::cli {
 namespace {
 
 TEST(Progress, ShowsOnlyOnATerminalAfterASecondAndClearsItsLine) {
@@ -53,4 +53,4 @@ TEST(Progress, ShowsOnlyOnATerminalAfterASecondAndClearsItsLine) {
 }
 
 }  // namespace
-}  // namespace morvane::readers
+}  // namespace morvane::cli
