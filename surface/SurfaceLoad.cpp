@@ -30,6 +30,35 @@ std::int64_t fileBytes(const char* fileName) {
         return -1;
     }
 }
+
+// A grid of rows x cols heights, its rows left unwritten for the reader; false, and no grid, when
+// memory runs out. A count of 0 or less holds no height, so nothing is allocated at all: not even
+// the row references, which nothing would read.
+bool allocateHeights(Grid<double>& heights, int rows, int cols) {
+    if (rows <= 0 || cols <= 0) {
+        return true;
+    }
+    try {
+        heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
+        for (int i = 0; i < rows; ++i) {
+            heights[i].reset(newRow<double>(static_cast<std::size_t>(cols), RowContents::Unwritten));
+            if (!heights[i]) {
+                throw std::bad_alloc();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        heights.reset();
+        return false;
+    }
+    return true;
+}
+
+// The heights from the `got`th on, which the file did not supply, as 0.
+void clearUnread(Grid<double>& heights, std::size_t got, std::size_t wanted, std::size_t across) {
+    for (std::size_t k = got; k < wanted; k += across - k % across) {
+        std::fill(heights[k / across].get() + k % across, heights[k / across].get() + across, 0.0);
+    }
+}
 }  // namespace
 
 bool Surface::load(const char* fileName) {
@@ -87,23 +116,8 @@ bool Surface::load(const char* fileName) {
         readReport.column = header.countColumn;
         return true;
     };
-    if (header.tooLarge()) {
+    if (header.tooLarge() || !allocateHeights(heights, rows, cols)) {
         return tooLarge();
-    }
-    // A count of 0 or less holds no height, so nothing is allocated at all: not even the row
-    // references, which nothing would read.
-    if (rows > 0 && cols > 0) {
-        try {
-            heights = std::make_unique<std::unique_ptr<double[]>[]>(rows);
-            for (int i = 0; i < rows; ++i) {
-                heights[i].reset(newRow<double>(static_cast<std::size_t>(cols), RowContents::Unwritten));
-                if (!heights[i]) {
-                    throw std::bad_alloc();
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            return tooLarge();
-        }
     }
     if (heights) {
         const auto across = static_cast<std::size_t>(cols);
@@ -111,9 +125,7 @@ bool Surface::load(const char* fileName) {
         const std::size_t got = reader.readReals(heights.get(), static_cast<std::size_t>(rows), across);
         if (got < wanted) {
             stop(heightExpected(got, across));
-            for (std::size_t k = got; k < wanted; k += across - k % across) {
-                std::fill(heights[k / across].get() + k % across, heights[k / across].get() + across, 0.0);
-            }
+            clearUnread(heights, got, wanted, across);
         }
     }
     if (readReport.status == ReadReport::Status::NotRead) {
