@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 #include "grid/FirstView.h"
 #include "grid/HeightGrid.h"
 

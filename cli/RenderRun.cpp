@@ -9,15 +9,15 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/Arguments.h"
 #include "cli/FrameInAdvance.h"
 #include "cli/InputView.h"
-#include "cli/OutputGuard.h"
 #include "cli/Progress.h"
-#include "cli/RenderAnimation.h"
-#include "cli/RenderOutputs.h"
 #include "cli/RunThreads.h"
-#include "cli/Usage.h"
+#include "cli/arguments/Arguments.h"
+#include "cli/arguments/Usage.h"
+#include "cli/outputs/OutputGuard.h"
+#include "cli/outputs/RenderAnimation.h"
+#include "cli/outputs/RenderOutputs.h"
 #include "errors/Error.h"
 #include "errors/Printable.h"
 #include "grid/FirstView.h"

@@ -1,4 +1,4 @@
-#include "cli/RenderAnimation.h"
+#include "cli/outputs/RenderAnimation.h"
 
 #include <cstdint>
 #include <ostream>

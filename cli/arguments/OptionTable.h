@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 
 namespace CLI {
 class App;

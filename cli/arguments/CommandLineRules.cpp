@@ -1,13 +1,13 @@
-#include "cli/CommandLineRules.h"
+#include "cli/arguments/CommandLineRules.h"
 
 #include <CLI/CLI.hpp>
 
 #include <optional>
 
-#include "cli/Arguments.h"
-#include "cli/OptionValues.h"
-#include "cli/OutputKind.h"
-#include "cli/Suggestions.h"
+#include "cli/arguments/Arguments.h"
+#include "cli/arguments/OptionValues.h"
+#include "cli/arguments/Suggestions.h"
+#include "cli/outputs/OutputKind.h"
 #include "readers/FileName.h"
 #include "scene/Commands.h"
 #include "writers/ColourBar.h"

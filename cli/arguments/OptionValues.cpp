@@ -1,4 +1,4 @@
-#include "cli/OptionValues.h"
+#include "cli/arguments/OptionValues.h"
 
 #include <array>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "cli/Arguments.h"
-#include "cli/Suggestions.h"
+#include "cli/arguments/Arguments.h"
+#include "cli/arguments/Suggestions.h"
 #include "scene/Commands.h"
 #include "surface/Surface.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 #include "errors/Error.h"
 
 namespace CLI {

@@ -1,4 +1,4 @@
-#include "cli/Arguments.h"
+#include "cli/arguments/Arguments.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "cli/CommandLineRules.h"
-#include "cli/OptionTable.h"
-#include "cli/OptionValues.h"
-#include "cli/Suggestions.h"
+#include "cli/arguments/CommandLineRules.h"
+#include "cli/arguments/OptionTable.h"
+#include "cli/arguments/OptionValues.h"
+#include "cli/arguments/Suggestions.h"
 #include "errors/Error.h"
 #include "morvane/Version.h"
 

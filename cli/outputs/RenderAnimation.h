@@ -3,9 +3,9 @@
 #include <iosfwd>
 #include <vector>
 
-#include "cli/Options.h"
 #include "cli/Progress.h"
-#include "cli/RenderOutputs.h"
+#include "cli/arguments/Options.h"
+#include "cli/outputs/RenderOutputs.h"
 #include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
 #include "scene/Scene.h"

@@ -1,4 +1,4 @@
-#include "cli/OptionTable.h"
+#include "cli/arguments/OptionTable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,11 +7,11 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/Arguments.h"
-#include "cli/OptionValues.h"
-#include "cli/OutputKind.h"
-#include "cli/Suggestions.h"
-#include "cli/Usage.h"
+#include "cli/arguments/Arguments.h"
+#include "cli/arguments/OptionValues.h"
+#include "cli/arguments/Suggestions.h"
+#include "cli/arguments/Usage.h"
+#include "cli/outputs/OutputKind.h"
 #include "geometry/Conversion.h"
 #include "readers/InputFormat.h"
 #include "surface/Surface.h"
