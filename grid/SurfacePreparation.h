@@ -10,7 +10,7 @@
 #include "grid/GridBinary.h"
 #include "grid/HeightColours.h"
 #include "grid/HeightGrid.h"
-#include "grid/Relief.h"
+#include "grid/relief/Relief.h"
 
 // A grid as read made into the surface that morvane-render and the page draw alike, in two steps,
 // each giving the notes both say (one a line, each naming the input, without the program's name).

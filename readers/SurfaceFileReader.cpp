@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "numbers/NumberReader.h"
-#include "surface/SurfaceFileHeader.h"
+#include "surface/file/SurfaceFileHeader.h"
 
 namespace morvane::readers {
 

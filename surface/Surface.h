@@ -5,11 +5,11 @@
 #include "geometry/Point3.h"
 #include "surface/Facet.h"
 #include "surface/LightingCache.h"
-#include "surface/ReadReport.h"
 #include "surface/RowGrid.h"
 #include "surface/Triangle.h"
 #include "surface/TriangleGridView.h"
 #include "surface/TriangleRowVisitor.h"
+#include "surface/file/ReadReport.h"
 
 namespace morvane {
 
@@ -38,7 +38,7 @@ public:
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
-    // Reading the file (surface/SurfaceLoad.cpp).
+    // Reading the file (surface/file/SurfaceLoad.cpp).
     bool load(const char* fileName);
 
     // Mesh (surface/Surface.cpp).

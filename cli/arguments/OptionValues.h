@@ -9,7 +9,7 @@
 #include "errors/Error.h"
 #include "geometry/Point3.h"
 #include "grid/GridReduction.h"
-#include "grid/Relief.h"
+#include "grid/relief/Relief.h"
 
 // The texts of the options' values, read without CLI11's conversions: those take a leading 0 for
 // octal, 0x for hexadecimal and blanks before a number, which no value here may have. Each reader

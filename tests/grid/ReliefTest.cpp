@@ -1,5 +1,5 @@
-#include "grid/Relief.h"
-#include "grid/ReliefRule.h"
+#include "grid/relief/Relief.h"
+#include "grid/relief/ReliefRule.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "numbers/NumberReader.h"
 #include "surface/Surface.h"
-#include "surface/SurfaceFileHeader.h"
+#include "surface/file/SurfaceFileHeader.h"
 #include "tests/support/SampleFolder.h"
 
 namespace morvane {

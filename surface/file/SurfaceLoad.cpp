@@ -10,7 +10,7 @@
 #include "memory/FreshPages.h"
 #include "numbers/NumberReader.h"
 #include "surface/Surface.h"
-#include "surface/SurfaceFileHeader.h"
+#include "surface/file/SurfaceFileHeader.h"
 
 namespace morvane {
 

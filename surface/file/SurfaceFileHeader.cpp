@@ -1,4 +1,4 @@
-#include "surface/SurfaceFileHeader.h"
+#include "surface/file/SurfaceFileHeader.h"
 
 #include "numbers/NumberReader.h"
 #include "surface/Surface.h"

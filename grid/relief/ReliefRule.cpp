@@ -1,4 +1,4 @@
-#include "grid/ReliefRule.h"
+#include "grid/relief/ReliefRule.h"
 
 #include <algorithm>
 #include <cmath>

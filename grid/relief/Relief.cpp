@@ -1,11 +1,11 @@
-#include "grid/Relief.h"
+#include "grid/relief/Relief.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
 #include "geometry/Conversion.h"
-#include "grid/ReliefRule.h"
+#include "grid/relief/ReliefRule.h"
 #include "parallel/Workers.h"
 
 namespace morvane::grid {
