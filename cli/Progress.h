@@ -46,5 +46,7 @@ private:
 // The readers' reports of a long read drawn as that line on `err`: a line from each start to its
 // end.
 readers::ProgressCallback progressLine(std::ostream& err);
+// The same on a test's clock.
+readers::ProgressCallback progressLine(std::ostream& err, Progress::Clock clock);
 
 }  // namespace morvane::cli
