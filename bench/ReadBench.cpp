@@ -72,7 +72,7 @@ void timeReading(benchmark::State& state, int n, const std::string& path, Read r
 void readCsv(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::ostringstream err;
-    const ReadSettings settings{{}, 1, &err, false};
+    const ReadSettings settings{{}, 1, &err};
     timeReading(state, n, writeGrid(n, true), [&settings](InputFile& input, HeightGrid& grid) {
         return readMatrixText(input, true, settings, grid);
     });

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 #include "grid/HeightGrid.h"
 #include "grid/view/FirstView.h"
 

@@ -9,14 +9,15 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/Arguments.h"
 #include "cli/FrameInAdvance.h"
 #include "cli/InputView.h"
-#include "cli/OutputGuard.h"
-#include "cli/RenderAnimation.h"
-#include "cli/RenderOutputs.h"
+#include "cli/Progress.h"
 #include "cli/RunThreads.h"
-#include "cli/Usage.h"
+#include "cli/arguments/Arguments.h"
+#include "cli/arguments/Usage.h"
+#include "cli/outputs/OutputGuard.h"
+#include "cli/outputs/RenderAnimation.h"
+#include "cli/outputs/RenderOutputs.h"
 #include "errors/Error.h"
 #include "errors/Printable.h"
 #include "grid/VoidCells.h"
@@ -31,7 +32,6 @@
 #include "readers/InputFile.h"
 #include "readers/InputFormat.h"
 #include "readers/InputReader.h"
-#include "readers/Progress.h"
 #include "readers/ReadSettings.h"
 #include "scene/Scene.h"
 #include "writers/AtomicFile.h"
@@ -46,7 +46,6 @@ namespace morvane::cli {
 using grid::buildModel;
 using grid::ColourMap;
 using grid::HeightGrid;
-using readers::Progress;
 using readers::readInput;
 using readers::ReadSettings;
 using writers::AtomicFile;
@@ -304,8 +303,9 @@ Error render(const Options& options, std::ostream& err, int& status) {
     const bool terminal = !options.quiet && Progress::standardErrorIsTerminal();
     std::vector<std::string> companions;
     readers::InputFormat format = readers::InputFormat::Automatic;
-    const ReadSettings settings{options.maxGrid, options.band,   &err, terminal,
-                                &companions,     options.unpack, true, &format};
+    const ReadSettings settings{
+        options.maxGrid, options.band,   &err, terminal ? progressLine(err) : readers::ProgressCallback{},
+        &companions,     options.unpack, true, &format};
     HeightGrid grid;
     if (const Error error = readGrid(options, settings, grid, err)) {
         return error;

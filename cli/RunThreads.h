@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 
 namespace morvane::cli {
 

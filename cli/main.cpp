@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Progress.h"
 #include "cli/RenderRun.h"
 #include "errors/Printable.h"
 #include "readers/raster/helper/RasterSandbox.h"
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     // The raster reader's helper process is this program started again: it reads and ends there,
     // before anything else has started.
     if (morvane::readers::isRasterChild()) {
-        morvane::readers::runRasterChild();
+        morvane::readers::runRasterChild(morvane::cli::progressLine);
     }
     // What can still escape the run, memory running out above all, ends it with status 1 and its
     // reason, not through std::terminate. Every other failure is an Error the run reports itself.

@@ -7,6 +7,7 @@
 
 #include "grid/reduction/GridReduction.h"
 #include "readers/InputFormat.h"
+#include "readers/ReadProgress.h"
 
 namespace morvane::readers {
 
@@ -14,8 +15,9 @@ namespace morvane::readers {
 struct ReadSettings {
     std::optional<grid::GridLimit> maxGrid;  // reduce to at most this many rows and columns
     std::optional<int> band;                 // the raster band, counted from 1 (default 1)
-    std::ostream* err = nullptr;             // where a progress line goes
-    bool showProgress = false;               // standard error is a terminal
+    std::ostream* err = nullptr;             // where the notes go
+    // Told how far a long read has come, for the run's progress line; empty when none is shown.
+    ProgressCallback progress = {};
     // When given, gets the files a raster is read from: the input and its companions (.prj, ...).
     std::vector<std::string>* companions = nullptr;
     // A compressed container (gzip, zip) is opened, as a raster, its unpacked size bounded.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "readers/Progress.h"
+#include "readers/ReadProgress.h"
 #include "readers/raster/RasterBudget.h"
 #include "readers/raster/RasterRows.h"
 
@@ -65,7 +65,7 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
     std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
     std::vector<unsigned char> maskBytes;
     std::optional<grid::BlockAverager> averager;
-    Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
+    ReadProgress progress(settings.progress, "reading " + name, static_cast<double>(rows));
     const auto failed = [&](std::int64_t from, std::int64_t to) {
         std::string reason;
         const std::string which = unreadRows(reader, from, to, rows, cols, partCols, strip, reason);
@@ -386,8 +386,7 @@ Error readDecimated(const GdalLibrary& gdal, GDALRasterBandH band, const BandVal
     const std::int64_t strips = read.strips();
     const std::int64_t stripRows = read.stripRows();
     std::optional<grid::BlockAverager> averager;
-    Progress progress(*settings.err, settings.showProgress, "reading " + name,
-                      static_cast<double>(read.rows()));
+    ReadProgress progress(settings.progress, "reading " + name, static_cast<double>(read.rows()));
     if (orientation.reverseRows && strips > 1 && rowsFoundInOrder(gdal, band)) {
         std::int64_t lastStripY = 0;
         std::int64_t height = 0;

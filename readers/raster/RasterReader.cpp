@@ -14,7 +14,6 @@
 #include "errors/Printable.h"
 #include "grid/reduction/GridReduction.h"
 #include "readers/InputFormat.h"
-#include "readers/Progress.h"
 #include "readers/raster/BandRead.h"
 #include "readers/raster/GdalLibrary.h"
 #include "readers/raster/Georeference.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "grid/reduction/GridReduction.h"
-#include "readers/Progress.h"
+#include "readers/ReadProgress.h"
 #include "readers/text/TextLines.h"
 
 namespace morvane::readers {
@@ -85,7 +85,7 @@ Error scan(InputFile& input, bool csv, TextLine& line, const std::function<void(
 }
 
 // The first pass: the file checked, its rows counted and its layout learnt; no value is held.
-Error countRows(InputFile& input, bool csv, Progress& progress, std::int64_t& rows, Layout& layout) {
+Error countRows(InputFile& input, bool csv, ReadProgress& progress, std::int64_t& rows, Layout& layout) {
     rows = 0;
     TextLine line;
     return scan(
@@ -143,7 +143,7 @@ private:
 
 // The second pass: the heights into the averager, as many rows and columns as the first pass
 // counted, or the file changed in between.
-Error takeRows(InputFile& input, bool csv, Progress& progress, std::int64_t rows, const Layout& layout,
+Error takeRows(InputFile& input, bool csv, ReadProgress& progress, std::int64_t rows, const Layout& layout,
                grid::BlockAverager& averager) {
     std::rewind(input.get());
     RowFeed feed(rows, layout, averager);
@@ -169,8 +169,8 @@ Error takeRows(InputFile& input, bool csv, Progress& progress, std::int64_t rows
 
 Error readMatrixText(InputFile& input, bool csv, const ReadSettings& settings, grid::HeightGrid& grid) {
     grid = grid::HeightGrid{};
-    Progress progress(*settings.err, settings.showProgress, "reading " + input.name(),
-                      2 * static_cast<double>(input.size()));
+    ReadProgress progress(settings.progress, "reading " + input.name(),
+                          2 * static_cast<double>(input.size()));
     std::int64_t rows = 0;
     Layout layout;
     if (const Error error = countRows(input, csv, progress, rows, layout)) {

@@ -87,21 +87,25 @@ bool TextLine::decimalCommas(bool semicolonFile) const {
     return semicolons > 0 || semicolonFile || (groups >= 2 && decimalGroups == groups);
 }
 
+void TextLine::clear(bool mayHoldColumnNumbers) {
+    values.clear();
+    valuesFrom = 0;
+    fields = 0;
+    bad = none;
+    badField.clear();
+    badOutOfRange = false;
+    numbers = 0;
+    tooLong = false;
+    commas = 0;
+    semicolons = 0;
+    firstEmpty = false;
+    columnNumbers = mayHoldColumnNumbers;
+    groups = 0;
+    decimalGroups = 0;
+}
+
 bool TextLineScanner::next(TextLine& line) {
-    line.values.clear();
-    line.valuesFrom = 0;
-    line.fields = 0;
-    line.bad = TextLine::none;
-    line.badField.clear();
-    line.badOutOfRange = false;
-    line.numbers = 0;
-    line.tooLong = false;
-    line.commas = 0;
-    line.semicolons = 0;
-    line.firstEmpty = false;
-    line.columnNumbers = firstLine_;
-    line.groups = 0;
-    line.decimalGroups = 0;
+    line.clear(firstLine_);
     int c = get();
     if (c < 0) {
         return false;
@@ -112,6 +116,13 @@ bool TextLineScanner::next(TextLine& line) {
     line.number = ++line_;
     line.start = offset_ - 1;
     field_.clear();
+    splitFields(c, line);
+    firstLine_ = firstLine_ && line.fields == 0;
+    return true;
+}
+
+// The line's fields from its first byte `c` to its end, and what its separators say of its layout.
+void TextLineScanner::splitFields(int c, TextLine& line) {
     // The group of characters between blanks being read (locals, kept in registers while the
     // field's characters are stored): its commas, those between digits.
     std::size_t groupCommas = 0;
@@ -179,8 +190,6 @@ bool TextLineScanner::next(TextLine& line) {
     if (inField || afterComma) {
         endField(line);  // the last field; a comma that ends the line leaves an empty one
     }
-    firstLine_ = firstLine_ && line.fields == 0;
-    return true;
 }
 
 std::string TextLineScanner::quotedLine(const TextLine& line) {

@@ -55,6 +55,8 @@ struct TextLine {
     // Whether the line's commas can only be decimal commas: in a line or a file of semicolons, or
     // in a line of blank-separated fields that each hold one comma between digits.
     bool decimalCommas(bool semicolonFile) const;
+    // Ready for the next line: nothing read, the column numbers possible where `mayHoldColumnNumbers`.
+    void clear(bool mayHoldColumnNumbers);
 };
 
 // Reads a text file line by line and splits each line into fields: separators are blanks, tabs,
@@ -79,6 +81,7 @@ public:
     int readError() const { return readError_; }
 
 private:
+    void splitFields(int c, TextLine& line);
     void endField(TextLine& line);
     bool peekBom();
     // The next byte, or -1 at the end (or a failed read). In the class: every byte goes through it.

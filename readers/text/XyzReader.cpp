@@ -10,7 +10,7 @@
 
 #include "grid/reduction/GridReduction.h"
 #include "numbers/DoubleChars.h"
-#include "readers/Progress.h"
+#include "readers/ReadProgress.h"
 #include "readers/text/GridAxis.h"
 #include "readers/text/TextLines.h"
 
@@ -37,7 +37,7 @@ std::string numberText(double value) {
 }
 
 // Reads every point of the file, in order.
-Error readPoints(InputFile& input, Progress& progress, std::vector<Point>& points) {
+Error readPoints(InputFile& input, ReadProgress& progress, std::vector<Point>& points) {
     TextLineScanner scanner(input.get());
     TextLine line;
     line.keepValues = 3;  // a longer line is an error: its further fields are only counted
@@ -150,8 +150,7 @@ void takeRows(const std::vector<Point>& points, std::int64_t rows, std::int64_t 
 
 Error readXyz(InputFile& input, const ReadSettings& settings, grid::HeightGrid& grid) {
     grid = grid::HeightGrid{};
-    Progress progress(*settings.err, settings.showProgress, "reading " + input.name(),
-                      static_cast<double>(input.size()));
+    ReadProgress progress(settings.progress, "reading " + input.name(), static_cast<double>(input.size()));
     std::vector<Point> points;
     if (const Error error = readPoints(input, progress, points)) {
         return error;

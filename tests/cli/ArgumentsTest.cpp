@@ -1,4 +1,4 @@
-#include "cli/Arguments.h"
+#include "cli/arguments/Arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Usage.h"
+#include "cli/arguments/Usage.h"
 #include "scene/Commands.h"
 
 namespace morvane::cli {

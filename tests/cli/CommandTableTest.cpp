@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Arguments.h"
-#include "cli/Usage.h"
+#include "cli/arguments/Arguments.h"
+#include "cli/arguments/Usage.h"
 #include "scene/Commands.h"
 
 namespace morvane::cli {

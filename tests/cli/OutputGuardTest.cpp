@@ -1,4 +1,4 @@
-#include "cli/OutputGuard.h"
+#include "cli/outputs/OutputGuard.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

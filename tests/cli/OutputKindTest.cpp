@@ -1,4 +1,4 @@
-#include "cli/OutputKind.h"
+#include "cli/outputs/OutputKind.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@ protected:
         if (const Error error = input.open(path)) {
             return error.message();
         }
-        const ReadSettings settings{limit, {}, &err, false};
+        const ReadSettings settings{limit, {}, &err};
         grid = grid::HeightGrid{};
         return readMatrixText(input, csv, settings, grid).message();
     }

@@ -77,7 +77,7 @@ protected:
         }
         std::ostringstream err;
         grid = grid::HeightGrid{};
-        const std::string message = readRaster(input, ReadSettings{limit, band, &err, false}, grid).message();
+        const std::string message = readRaster(input, ReadSettings{limit, band, &err}, grid).message();
         notes = err.str();
         return message;
     }

@@ -30,7 +30,7 @@ protected:
                      std::optional<grid::GridLimit> limit = {}) {
         const std::string path = folder.path(name);
         std::ofstream(path, std::ios::binary) << text;
-        const ReadSettings settings{limit, {}, &err, false};
+        const ReadSettings settings{limit, {}, &err};
         grid = grid::HeightGrid{};
         const std::string message = readInput(path, InputFormat::Automatic, settings, grid).message();
         return message.starts_with(path) ? message.substr(path.size()) : message;
@@ -160,7 +160,7 @@ TEST_F(Xyz, LiesAsTheSameNorthUpGeoTiff) {
               CE_None);
     GDALClose(dataset);
     grid = grid::HeightGrid{};
-    const ReadSettings settings{{}, {}, &err, false};
+    const ReadSettings settings{{}, {}, &err};
     ASSERT_FALSE(readInput(tif, InputFormat::Automatic, settings, grid));
     const std::string fromRaster = heights();
     EXPECT_EQ(read("same.xyz", joined(gridLines("\t"))), "");

@@ -67,7 +67,7 @@ bool isRasterChild() {
     return std::getenv(childMarker) != nullptr;
 }
 
-void runRasterChild() {
+void runRasterChild(ProgressCallback (*lineOn)(std::ostream& err)) {
     unsetenv(childMarker);
     // The helper never outlives the parent.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -117,16 +117,18 @@ void runRasterChild() {
     sendFrame(messageFd, Frame::Limit, limit.bytes());
     misbehaveShutIn(test, said, messageFd);
     std::ostringstream unwanted;
+    std::ostream& notes = request.wantNotes ? said : unwanted;
     std::vector<std::string> companions;
-    const ReadSettings settings{request.maxGrid,
-                                request.band,
-                                request.wantNotes ? &said : &unwanted,
-                                request.showProgress,
-                                request.wantCompanions ? &companions : nullptr,
-                                request.unpack,
-                                false,
-                                nullptr,
-                                true};
+    const ReadSettings settings{
+        request.maxGrid,
+        request.band,
+        &notes,
+        request.showProgress && lineOn != nullptr ? lineOn(notes) : ProgressCallback{},
+        request.wantCompanions ? &companions : nullptr,
+        request.unpack,
+        false,
+        nullptr,
+        true};
     if (unfit) {
         sendResult(messageFd, unfit, grid::HeightGrid{}, {});
     } else {

@@ -234,7 +234,7 @@ Request requestFor(const InputFile& input, InputFormat asked, const ReadSettings
     request.asked = asked;
     request.maxGrid = settings.maxGrid;
     request.band = settings.band;
-    request.showProgress = settings.showProgress;
+    request.showProgress = static_cast<bool>(settings.progress);
     request.unpack = settings.unpack;
     request.wantNotes = settings.err != nullptr;
     request.wantCompanions = settings.companions != nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "errors/Error.h"
@@ -21,9 +22,11 @@ Error readRasterInChild(InputFile& input, InputFormat asked, const ReadSettings&
                         grid::HeightGrid& grid);
 
 // Whether this process was started as that helper; runRasterChild is then all it does, first of
-// all, before any thread is started.
+// all, before any thread is started. The helper draws its reading's progress line, when the tool
+// asks for one, on what it says, through the callback that `lineOn` gives for that stream: the
+// program's own line, which the readers do not draw themselves (none without it).
 bool isRasterChild();
-[[noreturn]] void runRasterChild();
+[[noreturn]] void runRasterChild(ProgressCallback (*lineOn)(std::ostream& err) = nullptr);
 
 // The helper's reading, in this process, the way the helper does it once shut in: reads `name`
 // as asked and writes its message to the descriptor `result`, refusing a name that no longer stands

@@ -6,11 +6,14 @@
 #include <iosfwd>
 #include <string>
 
-namespace morvane::readers {
+#include "readers/ReadProgress.h"
 
-// A progress line on standard error for a step that may take long: shown only when standard error
-// is a terminal, and only once the step has run for about a second, so quick runs and logs stay
-// clean. The line is rewritten in place and cleared when the step ends.
+namespace morvane::cli {
+
+// The run's progress line on standard error for a step that may take long (reading the input,
+// applying the steps, encoding an animation): shown only when standard error is a terminal, and
+// only once the step has run for about a second, so quick runs and logs stay clean. The line is
+// rewritten in place and cleared when the step ends.
 class Progress {
 public:
     using Clock = std::function<double()>;  // seconds, from any start
@@ -40,4 +43,10 @@ private:
     bool shown_ = false;
 };
 
-}  // namespace morvane::readers
+// The readers' reports of a long read drawn as that line on `err`: a line from each start to its
+// end.
+readers::ProgressCallback progressLine(std::ostream& err);
+// The same on a test's clock.
+readers::ProgressCallback progressLine(std::ostream& err, Progress::Clock clock);
+
+}  // namespace morvane::cli

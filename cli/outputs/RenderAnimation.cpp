@@ -1,4 +1,4 @@
-#include "cli/RenderAnimation.h"
+#include "cli/outputs/RenderAnimation.h"
 
 #include <cstdint>
 #include <ostream>
@@ -9,7 +9,6 @@
 
 namespace morvane::cli {
 
-using readers::Progress;
 using writers::AnimationFormat;
 using writers::AnimationResult;
 using writers::AtomicFile;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 #include "errors/Error.h"
 #include "grid/colour/HeightColours.h"
 #include "platform/raster/RasterWindow.h"

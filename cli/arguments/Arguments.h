@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 
 // The command line of morvane-render, read with CLI11.
 namespace morvane::cli {

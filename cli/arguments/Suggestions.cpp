@@ -1,4 +1,4 @@
-#include "cli/Suggestions.h"
+#include "cli/arguments/Suggestions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "cli/OutputKind.h"
+#include "cli/outputs/OutputKind.h"
 
 namespace morvane::cli {
 

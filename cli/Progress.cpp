@@ -1,13 +1,15 @@
-#include "readers/Progress.h"
+#include "cli/Progress.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 #include "geometry/Conversion.h"
 
-namespace morvane::readers {
+namespace morvane::cli {
 
 namespace {
 
@@ -61,4 +63,23 @@ void Progress::finish() {
     }
 }
 
-}  // namespace morvane::readers
+readers::ProgressCallback progressLine(std::ostream& err) {
+    return progressLine(err, {});
+}
+
+readers::ProgressCallback progressLine(std::ostream& err, Progress::Clock clock) {
+    using Stage = readers::ProgressReport::Stage;
+    // Shared by the callback's copies, which the settings may make.
+    const auto line = std::make_shared<std::optional<Progress>>();
+    return [&err, line, clock = std::move(clock)](const readers::ProgressReport& report) {
+        if (report.stage == Stage::Start) {
+            line->emplace(err, true, std::string(report.what), report.total, clock);
+        } else if (report.stage == Stage::Update && line->has_value()) {
+            (*line)->update(report.done);
+        } else if (report.stage == Stage::End) {
+            line->reset();
+        }
+    };
+}
+
+}  // namespace morvane::cli

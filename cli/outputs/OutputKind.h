@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 
 namespace morvane::cli {
 

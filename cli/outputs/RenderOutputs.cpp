@@ -1,4 +1,4 @@
-#include "cli/RenderOutputs.h"
+#include "cli/outputs/RenderOutputs.h"
 
 #include <iterator>
 #include <string>

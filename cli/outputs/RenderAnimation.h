@@ -3,11 +3,11 @@
 #include <iosfwd>
 #include <vector>
 
-#include "cli/Options.h"
-#include "cli/RenderOutputs.h"
+#include "cli/Progress.h"
+#include "cli/arguments/Options.h"
+#include "cli/outputs/RenderOutputs.h"
 #include "errors/Error.h"
 #include "platform/raster/RasterWindow.h"
-#include "readers/Progress.h"
 #include "scene/Scene.h"
 
 // The steps of a run clicked as the viewer's window takes them: at once for a still picture, or
@@ -19,7 +19,7 @@ double clicksOf(const std::vector<Action>& actions);
 
 // The steps clicked on the scene, the progress line told of each click.
 void applyActions(const std::vector<Action>& actions, Scene& scene, platform::Window& window,
-                  readers::Progress& progress);
+                  Progress& progress);
 
 // The steps (or the demonstration) played and written to options.output as a GIF or WebP, with
 // what the frames left out said on `err`.

@@ -1,11 +1,11 @@
-#include "cli/Usage.h"
+#include "cli/arguments/Usage.h"
 
 #include <CLI/CLI.hpp>
 
 #include <string_view>
 
-#include "cli/Arguments.h"
-#include "cli/Options.h"
+#include "cli/arguments/Arguments.h"
+#include "cli/arguments/Options.h"
 #include "scene/Commands.h"
 
 namespace morvane::cli {

@@ -1,8 +1,8 @@
-#include "cli/OutputKind.h"
+#include "cli/outputs/OutputKind.h"
 
 #include <vector>
 
-#include "cli/Suggestions.h"
+#include "cli/arguments/Suggestions.h"
 #include "readers/FileName.h"
 
 namespace morvane::cli {

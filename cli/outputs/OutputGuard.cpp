@@ -1,11 +1,11 @@
-#include "cli/OutputGuard.h"
+#include "cli/outputs/OutputGuard.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "cli/Options.h"
+#include "cli/arguments/Options.h"
 #include "writers/AtomicFile.h"
 
 namespace morvane::cli {

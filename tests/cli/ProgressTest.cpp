@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
-#include "readers/Progress.h"
+#include "cli/Progress.h"
 
-namespace morvane::readers {
+namespace morvane::cli {
 namespace {
 
 TEST(Progress, ShowsOnlyOnATerminalAfterASecondAndClearsItsLine) {
@@ -52,5 +53,25 @@ TEST(Progress, ShowsOnlyOnATerminalAfterASecondAndClearsItsLine) {
     }
 }
 
+// A reader's reports drawn as the line: shown from a second after the read's start, cleared at its
+// end, and a read after it starts a line of its own.
+TEST(Progress, DrawsAReadFromItsStartToItsEnd) {
+    double now = 0;
+    std::ostringstream err;
+    const readers::ProgressCallback line = progressLine(err, [&now] { return now; });
+    const std::string shown = "\rmorvane-render: reading big.csv  25%\33[K";
+    {
+        readers::ReadProgress read(line, "reading big.csv", 400);
+        now = 1.5;
+        read.update(100);
+        EXPECT_EQ(err.str(), shown);
+    }
+    EXPECT_EQ(err.str(), shown + "\r\33[K");
+    readers::ReadProgress next(line, "reading b.csv", 10);
+    now = 2;
+    next.update(5);
+    EXPECT_EQ(err.str(), shown + "\r\33[K");
+}
+
 }  // namespace
-}  // namespace morvane::readers
+}  // namespace morvane::cli
