@@ -142,14 +142,12 @@ Pair<V> gathered(const Pair<double>* table, V index) {
 }
 
 // sin and cos at c = j / 128, j = 0 to 103 (beyond pi / 4 and the reduction's slack), worked out
-// once in the long double, their high parts halved for exact products.
+// once in the long double.
 constexpr int sineSteps = 128;
 constexpr int sineEntries = 104;
 struct SineTable {
     Pair<double> sine[sineEntries];
     Pair<double> cosine[sineEntries];
-    Pair<double> sineHalves[sineEntries];
-    Pair<double> cosineHalves[sineEntries];
     SineTable() {
         for (int j = 0; j < sineEntries; ++j) {
             const long double c = static_cast<long double>(j) / sineSteps;
@@ -159,8 +157,6 @@ struct SineTable {
             sine[j].lo = static_cast<double>(s - sine[j].hi);
             cosine[j].hi = static_cast<double>(k);
             cosine[j].lo = static_cast<double>(k - cosine[j].hi);
-            sineHalves[j] = halves(sine[j].hi);
-            cosineHalves[j] = halves(cosine[j].hi);
         }
     }
 };
@@ -183,11 +179,13 @@ void sineCosine(Pair<V> r, Pair<V>& sine, Pair<V>& cosine) {
     const V q = z * (-1.0 / 6 + z * (1.0 / 120 - z * (1.0 / 5040 - z * (1.0 / 362880))));
     const Pair<V> sd = quickTwoSum(d.hi, d.lo + d.hi * q);
     const Truth<V> negative = r.hi < 0;
-    const Pair<V> s = negatedWhere(negative, gathered(table.sine, scaled));
-    const Pair<V> sh = negatedWhere(negative, gathered(table.sineHalves, scaled));
+    // The table's high parts halved here: cheaper than two more entries a lane.
+    const Pair<V> sineC = gathered(table.sine, scaled);
+    const Pair<V> s = negatedWhere(negative, sineC);
+    const Pair<V> sh = negatedWhere(negative, halves(sineC.hi));
     const Pair<V> k = gathered(table.cosine, scaled);
     // cos c sin d and sin c sin d, exactly as two doubles but for the low parts' products.
-    Pair<V> ks = halvedProduct(gathered(table.cosineHalves, scaled), sd.hi);
+    Pair<V> ks = halvedProduct(halves(k.hi), sd.hi);
     ks.lo = ks.lo + (k.hi * sd.lo + k.lo * sd.hi);
     Pair<V> ss = halvedProduct(sh, sd.hi);
     ss.lo = ss.lo + (s.hi * sd.lo + s.lo * sd.hi);
