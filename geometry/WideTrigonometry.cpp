@@ -165,6 +165,7 @@ struct SineTable {
 // nearest c = j / 128, |d| <= 1/256, then sin r = sin c (1 + p) + cos c sin d and
 // cos r = cos c (1 + p) - sin c sin d, with p = cos d - 1 and sin d = d + d q by their series in
 // doubles (p and q are below 2^-17, so a double's rounding there stays below 2^-69 of the result).
+// d^2 <= 2^-16, so the series stop where their next terms, d^8 / 8! and d^8 / 9!, are below 2^-79.
 template <typename V>
 void sineCosine(Pair<V> r, Pair<V>& sine, Pair<V>& cosine) {
     static const SineTable table;
@@ -175,8 +176,8 @@ void sineCosine(Pair<V> r, Pair<V>& sine, Pair<V>& cosine) {
     // r.hi - c is exact: both lie within a factor of two of each other, or c is 0.
     const Pair<V> d = twoSum(r.hi - c, r.lo);
     const V z = d.hi * d.hi + 2 * d.hi * d.lo;
-    const V p = z * (-0.5 + z * (1.0 / 24 - z * (1.0 / 720 - z * (1.0 / 40320 - z * (1.0 / 3628800)))));
-    const V q = z * (-1.0 / 6 + z * (1.0 / 120 - z * (1.0 / 5040 - z * (1.0 / 362880))));
+    const V p = z * (-0.5 + z * (1.0 / 24 - z * (1.0 / 720)));
+    const V q = z * (-1.0 / 6 + z * (1.0 / 120 - z * (1.0 / 5040)));
     const Pair<V> sd = quickTwoSum(d.hi, d.lo + d.hi * q);
     const Truth<V> negative = r.hi < 0;
     // The table's high parts halved here: cheaper than two more entries a lane.
@@ -271,7 +272,7 @@ struct ArcTangentTable {
 
 // atan(n / m) for 0 <= n <= m: atan c + atan u, u = (n - c m) / (m + c n), for the nearest
 // c = k / 64; atan u = u (1 - u^2 / 3 + u^4 / 5 - ...), |u| <= 1/128 and a little, the bracket less
-// 1 in doubles.
+// 1 in doubles, to u^8 / 9: the next term, u^10 / 11, is below 2^-73 of u.
 template <typename V>
 Pair<V> firstOctantArcTangent(V n, V m) {
     static const ArcTangentTable table;
@@ -291,7 +292,7 @@ Pair<V> firstOctantArcTangent(V n, V m) {
     const Pair<V> back = halvedProduct(halves(denominator.hi), u1);
     const V u2 = (((numerator.hi - back.hi) - back.lo) + numerator.lo - u1 * denominator.lo) / denominator.hi;
     const V v = u1 * u1;
-    const V w = -v * (1.0 / 3 - v * (1.0 / 5 - v * (1.0 / 7 - v * (1.0 / 9 - v * (1.0 / 11)))));
+    const V w = -v * (1.0 / 3 - v * (1.0 / 5 - v * (1.0 / 7 - v * (1.0 / 9))));
     const Pair<V> base = gathered(table.values, k);
     const Pair<V> head = twoSum(base.hi, u1);
     return {head.hi, head.lo + (base.lo + (u2 + u1 * w))};
