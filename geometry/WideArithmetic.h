@@ -14,7 +14,6 @@
 namespace morvane {
 
 typedef double Doubles2 __attribute__((vector_size(16)));
-using Truth2 = decltype(Doubles2{} < Doubles2{});
 
 // What a width's lanes need beyond +, -, * and /: its truth values (all ones or zero a lane for a
 // vector, bool for a lone double) and its bits as integers.

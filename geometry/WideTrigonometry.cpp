@@ -7,10 +7,10 @@
 // 113-bit long double (software arithmetic, far slower), rounded once. Only the WebAssembly build
 // compiles this file.
 //
-// The fast way is written once for a lone double and for vectors of 2 and 4 (WideArithmetic.h):
-// a frame asks for its vertices' angles several at a time, and the lanes of a vector, like
-// independent chains of one, are worked on side by side. Branches are selections lane by lane, so
-// every lane goes through the same operations in the same order as a lone double.
+// The fast way is written once for a lone double and for a pair in WebAssembly's SIMD
+// (WideArithmetic.h): a frame's vertex has two angles to turn into sines and cosines and two
+// atan2 to work out, and the pair's two lanes cost little more than one. Branches are selections
+// lane by lane, so every lane goes through the same operations in the same order as a lone double.
 #include <cmath>
 #include <cstdint>
 #include <utility>
