@@ -209,7 +209,7 @@ std::vector<double> angleSweep() {
     return x;
 }
 
-// Every value of the sweep alone, as sineCosine, and in the pairs of neighbours: 2.4 million
+// Every value of the sweep alone, as sineCosine, and in the pairs of neighbours: 2.2 million
 // arguments, a few thousand of which the fast way leaves to the long double.
 TEST(WideTrigonometry, SineAndCosineSweepIsTheRoundedWideOnes) {
     const std::vector<double> x = angleSweep();
@@ -235,7 +235,7 @@ TEST(WideTrigonometry, SineAndCosineSweepIsTheRoundedWideOnes) {
 
 // A frame's two atan2 (the screen plane's z and x; y and the horizontal length), angles of every
 // octant, quotients either side of the octants' edges, magnitudes across the fast way's range and
-// beyond it, and the special values against each other: 1.2 million pairs, alone and in pairs.
+// beyond it, and the special values against each other: 1.3 million pairs, alone and in pairs.
 TEST(WideTrigonometry, ArcTangentSweepIsTheRoundedWideOne) {
     std::vector<double> y;
     std::vector<double> x;
