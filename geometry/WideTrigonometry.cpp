@@ -76,6 +76,24 @@ Truth<V> roundsSurely(Pair<V> s, V bound) {
     return either(both(s.hi == 0, bound == 0), both(s.hi != 0, sure));
 }
 
+// The same test for a lone double, in its exponent's bits: there a choice between two doubles
+// costs a branch that the sign of lo leaves to chance, a choice between two integers none.
+template <>
+bool roundsSurely(Pair<double> s, double bound) {
+    if (s.hi == 0) {
+        return bound == 0;
+    }
+    const std::int64_t bits = morvane::bitsOf(s.hi);
+    const auto exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    const bool towardZero = (s.lo < 0) != (s.hi < 0);
+    const int halfExponent = exponent - ((bits & 0xFFFFFFFFFFFFF) == 0 && towardZero ? 54 : 53);
+    if (exponent == 0x7FF || halfExponent < 1) {
+        return false;
+    }
+    const double half = morvane::fromBits<double>(std::int64_t{halfExponent} << 52);
+    return std::fabs(std::fabs(s.lo) - half) > bound;
+}
+
 // The exact product of a whole number k of at most 26 bits with a: Dekker's product with k as its
 // own high half.
 template <typename V>
