@@ -179,6 +179,13 @@ Pair<V> negatedWhere(Truth<V> m, Pair<V> a) {
     return {select(m, -a.hi, a.hi), select(m, -a.lo, a.lo)};
 }
 
+// Alone, the sign bits flipped where m holds: a choice between two doubles would cost a branch
+// that m, often a sign, leaves to chance.
+inline Pair<double> negatedWhere(bool m, Pair<double> a) {
+    const std::int64_t flip = static_cast<std::int64_t>(static_cast<std::uint64_t>(m) << 63);
+    return {fromBits<double>(bitsOf(a.hi) ^ flip), fromBits<double>(bitsOf(a.lo) ^ flip)};
+}
+
 // a as two halves of at most 26 bits each (Veltkamp's split), for Dekker's exact product without a
 // fused multiply-add; kept beside a constant or a table's value, so that a product with it splits
 // only the other factor. Arguments far below 2^996.
