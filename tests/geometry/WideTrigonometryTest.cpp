@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "geometry/WideTrigonometry.h"
 
@@ -52,12 +53,21 @@ TEST(WideTrigonometry, SineAndCosineAreTheRoundedWideOnes) {
                               inf,
                               -inf,
                               nan};
+    // Alone, and in either lane of a pair beside an argument of the fast way.
     const auto check = [](double x) {
         expectSame(std::sin(x), sinl(x), x);
         expectSame(std::cos(x), cosl(x), x);
         const morvane::SineCosine both = morvane::sineCosine(x);
         expectSame(both.sine, sinl(x), x);
         expectSame(both.cosine, cosl(x), x);
+        const morvane::SineCosines pair = morvane::sineCosines(x, 1.25);
+        expectSame(pair.first.sine, sinl(x), x);
+        expectSame(pair.first.cosine, cosl(x), x);
+        expectSame(pair.second.sine, sinl(1.25), x);
+        const morvane::SineCosines swapped = morvane::sineCosines(-2.5, x);
+        expectSame(swapped.first.cosine, cosl(-2.5), x);
+        expectSame(swapped.second.sine, sinl(x), x);
+        expectSame(swapped.second.cosine, cosl(x), x);
     };
     for (const double x : special) {
         check(x);
@@ -96,6 +106,10 @@ TEST(WideTrigonometry, ArcTangentIsTheRoundedWideOne) {
                                  {1.0, nan},      {3.0, -4.0}, {-5e-8, -2.0}};
     for (const auto& c : special) {
         expectSame(std::atan2(c[0], c[1]), atan2l(c[0], c[1]), c[0]);
+        const morvane::ArcTangents pair = morvane::arcTangents(c[0], c[1], 0.5, -2.0);
+        expectSame(pair.first, atan2l(c[0], c[1]), c[0]);
+        expectSame(pair.second, atan2l(0.5, -2.0), c[0]);
+        expectSame(morvane::arcTangents(3.0, 1.0, c[0], c[1]).second, atan2l(c[0], c[1]), c[0]);
     }
     // Either side of the table's midpoints (k + 1/2) / 64 of the smaller over the larger, in every
     // octant, and the octants' own edges.
@@ -119,6 +133,144 @@ TEST(WideTrigonometry, ArcTangentIsTheRoundedWideOne) {
         const double x = (static_cast<double>(state >> 11) * 0x1p-53 - 0.5) * 8;
         expectSame(std::atan2(y, x), atan2l(y, x), y);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A fixed stream of doubles in [0, 1), for sweeps that are the same on every run.
+class Stream {
+public:
+    explicit Stream(std::uint64_t seed) : state(seed) {}
+    double next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    }
+
+private:
+    std::uint64_t state;
+};
+
+// The sweeps' comparisons: the first few differences each reported, the rest only counted.
+class Differences {
+public:
+    void compare(double actual, long double wide, const char* what, double a, double b = 0) {
+        const double expected = static_cast<double>(wide);
+        const bool same = std::isnan(expected)
+                              ? std::isnan(actual)
+                              : actual == expected && std::signbit(actual) == std::signbit(expected);
+        if (!same && ++count <= 10) {
+            ADD_FAILURE() << what << " of " << std::hexfloat << a << ", " << b << ": " << actual << ", not "
+                          << expected;
+        }
+    }
+    int count = 0;
+};
+
+constexpr long double halfPi = 1.570796326794896619231321691639751442L;
+
+// The sine and cosine sweep's arguments: a frame's azimuths (about pi / 2) and elevations, several
+// turns, tiny ones, the doubles nearest multiples of pi / 2 up to the reduced range and either side
+// of them, and the fast way's edges; half of each negated.
+std::vector<double> angleSweep() {
+    std::vector<double> x;
+    Stream u(2463534242u);
+    for (int i = 0; i < 600000; ++i) {
+        x.push_back(1.5707963267948966 + (u.next() - 0.5) * 0.7);
+        x.push_back((u.next() - 0.5) * 0.7);
+    }
+    for (int i = 0; i < 300000; ++i) {
+        x.push_back((u.next() - 0.5) * 80);
+        x.push_back(std::ldexp(1 + u.next(), -20 - static_cast<int>(u.next() * 30)));
+    }
+    const auto around = [&x](double c, int ulps) {
+        double below = c;
+        double above = c;
+        x.push_back(c);
+        for (int i = 0; i < ulps; ++i) {
+            below = std::nextafter(below, -inf);
+            above = std::nextafter(above, inf);
+            x.push_back(below);
+            x.push_back(above);
+        }
+    };
+    for (std::int64_t k = 1; k < (1 << 20); k += k < 60000 ? 1 : 37) {
+        around(static_cast<double>(static_cast<long double>(k) * halfPi), 2);
+    }
+    for (const double edge : {0x1.921fb54442d18p-1, 0x1p20, 0x1p-500, 0x1p-1022, 0x1p-1074}) {
+        around(edge, 8);
+    }
+    for (std::size_t i = 0; i < x.size(); i += 2) {
+        x[i] = -x[i];
+    }
+    return x;
+}
+
+// Every value of the sweep alone, as sineCosine, and in the pairs of neighbours: 2.2 million
+// arguments, a few thousand of which the fast way leaves to the long double.
+TEST(WideTrigonometry, SineAndCosineSweepIsTheRoundedWideOnes) {
+    const std::vector<double> x = angleSweep();
+    Differences d;
+    for (std::size_t i = 0; i + 1 < x.size() && d.count <= 10; i += 2) {
+        const long double s[] = {sinl(x[i]), sinl(x[i + 1])};
+        const long double c[] = {cosl(x[i]), cosl(x[i + 1])};
+        const morvane::SineCosines pair = morvane::sineCosines(x[i], x[i + 1]);
+        d.compare(pair.first.sine, s[0], "sineCosines' first sine", x[i], x[i + 1]);
+        d.compare(pair.first.cosine, c[0], "sineCosines' first cosine", x[i], x[i + 1]);
+        d.compare(pair.second.sine, s[1], "sineCosines' second sine", x[i], x[i + 1]);
+        d.compare(pair.second.cosine, c[1], "sineCosines' second cosine", x[i], x[i + 1]);
+        for (int j = 0; j < 2; ++j) {
+            const morvane::SineCosine both = morvane::sineCosine(x[i + j]);
+            d.compare(both.sine, s[j], "sineCosine's sine", x[i + j]);
+            d.compare(both.cosine, c[j], "sineCosine's cosine", x[i + j]);
+            d.compare(std::sin(x[i + j]), s[j], "sin", x[i + j]);
+            d.compare(std::cos(x[i + j]), c[j], "cos", x[i + j]);
+        }
+    }
+    EXPECT_EQ(d.count, 0);
+}
+
+// A frame's two atan2 (the screen plane's z and x; y and the horizontal length), angles of every
+// octant, quotients either side of the octants' edges, magnitudes across the fast way's range and
+// beyond it, and the special values against each other: 1.3 million pairs, alone and in pairs.
+TEST(WideTrigonometry, ArcTangentSweepIsTheRoundedWideOne) {
+    std::vector<double> y;
+    std::vector<double> x;
+    Stream u(88675123u);
+    for (int i = 0; i < 300000; ++i) {
+        y.insert(y.end(), {4600 + (u.next() - 0.5) * 400, (u.next() - 0.5) * 1600});
+        x.insert(x.end(), {(u.next() - 0.5) * 1600, 4600 + u.next() * 200});
+        y.insert(y.end(),
+                 {(u.next() - 0.5) * 8, std::ldexp(1 + u.next(), static_cast<int>(u.next() * 940) - 470)});
+        x.insert(x.end(),
+                 {(u.next() - 0.5) * 8, -std::ldexp(1 + u.next(), static_cast<int>(u.next() * 940) - 470)});
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const double m = (u.next() - 0.5) * 100;
+        y.push_back(m * (1 + (u.next() - 0.5) * 0x1p-40));
+        x.push_back(i % 2 == 0 ? m : -m);
+    }
+    const double special[] = {
+        0.0, -0.0, inf, -inf, nan, 0x1p-450, -0x1p450, 0x1p-1074, 1.0, -3.0, 0x1.fffffffffffffp1023};
+    for (const double a : special) {
+        for (const double b : special) {
+            y.push_back(a);
+            x.push_back(b);
+        }
+    }
+    Differences d;
+    for (std::size_t i = 0; i + 1 < x.size() && d.count <= 10; i += 2) {
+        const long double wide[] = {atan2l(y[i], x[i]), atan2l(y[i + 1], x[i + 1])};
+        const morvane::ArcTangents pair = morvane::arcTangents(y[i], x[i], y[i + 1], x[i + 1]);
+        d.compare(pair.first, wide[0], "arcTangents' first", y[i], x[i]);
+        d.compare(pair.second, wide[1], "arcTangents' second", y[i + 1], x[i + 1]);
+        d.compare(std::atan2(y[i], x[i]), wide[0], "atan2", y[i], x[i]);
+        d.compare(std::atan2(y[i + 1], x[i + 1]), wide[1], "atan2", y[i + 1], x[i + 1]);
+    }
+    EXPECT_EQ(d.count, 0);
 }
 
 }  // namespace
