@@ -8,7 +8,7 @@
 #include "cli/arguments/Options.h"
 #include "errors/Error.h"
 #include "geometry/Point3.h"
-#include "grid/GridReduction.h"
+#include "grid/reduction/GridReduction.h"
 #include "grid/relief/Relief.h"
 
 // The texts of the options' values, read without CLI11's conversions: those take a leading 0 for
