@@ -7,14 +7,15 @@
 function(morvane_viewer_page program_target program_js output)
   find_program(MORVANE_NODE node REQUIRED)
   set(web ${PROJECT_SOURCE_DIR}/web)
+  # viewer.js's helpers, which go before it in the page's script.
+  set(helpers ${web}/viewer-bytes.js ${web}/viewer-program.js ${web}/viewer-open.js ${web}/viewer-input.js
+              ${web}/viewer-menus.js ${web}/viewer-bar.js ${web}/viewer-worker.js)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${MORVANE_NODE} ${web}/inline-page.mjs ${web}/index.html ${web}/viewer.css ${web}/viewer.js
-            ${program_js} ${output} ${web}/viewer-input.js ${web}/viewer-menus.js
-            ${web}/viewer-bar.js ${web}/viewer-worker.js
+            ${program_js} ${output} ${helpers}
     DEPENDS ${program_target} ${program_js} ${web}/inline-page.mjs ${web}/index.html ${web}/viewer.css
-            ${web}/viewer.js ${web}/viewer-input.js ${web}/viewer-menus.js ${web}/viewer-bar.js
-            ${web}/viewer-worker.js
+            ${web}/viewer.js ${helpers}
     COMMENT "The viewer page: ${output}"
     VERBATIM)
   add_custom_target(viewer_page ALL DEPENDS ${output})

@@ -2,8 +2,10 @@
 // (morvane.js, in the page as createMorvane; its C API is in web/README.md), which draws on the
 // canvas. Besides that API it uses morvane_frame and morvane_colour (the frame size and colours of
 // a view.html) and morvane_read (a file read on a second instance of the program, in a worker).
-// Its helpers, in the same script before it: viewer-menus.js (the menu bar), viewer-input.js (keys,
-// touch, drag, wheel), viewer-bar.js (the colour bar), viewer-worker.js (the reading worker).
+// Its helpers, in the same script before it: viewer-bytes.js (the blocks the page carries),
+// viewer-program.js (the C API's calls), viewer-open.js (the surface opened and its steps),
+// viewer-menus.js (the menu bar), viewer-input.js (keys, touch, drag, wheel), viewer-bar.js (the
+// colour bar), viewer-worker.js (the reading worker).
 (() => {
     "use strict";
 
@@ -34,36 +36,6 @@
     // The program's WebAssembly, where the page carries it apart from the program's JavaScript.
     let wasmBinary = null;
     let fileName = "";
-
-    // windows-1252's characters of the bytes 0x80 to 0x9F, in the order of the bytes.
-    const high = "\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f" +
-        "\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178";
-    // The byte of each 16-bit character: itself below 0x100 (but 0x80 to 0x9F, which stand only
-    // for themselves where windows-1252 has no character there), windows-1252's above; 0 for any
-    // other. A table, so that a large block costs one look-up a character.
-    const byteOfCode = new Uint8Array(0x10000);
-    for (let code = 0; code < 0x100; ++code) {
-        byteOfCode[code] = code >= 0x80 && code < 0xa0 ? 0 : code;
-    }
-    for (let i = 0; i < high.length; ++i) {
-        byteOfCode[high.charCodeAt(i)] = 0x80 + i;
-    }
-
-    // The bytes of a data block, as the render tool's writer put them in the page.
-    function blockBytes(text) {
-        const bytes = new Uint8Array(text.length);
-        let n = 0;
-        for (let i = 0; i < text.length; ++i) {
-            const code = text.charCodeAt(i);
-            bytes[n++] = code === 0x1b ? text.charCodeAt(++i) - 0x40 : byteOfCode[code];
-        }
-        return bytes.subarray(0, n);
-    }
-
-    async function inflate(bytes) {
-        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
-        return new Uint8Array(await new Response(stream).arrayBuffer());
-    }
 
     function describe(command) {
         const name = operationNames.get(command);
@@ -99,86 +71,6 @@
     // workers cannot run.
     const readInWorker = (name, bytes) => morvaneReadInWorker(name, bytes, wasmBinary);
 
-    // A frame of the browser's own, so that a status written before a long call is shown.
-    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-
-    function withMemory(module, bytes, use) {
-        const at = module._malloc(Math.max(bytes.length, 1));
-        if (at === 0) {
-            return "not enough memory for " + bytes.length + " bytes";
-        }
-        try {
-            module.HEAPU8.set(bytes, at);
-            return use(at);
-        } finally {
-            module._free(at);
-        }
-    }
-
-    function makeProgram(module) {
-        const text = (pointer) => pointer ? module.UTF8ToString(pointer) : "";
-        // The operations by command number, as the program numbers them (the menu's order).
-        const indexOf = new Map();
-        for (let i = 0; i < module._morvane_operation_count(); ++i) {
-            const name = text(module._morvane_operation_name(i));
-            for (const [number, menuText] of operationNames) {
-                if (menuText === name) {
-                    indexOf.set(number, i);
-                }
-            }
-        }
-        const commandOf = new Map([...indexOf].map(([number, index]) => [index, number]));
-        return {
-            frame: (size) => module._morvane_frame(size),
-            resize: (size) => module._morvane_resize(size),
-            stepChanged: () => module._morvane_step_changed() === 1,
-            // Row, column and height of the grid point under a frame pixel, or null.
-            pick: (x, y) => {
-                const at = module._morvane_pick(x, y);
-                if (!at) {
-                    return null;
-                }
-                const view = new DataView(module.HEAPU8.buffer, at, 24);
-                return [view.getFloat64(0, true), view.getFloat64(8, true), view.getFloat64(16, true)];
-            },
-            skipPauses: (on) => module._morvane_skip_pauses(on ? 1 : 0),
-            colour: (name) => module.ccall("morvane_colour", "number", ["string"], [name]),
-            range: () => [...new Float64Array(module.HEAPU8.buffer.slice(module._morvane_range(), module._morvane_range() + 16))],
-            colourAt: (t) => module._morvane_colour_at(t) >>> 0,
-            heightLabel: (height, metres) => text(module._morvane_height_label(height, metres ? 1 : 0)),
-            openSample: () => text(module._morvane_open_sample()),
-            openBytes: (name, bytes) => withMemory(module, bytes, (at) =>
-                text(module.ccall("morvane_open", "number", ["number", "number", "string"], [at, bytes.length, name]))),
-            openBinary: (bytes, firstView = false, greyUnderside = false) => {
-                module._morvane_first_view_next(firstView ? 1 : 0);
-                module._morvane_underside_grey_next(greyUnderside ? 1 : 0);
-                return withMemory(module, bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
-            },
-            command: (number) => number === commands.reset ? module._morvane_reset()
-                : module._morvane_choose(indexOf.get(number)),
-            step: (number, clicks) => number === commands.reset ? module._morvane_reset()
-                : module._morvane_step(indexOf.get(number), clicks),
-            demo: () => module.ccall("morvane_demo", "number", [], [], { async: true }),
-            click: (kind) => module._morvane_click(kind),
-            paint: () => module._morvane_paint(),
-            restoreOpenedView: () => module._morvane_restore_opened_view(),
-            // What action changes is painted only by a paint() after it: one frame for many
-            // changes, or a large surface's model and its picture in tasks of their own.
-            held: (action) => {
-                module._morvane_hold_frames(1);
-                try {
-                    return action();
-                } finally {
-                    module._morvane_hold_frames(0);
-                }
-            },
-            operation: () => commandOf.get(module._morvane_operation()) || 0,
-            notes: () => text(module._morvane_notes()),
-            trace: (on) => module._morvane_trace(on),
-            traceText: () => text(module._morvane_trace_text()),
-        };
-    }
-
     function showError(text) {
         document.getElementById("error-text").textContent = text;
         openDialog("error-dialog");
@@ -192,32 +84,13 @@
         dialog.addEventListener("close", () => lastFocus && lastFocus.focus && lastFocus.focus(), { once: true });
     }
 
-    // The steps since the surface was opened or Reset, run-length merged: a colour change draws the
-    // surface anew in the other colours and replays them, so the view stays.
-    let history = [];
-    // Opens the current surface again (in the colour now chosen); null before one is open.
-    let reopen = null;
-
-    function noteStep(command, clicks) {
-        const last = history[history.length - 1];
-        if (last && last.command === command && Math.sign(last.clicks) === Math.sign(clicks)) {
-            last.clicks += clicks;
-        } else {
-            history.push({ command, clicks });
-        }
-    }
-
-    function netClicks(command) {
-        return history.filter((h) => h.command === command).reduce((sum, h) => sum + h.clicks, 0);
-    }
-
     function announceStep(command, up) {
         const name = operationNames.get(command);
         if (!name || command === commands.reset) {
             announce("No operation chosen: nothing stepped");
             return;
         }
-        const net = netClicks(command);
+        const net = surfaces.netClicks(command);
         const where = net === 0 ? "at its start" : Math.abs(net) + (net > 0 ? " up" : " down") + " from its start";
         announce(name + " stepped " + (up ? "up" : "down") + (program.stepChanged() ? ", " + where : ": at its stop, unchanged"));
     }
@@ -228,7 +101,7 @@
             const command = program.operation();
             program.click(kind);
             if (operationNames.has(command) && command !== commands.reset && program.stepChanged()) {
-                noteStep(command, kind === 1 ? 1 : -1);
+                surfaces.noteStep(command, kind === 1 ? 1 : -1);
             }
             announceStep(command, kind === 1);
         });
@@ -244,7 +117,7 @@
             const before = program.operation();
             const command = [...operationNames].find(([, text]) => text === name)[0];
             program.step(command, clicks);
-            noteStep(command, clicks);
+            surfaces.noteStep(command, clicks);
             announceStep(command, clicks > 0);
             if (before && before !== command) {
                 program.command(before);
@@ -283,69 +156,26 @@
     const bar = morvaneColourBar(canvas, colourChoice);
     const drawBar = () => bar.draw(program);
     const setBarRange = (range, metres) => bar.setRange(program, range, metres);
-
-    // A file to open after what runs now (the demonstration or another file): the last one chosen.
-    let queuedFile = null;
-
-    // File > Open: the file's bytes to the program; a file that cannot be read leaves the surface.
-    async function openFile(file) {
-        if (state.busy) {
-            queuedFile = file;
-            showStatus(file.name + " opens when this is over");
-            announce(file.name + " opens when this is over");
-            return;
-        }
-        state.busy = true;
-        try {
-            showStatus("opening " + file.name);
-            const read = await readInWorker(file.name, new Uint8Array(await file.arrayBuffer()));
-            let message;
-            let notes = "";
-            let again;
-            let range = null;
-            if (read && read.message !== undefined) {
-                message = read.message;
-            } else if (read) {
-                showStatus("building the model of " + file.name);
-                await nextFrame();
-                // A file other than a surface data file opens at morvane-render's first view.
-                again = () => program.openBinary(read.grid, read.firstView);
-                // The model in one task and its first picture in the next, so that neither holds
-                // the page as long as both would.
-                message = await openOnFreshProgram(read.grid, read.firstView);
-                if (message === null) {
-                    message = program.held(again);
-                }
-                if (!message) {
-                    await new Promise((resolve) => setTimeout(resolve, 0));
-                    program.paint();
-                }
-                notes = read.notes;
-                range = read.range;
-            } else {
-                await nextFrame();
-                const bytes = new Uint8Array(await file.arrayBuffer());
-                again = () => program.openBytes(file.name, bytes);
-                message = again();
-                notes = program.notes();
-                range = program.range();
-            }
-            if (message) {
-                showError(message);
-                showStatus();
-                return;
-            }
-            reopen = again;
-            history = [];
-            showName(file.name);
-            setBarRange(range, false);
-            // What morvane-render would say of the file on standard error (reduced, flat, ...).
-            showStatus(notes.trim().split("\n").join("; "));
-        } finally {
-            state.busy = false;
-            afterBusy();
-        }
-    }
+    // The surface shown and its steps (viewer-open.js).
+    let frameSize = 750;
+    const surfaces = morvaneSurfaces({
+        state,
+        commands,
+        colourChoice,
+        bar,
+        program: () => program,
+        useProgram,
+        freshProgram: async () => morvaneProgram(await createMorvane({ ...programOptions }), operationNames, commands),
+        frameSize: () => frameSize,
+        readInWorker,
+        showStatus,
+        announce,
+        showError,
+        showName,
+        drawBar,
+        setBarRange,
+        afterBusy: () => afterBusy(),
+    });
 
     // The window handles what was clicked or chosen during the demonstration after it: so does the page.
     const waiting = [];
@@ -357,11 +187,7 @@
         if (!state.busy && pendingFit) {
             fitCanvas();
         }
-        if (!state.busy && queuedFile) {
-            const file = queuedFile;
-            queuedFile = null;
-            openFile(file);
-        }
+        surfaces.openQueued();
     }
 
     async function runDemo() {
@@ -378,7 +204,7 @@
             program.trace(0);
             program.skipPauses(false);
             // It ends on the first view.
-            history = [];
+            surfaces.clearSteps();
             state.busy = false;
             document.body.classList.remove("demonstrating");
             showStatus();
@@ -418,7 +244,7 @@
                 whenFree(() => {
                     program.command(number);
                     if (number === commands.reset) {
-                        history = [];
+                        surfaces.clearSteps();
                     }
                     showStatus();
                 });
@@ -433,7 +259,6 @@
     // that it is morvane-render --size N's picture for that N; a view.html made with --size keeps
     // its N and is shown as large as it fits.
     let fixedSize = 0;
-    let frameSize = 750;
     let pendingFit = false;
     function room() {
         const main = document.querySelector("main");
@@ -484,8 +309,8 @@
                 showStatus("stopping the demonstration");
             }
         });
-        colourChoice.addEventListener("change", () => whenFree(recolour));
-        chooser.addEventListener("change", () => chooser.files.length > 0 && openFile(chooser.files[0]));
+        colourChoice.addEventListener("change", () => whenFree(surfaces.recolour));
+        chooser.addEventListener("change", () => chooser.files.length > 0 && surfaces.openFile(chooser.files[0]));
         const body = document.body;
         body.addEventListener("dragover", (event) => {
             event.preventDefault();
@@ -497,135 +322,16 @@
             body.classList.remove("dropping");
             const files = event.dataTransfer && event.dataTransfer.files;
             if (files && files.length > 0) {
-                openFile(files[0]);
+                surfaces.openFile(files[0]);
             }
         });
-    }
-
-    // The surface drawn anew in the colours chosen, the same steps replayed on it.
-    function recolour() {
-        if (program.colour(colourChoice.value) !== 0 || !reopen) {
-            return;
-        }
-        const operation = program.operation();
-        // One frame, after the steps.
-        const message = program.held(() => {
-            // The observer as it was when the surface was opened: the steps replayed turn it again.
-            program.restoreOpenedView();
-            const failed = reopen();
-            if (failed) {
-                return failed;
-            }
-            for (const { command, clicks } of history) {
-                program.step(command, clicks);
-            }
-            if (operation) {
-                program.command(operation);
-            }
-            return "";
-        });
-        if (message) {
-            showError(message);
-            return;
-        }
-        program.paint();
-        drawBar();
-        showStatus();
-    }
-
-    // The surface the page carries: the one view.html was made with, at the view after its steps,
-    // else the bundled sample.
-    async function openCarried() {
-        const block = document.getElementById("morvane-surface");
-        if (!block) {
-            reopen = () => program.openSample();
-            const message = reopen();
-            if (message) {
-                throw new Error(message);
-            }
-            showName("surf40.dat");
-            setBarRange(program.range(), false);
-            return;
-        }
-        let bytes = blockBytes(block.textContent);
-        // The text is not needed again: it would hold as much memory as the heights.
-        block.textContent = "";
-        if (block.dataset.encoding === "deflate") {
-            bytes = await inflate(bytes);
-        }
-        const colour = block.dataset.colour || "green";
-        if (program.colour(colour) === 0) {
-            colourChoice.value = colour;
-        }
-        const greyUnderside = block.dataset.underside === "grey";
-        reopen = () => program.openBinary(bytes, false, greyUnderside);
-        // One frame, after the steps: the page's first picture.
-        const message = program.held(() => {
-            const failed = reopen();
-            if (failed) {
-                return failed;
-            }
-            for (const step of (block.dataset.steps || "").split(" ").filter((s) => s)) {
-                const [command, clicks] = step.split(":").map(Number);
-                if (command === commands.reset) {
-                    history = [];
-                } else {
-                    noteStep(command, clicks);
-                }
-                program.step(command, clicks);
-            }
-            return "";
-        });
-        if (message) {
-            throw new Error(message);
-        }
-        program.paint();
-        let name = block.dataset.name || "";
-        try {
-            name = decodeURIComponent(name);
-        } catch {
-            // Not UTF-8: shown as the writer encoded it.
-        }
-        showName(name);
-        // The bar's heights as morvane-render read them: "LOWEST HIGHEST m" (or "-" for no unit).
-        const written = (block.dataset.bar || "").split(" ");
-        bar.want(written.length === 3);
-        if (written.length === 3) {
-            setBarRange([Number(written[0]), Number(written[1])], written[2] === "m");
-        } else {
-            drawBar();
-        }
     }
 
     let programOptions = null;
-    function useProgram(module) {
-        program = makeProgram(module);
+    function useProgram(next) {
+        program = next;
         // The program's heap, for the page's benchmark and tests.
-        state.heapBytes = () => module.HEAPU8.length;
-    }
-
-    // A WebAssembly heap never shrinks: after a large surface it keeps its size. A file that needs
-    // far less is opened on a new instance of the program instead, and the old one, with its heap,
-    // is let go once the file is shown there (on failure the old one and its surface stay).
-    const heapToKeep = 128 * 1048576;
-    async function openOnFreshProgram(grid, firstView) {
-        const heap = state.heapBytes();
-        // About what a surface takes: its model is some 40 times the bytes of its heights.
-        if (heap <= heapToKeep || heap <= 4 * (40 * grid.length + 32 * 1048576)) {
-            return null;
-        }
-        const old = program;
-        const oldHeap = state.heapBytes;
-        // A copy: the program takes the object it is given as its own and fills it in.
-        useProgram(await createMorvane({ ...programOptions }));
-        const message = (frameSize === 750 ? 0 : program.frame(frameSize)) !== 0
-            ? "the frame cannot be " + frameSize + " pixels wide"
-            : (program.colour(colourChoice.value), program.held(() => program.openBinary(grid, firstView)));
-        if (message) {
-            program = old;
-            state.heapBytes = oldHeap;
-        }
-        return message;
+        state.heapBytes = () => program.heapBytes();
     }
 
     async function start() {
@@ -636,10 +342,10 @@
         const wasmBlock = document.getElementById("morvane-wasm");
         const options = {};
         if (wasmBlock) {
-            wasmBinary = blockBytes(wasmBlock.textContent);
+            wasmBinary = morvaneBlockBytes(wasmBlock.textContent);
             wasmBlock.textContent = "";
             if (wasmBlock.dataset.encoding === "deflate") {
-                wasmBinary = await inflate(wasmBinary);
+                wasmBinary = await morvaneInflate(wasmBinary);
             }
             options.wasmBinary = wasmBinary;
             // Compiled and started at once, without waiting for a task: the sample's first frame is
@@ -658,14 +364,14 @@
             print: (text) => console.log(text),
             printErr: (text) => console.warn(text),
         };
-        useProgram(await createMorvane({ ...programOptions }));
+        useProgram(morvaneProgram(await createMorvane({ ...programOptions }), operationNames, commands));
         const size = wantedSize();
         if (size !== 750 && program.frame(size) !== 0) {
             throw new Error("the frame cannot be " + size + " pixels wide");
         }
         frameSize = size;
         fitCanvas();
-        await openCarried();
+        await surfaces.openCarried();
         state.firstFrameAt = performance.now();
         showStatus();
     }

@@ -6,24 +6,15 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, pngPixels, removeScratch, renderOrThrow, scratch,
-    viewerPage,
+    browser, canvasPixels, chooseByMouse, data, expectSameAsRender, folder, pngPixels, renderOrThrow,
+    useBrowser, viewerPage,
 } from "./support.mjs";
 
 const require = createRequire(import.meta.url);
 const surf40 = join(data, "surf40.dat");
-let browser;
-let folder;
-before(async () => {
-    browser = await launch();
-    folder = scratch();
-});
-after(async () => {
-    await browser.close();
-    removeScratch(folder);
-});
+useBrowser();
 
 async function open(options = {}) {
     const context = await browser.newContext({ viewport: { width: 1000, height: 800 }, ...options });
