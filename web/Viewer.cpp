@@ -276,8 +276,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_click(int button) {
         return -1;
     }
     return whenIdle([button](Viewer& v) {
-        v.scene.step(button == 0 ? StepDown : StepUp);
-        platform::invalidate(v.window());
+        click(v, button == 0 ? StepDown : StepUp);
         repaint();
     });
 }
@@ -291,8 +290,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_step(int index, int clicks) {
         const StepKind kind = clicks > 0 ? StepUp : StepDown;
         const std::int64_t count = clicks > 0 ? clicks : -std::int64_t{clicks};
         for (std::int64_t i = 0; i < count; ++i) {
-            v.scene.step(kind);
-            platform::invalidate(v.window());
+            click(v, kind);
         }
         repaint();
     });
@@ -373,7 +371,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
 }
 
 EMSCRIPTEN_KEEPALIVE void morvane_paint() {
-    if (!viewer().demonstrating) {
+    if (!viewer().demonstrating && !viewer().pointsOnly) {
         paintAndShow();
     }
 }

@@ -9,7 +9,7 @@ function(morvane_viewer_page program_target program_js output)
   set(web ${PROJECT_SOURCE_DIR}/web)
   # viewer.js's helpers, which go before it in the page's script.
   set(helpers ${web}/viewer-bytes.js ${web}/viewer-program.js ${web}/viewer-open.js ${web}/viewer-input.js
-              ${web}/viewer-menus.js ${web}/viewer-bar.js ${web}/viewer-worker.js)
+              ${web}/viewer-menus.js ${web}/viewer-bar.js ${web}/viewer-worker.js ${web}/viewer-pool.js)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${MORVANE_NODE} ${web}/inline-page.mjs ${web}/index.html ${web}/viewer.css ${web}/viewer.js

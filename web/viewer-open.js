@@ -54,7 +54,14 @@ function morvaneSurfaces(page) {
     // The file read in the worker, or on the page's thread where workers cannot run: its message,
     // or how to open it again, its notes and its heights' range as read.
     async function readAndOpen(file) {
+        // A large file's workers start while it is read (a text file has some 8 bytes a height
+        // or more).
+        const warming = page.pool.warm(file.size / 8);
         const read = await page.readInWorker(file.name, new Uint8Array(await file.arrayBuffer()));
+        if (!read || read.message !== undefined) {
+            await warming;
+            page.pool.unused();
+        }
         if (read && read.message !== undefined) {
             return { message: read.message };
         }
@@ -73,6 +80,8 @@ function morvaneSurfaces(page) {
         // the page as long as both would.
         let message = await openOnFreshProgram(read.grid, read.firstView);
         if (message === null) {
+            await warming;
+            await page.program().preopen(read.grid, read.firstView);
             message = page.program().held(again);
         }
         if (!message) {
@@ -160,17 +169,21 @@ function morvaneSurfaces(page) {
             page.setBarRange(program.range(), false);
             return;
         }
+        // Some 8 bytes a vertex: a large surface's workers make their instances meanwhile.
+        const warming = page.pool.warm(block.textContent.length / 8);
         let bytes = morvaneBlockBytes(block.textContent);
         // The text is not needed again: it would hold as much memory as the heights.
         block.textContent = "";
         if (block.dataset.encoding === "deflate") {
             bytes = await morvaneInflate(bytes);
         }
+        await warming;
+        const greyUnderside = block.dataset.underside === "grey";
+        await program.preopen(bytes, false, greyUnderside);
         const colour = block.dataset.colour || "green";
         if (program.colour(colour) === 0) {
             colourChoice.value = colour;
         }
-        const greyUnderside = block.dataset.underside === "grey";
         reopen = () => page.program().openBinary(bytes, false, greyUnderside);
         // One frame, after the steps: the page's first picture.
         const message = program.held(() => {

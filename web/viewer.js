@@ -5,7 +5,8 @@
 // Its helpers, in the same script before it: viewer-bytes.js (the blocks the page carries),
 // viewer-program.js (the C API's calls), viewer-open.js (the surface opened and its steps),
 // viewer-menus.js (the menu bar), viewer-input.js (keys, touch, drag, wheel), viewer-bar.js (the
-// colour bar), viewer-worker.js (the reading worker).
+// colour bar), viewer-worker.js (the reading worker), viewer-pool.js (the workers that project a
+// large surface's frames).
 (() => {
     "use strict";
 
@@ -156,6 +157,14 @@
     const bar = morvaneColourBar(canvas, colourChoice);
     const drawBar = () => bar.draw(program);
     const setBarRange = (range, metres) => bar.setRange(program, range, metres);
+    // The program compiled once, for every instance, the pool's workers' too.
+    let compiled = null;
+    // A large surface's frames: their window points projected by workers (viewer-pool.js).
+    const pool = morvanePool({ state, compiled: () => wasmBinary });
+    // Resolves once the frame shown is the view's (a pool's frame may be on its way).
+    state.framesDone = () => pool.settled();
+    const makeProgram = (module) => morvaneProgram(module, operationNames, commands, pool);
+
     // The surface shown and its steps (viewer-open.js).
     let frameSize = 750;
     const surfaces = morvaneSurfaces({
@@ -165,9 +174,10 @@
         bar,
         program: () => program,
         useProgram,
-        freshProgram: async () => morvaneProgram(await createMorvane({ ...programOptions }), operationNames, commands),
+        freshProgram: async () => makeProgram(await createMorvane({ ...programOptions })),
         frameSize: () => frameSize,
         readInWorker,
+        pool,
         showStatus,
         announce,
         showError,
@@ -328,6 +338,7 @@
     }
 
     let programOptions = null;
+
     function useProgram(next) {
         program = next;
         // The program's heap, for the page's benchmark and tests.
@@ -338,6 +349,10 @@
         closeMenus = morvaneMenus(onCommand);
         setUpCanvas();
         const block = document.getElementById("morvane-surface");
+        if (block) {
+            // Some 8 bytes a vertex.
+            await pool.early(block.textContent.length / 8);
+        }
         fixedSize = block && Number(block.dataset.size) !== 750 ? Number(block.dataset.size) || 0 : 0;
         const wasmBlock = document.getElementById("morvane-wasm");
         const options = {};
@@ -349,10 +364,12 @@
             }
             options.wasmBinary = wasmBinary;
             // Compiled and started at once, without waiting for a task: the sample's first frame is
-            // then drawn before the page's load event. Compiled once, for every instance.
-            let compiled = null;
+            // then drawn before the page's load event.
             options.instantiateWasm = (imports, receive) => {
-                compiled = compiled || new WebAssembly.Module(wasmBinary);
+                if (!compiled) {
+                    compiled = new WebAssembly.Module(wasmBinary);
+                    pool.compiled();
+                }
                 const instance = new WebAssembly.Instance(compiled, imports);
                 receive(instance, compiled);
                 return instance.exports;
@@ -364,7 +381,7 @@
             print: (text) => console.log(text),
             printErr: (text) => console.warn(text),
         };
-        useProgram(morvaneProgram(await createMorvane({ ...programOptions }), operationNames, commands));
+        useProgram(makeProgram(await createMorvane({ ...programOptions })));
         const size = wantedSize();
         if (size !== 750 && program.frame(size) !== 0) {
             throw new Error("the frame cannot be " + size + " pixels wide");
@@ -372,6 +389,7 @@
         frameSize = size;
         fitCanvas();
         await surfaces.openCarried();
+        await pool.settled();
         state.firstFrameAt = performance.now();
         showStatus();
     }

@@ -101,6 +101,10 @@ export async function openPage(browser, file, init = null) {
 // exactly (no colour conversion), with their size.
 async function pixelsIn(page, png) {
     const { width, height, base64 } = await page.evaluate(async (png) => {
+        // A frame of the pool's may be on its way.
+        if (png === null && window.morvane && window.morvane.framesDone) {
+            await window.morvane.framesDone();
+        }
         const source = png === null ? document.getElementById("view")
             : await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))], { type: "image/png" }),
                 { colorSpaceConversion: "none", premultiplyAlpha: "none" });
