@@ -31,6 +31,10 @@ const morvaneBlockBytes = (() => {
 
 async function morvaneInflate(bytes) {
     "use strict";
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    // Written in one piece: a Blob's stream would feed it in many small ones, each a task.
+    const inflating = new DecompressionStream("deflate");
+    const writer = inflating.writable.getWriter();
+    writer.write(bytes).catch(() => {});
+    writer.close().catch(() => {});
+    return new Uint8Array(await new Response(inflating.readable).arrayBuffer());
 }

@@ -169,15 +169,13 @@ function morvaneSurfaces(page) {
             page.setBarRange(program.range(), false);
             return;
         }
-        // Some 8 bytes a vertex: a large surface's workers make their instances meanwhile.
-        const warming = page.pool.warm(block.textContent.length / 8);
         let bytes = morvaneBlockBytes(block.textContent);
-        // The text is not needed again: it would hold as much memory as the heights.
-        block.textContent = "";
+        // The text is not needed again: it would hold as much memory as the heights. It goes after
+        // the first picture, as letting a large text go takes a while.
+        page.afterFirstFrame(() => block.replaceChildren());
         if (block.dataset.encoding === "deflate") {
             bytes = await morvaneInflate(bytes);
         }
-        await warming;
         const greyUnderside = block.dataset.underside === "grey";
         await program.preopen(bytes, false, greyUnderside);
         const colour = block.dataset.colour || "green";

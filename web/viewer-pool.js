@@ -8,8 +8,11 @@
 // morvanePool(options) gives the pool; viewer-program.js tells it of every change of the view.
 function morvanePool(options) {
     "use strict";
+    // A worker runs once the page's thread lets it start, and gets a message only while that
+    // thread is free: "started" tells the page that it may be busy again, as the worker runs the
+    // program's text and compiles its WebAssembly, given in the first message, by itself.
     const workerSource = `
-self.postMessage({ booted: true });
+self.postMessage({ started: true });
 let module = null;
 let broken = false;
 function apply(change) {
@@ -48,13 +51,13 @@ self.onmessage = (event) => queue = queue.then(() => handle(event.data));
 async function handle(message) {
     try {
         if (message.start) {
+            (0, eval)(message.program);
             module = await createMorvane({
                 instantiateWasm: (imports, receive) => {
                     WebAssembly.instantiate(message.start, imports).then((made) => receive(made.instance, made.module));
                     return {};
                 },
             });
-            self.postMessage({ ready: true });
             return;
         }
         if (message.change) {
@@ -80,11 +83,8 @@ async function handle(message) {
 }`;
     const state = options.state;
     let workers = [];
-    // Each worker's instance made, and whether they were given the program.
-    let ready = [];
-    let given = false;
-    // Each worker's script running.
-    let booted = [];
+    // Each worker running.
+    let started = [];
     let url = null;
     // Whether the workers mirror the page's surface and view now.
     let mirroring = false;
@@ -98,41 +98,33 @@ async function handle(message) {
         return Math.max(0, Math.floor(wanted));
     }
 
-    // The workers made (a worker takes a while to start, so a page that carries a large surface
-    // makes them first of all) and, once the program is compiled, given it.
+    // The workers made, each given the program's WebAssembly to compile meanwhile (a page that
+    // carries a large surface makes them first of all, as a worker takes a while to start).
     function start() {
         const source = document.getElementById("morvane-program");
-        if (!source || typeof Worker !== "function" || size() === 0) {
+        const wasm = options.wasm();
+        if (!source || !wasm || typeof Worker !== "function" || size() === 0) {
             return false;
         }
         try {
-            url = url || URL.createObjectURL(new Blob([source.textContent, workerSource], { type: "text/javascript" }));
+            url = url || URL.createObjectURL(new Blob([workerSource], { type: "text/javascript" }));
             while (workers.length < size()) {
                 const worker = new Worker(url);
                 worker.onerror = (event) => {
                     event.preventDefault();
                     failed();
                 };
-                let started;
                 let running;
-                ready.push(new Promise((resolve) => started = resolve));
-                booted.push(new Promise((resolve) => running = resolve));
-                worker.onmessage = (event) => event.data.booted ? running()
-                    : event.data.ready ? started() : pending && pending.arrived(event.data);
+                started.push(new Promise((resolve) => running = resolve));
+                worker.onmessage = (event) => event.data.started ? running() : pending && pending.arrived(event.data);
+                worker.postMessage({ start: wasm, program: source.textContent });
                 workers.push(worker);
             }
         } catch {
             stop();
             return false;
         }
-        const compiled = options.compiled();
-        if (compiled && !given) {
-            given = true;
-            for (const worker of workers) {
-                worker.postMessage({ start: compiled });
-            }
-        }
-        return given;
+        return true;
     }
 
     // The workers let go, with their heaps; a frame on its way is not painted.
@@ -143,9 +135,14 @@ async function handle(message) {
             worker.terminate();
         }
         workers = [];
-        ready = [];
-        booted = [];
-        given = false;
+        started = [];
+    }
+
+    // The page's surface is gone (its frame starts anew): the workers no longer mirror it, but
+    // stay for the next one.
+    function forget() {
+        mirroring = false;
+        cancel();
     }
 
     // A worker that failed: the page projects its frames itself from here on, this one too.
@@ -178,29 +175,14 @@ async function handle(message) {
         return vertices >= Math.max(1, state.poolVertices !== undefined ? state.poolVertices : 1 << 18);
     }
 
-    // The workers started for a surface of about this many vertices, if the pool would mirror it:
-    // resolves once their instances are made. A worker starts only while the page's thread is
-    // free, so the page waits for them before it builds a large model of its own.
+    // The workers made for a surface of about this many vertices, if the pool would mirror it:
+    // resolves once they run. A worker starts only while the page's thread is free (and gets a
+    // message only then): the page waits for them before it is busy again.
     function warm(vertices) {
-        return large(vertices) && start() ? Promise.all(ready) : Promise.resolve();
-    }
-
-    // The workers made now, for a surface of about this many vertices, to be given the program
-    // when it is compiled.
-    // A worker starts only while the page's thread is free: this resolves once they run.
-    function early(vertices) {
-        if (!large(vertices)) {
+        if (!large(vertices) || !start()) {
             return Promise.resolve();
         }
-        start();
-        return Promise.all(booted);
-    }
-
-    // The program is compiled: the workers made early make their instances meanwhile.
-    function compiled() {
-        if (workers.length > 0) {
-            start();
-        }
+        return Promise.all(started);
     }
 
     // Workers started for a surface that was not opened after all go, unless they mirror one.
@@ -222,15 +204,17 @@ async function handle(message) {
     // The next frame: its points from the workers, painted by paintWith; paintHere paints the frame
     // with the page's own projection when a worker fails. A later frame supersedes one not yet
     // painted.
-    function frame(program, paintWith, paintHere) {
+    // ownShare: the page projects a share of the rows too (ownPart, after the work of its own that
+    // it has to do first), when it would otherwise wait for the workers.
+    function frame(program, paintWith, paintHere, ownShare = false) {
         if (!mirroring) {
             paintHere();
-            return;
+            return null;
         }
         const rows = program.vertexRows();
         const cols = program.vertexCols();
         const slices = [];
-        const share = Math.ceil(rows / workers.length);
+        const share = Math.ceil(rows / (workers.length + (ownShare ? 1 : 0)));
         for (let first = 0; first < rows; first += share) {
             slices.push([first, Math.min(share, rows - first)]);
         }
@@ -264,7 +248,16 @@ async function handle(message) {
                 }
             },
         };
-        slices.forEach(([first, count], i) => workers[i].postMessage({ frame: number, first, count }));
+        slices.slice(0, workers.length).forEach(([first, count], i) => workers[i].postMessage({ frame: number, first, count }));
+        const own = slices[workers.length];
+        // The page's share, projected by the page's instance: null when the frame is gone.
+        return own ? () => {
+            if (!pending || pending.frame !== number) {
+                return;
+            }
+            const points = program.windowPoints(own[0], own[1]);
+            pending.arrived(points ? { frame: number, first: own[0], points } : { frame: number, failed: true });
+        } : null;
     }
 
     // The frame awaited is not painted: the view changes on the page while it is on its way.
@@ -280,12 +273,11 @@ async function handle(message) {
     return {
         opening,
         warm,
-        early,
-        compiled,
         unused,
         changed,
         frame,
         stop,
+        forget,
         cancel,
         mirroring: () => mirroring,
         // Resolves once no frame is awaited.

@@ -36,12 +36,19 @@ function morvaneProgram(module, operationNames, commands, pool) {
     let frameSize = 750;
     // Inside held(): no frame until paint().
     let holding = false;
-    // The heights the pool was given ahead of their openBinary.
-    let preopened = null;
+    // Whether the pool was given the heights of the next openBinary ahead of it (preopen).
+    let preopened = false;
     const mirrored = () => pool !== null && pool.mirroring();
     const vertexRows = () => module._morvane_vertex_rows();
     const vertexCols = () => module._morvane_vertex_cols();
-    const program = { vertexRows, vertexCols };
+    // A copy of the window points of these rows, or null.
+    const windowPoints = (first, count) => {
+        const at = module._morvane_window_points(first, count);
+        return at ? new Int32Array(module.HEAPU8.buffer, at, 2 * count * vertexCols()).slice() : null;
+    };
+    const program = { vertexRows, vertexCols, windowPoints };
+    // Whether the next frame is the first since a surface was opened: its lighting is all to do.
+    let firstFrame = false;
 
     // The frame, its window points the pool's workers' where they mirror the surface.
     function paint() {
@@ -49,7 +56,9 @@ function morvaneProgram(module, operationNames, commands, pool) {
             module._morvane_paint();
             return;
         }
-        pool.frame(program, (count, parts) => {
+        const ownShare = firstFrame;
+        firstFrame = false;
+        const ownPart = pool.frame(program, (count, parts) => {
             const at = module._malloc(8 * count);
             if (at === 0) {
                 module._morvane_paint();
@@ -64,10 +73,17 @@ function morvaneProgram(module, operationNames, commands, pool) {
                 module._morvane_paint();
             }
             module._free(at);
-        }, () => module._morvane_paint());
+        }, () => module._morvane_paint(), ownShare);
         // The lighting meanwhile, on the page, while the workers project: in a task of its own,
-        // as a worker gets a message only once the page's thread is free.
-        setTimeout(() => module._morvane_prepare_frame(), 0);
+        // as a worker gets a message only once the page's thread is free. After a surface is
+        // opened, the lighting of every triangle takes about as long as the workers' model, and
+        // the page projects a share of the rows too.
+        setTimeout(() => {
+            module._morvane_prepare_frame();
+            if (ownPart) {
+                ownPart();
+            }
+        }, 0);
     }
 
     // A change of the view: told to the pool first (before, so that its workers start at once),
@@ -130,7 +146,9 @@ function morvaneProgram(module, operationNames, commands, pool) {
             const result = module._morvane_frame(size);
             if (result === 0) {
                 frameSize = size;
-                unmirrored("");
+                if (pool !== null) {
+                    pool.forget();
+                }
             }
             return result;
         },
@@ -163,19 +181,21 @@ function morvaneProgram(module, operationNames, commands, pool) {
         preopen: async (bytes, firstView = false, greyUnderside = false) => {
             if (pool !== null && module._morvane_demonstrating() === 0) {
                 pool.opening(frameSize, view(), bytes, firstView, greyUnderside);
-                preopened = bytes;
+                preopened = true;
                 await new Promise((resolve) => setTimeout(resolve, 0));
             }
         },
         openBinary: (bytes, firstView = false, greyUnderside = false) => {
             // The workers open the same heights meanwhile, from the same view.
-            if (pool !== null && module._morvane_demonstrating() === 0 && preopened !== bytes) {
+            if (pool !== null && module._morvane_demonstrating() === 0 && !preopened) {
                 pool.opening(frameSize, view(), bytes, firstView, greyUnderside);
             }
-            preopened = null;
+            preopened = false;
             module._morvane_first_view_next(firstView ? 1 : 0);
             module._morvane_underside_grey_next(greyUnderside ? 1 : 0);
-            return unmirrored(withMemory(bytes, (at) => text(module._morvane_open_binary(at, bytes.length))), true);
+            const message = withMemory(bytes, (at) => text(module._morvane_open_binary(at, bytes.length)));
+            firstFrame = firstFrame || !message;
+            return unmirrored(message, true);
         },
         command: (number) => number === commands.reset ? change(() => module._morvane_reset(), ["reset"])
             : module._morvane_choose(indexOf.get(number)),

@@ -157,14 +157,15 @@
     const bar = morvaneColourBar(canvas, colourChoice);
     const drawBar = () => bar.draw(program);
     const setBarRange = (range, metres) => bar.setRange(program, range, metres);
-    // The program compiled once, for every instance, the pool's workers' too.
+    // The program compiled once, for every instance.
     let compiled = null;
     // A large surface's frames: their window points projected by workers (viewer-pool.js).
-    const pool = morvanePool({ state, compiled: () => wasmBinary });
+    const pool = morvanePool({ state, wasm: () => wasmBinary });
     // Resolves once the frame shown is the view's (a pool's frame may be on its way).
     state.framesDone = () => pool.settled();
     const makeProgram = (module) => morvaneProgram(module, operationNames, commands, pool);
 
+    const laterWork = [];
     // The surface shown and its steps (viewer-open.js).
     let frameSize = 750;
     const surfaces = morvaneSurfaces({
@@ -178,6 +179,8 @@
         frameSize: () => frameSize,
         readInWorker,
         pool,
+        // Work that can wait until the first picture is shown.
+        afterFirstFrame: (work) => laterWork.push(work),
         showStatus,
         announce,
         showError,
@@ -349,10 +352,6 @@
         closeMenus = morvaneMenus(onCommand);
         setUpCanvas();
         const block = document.getElementById("morvane-surface");
-        if (block) {
-            // Some 8 bytes a vertex.
-            await pool.early(block.textContent.length / 8);
-        }
         fixedSize = block && Number(block.dataset.size) !== 750 ? Number(block.dataset.size) || 0 : 0;
         const wasmBlock = document.getElementById("morvane-wasm");
         const options = {};
@@ -362,14 +361,15 @@
             if (wasmBlock.dataset.encoding === "deflate") {
                 wasmBinary = await morvaneInflate(wasmBinary);
             }
+            if (block) {
+                // A large surface's workers start first of all (some 8 bytes a vertex).
+                await pool.warm(block.textContent.length / 8);
+            }
             options.wasmBinary = wasmBinary;
             // Compiled and started at once, without waiting for a task: the sample's first frame is
             // then drawn before the page's load event.
             options.instantiateWasm = (imports, receive) => {
-                if (!compiled) {
-                    compiled = new WebAssembly.Module(wasmBinary);
-                    pool.compiled();
-                }
+                compiled = compiled || new WebAssembly.Module(wasmBinary);
                 const instance = new WebAssembly.Instance(compiled, imports);
                 receive(instance, compiled);
                 return instance.exports;
@@ -391,6 +391,7 @@
         await surfaces.openCarried();
         await pool.settled();
         state.firstFrameAt = performance.now();
+        setTimeout(() => laterWork.forEach((work) => work()), 0);
         showStatus();
     }
 
