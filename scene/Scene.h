@@ -37,6 +37,8 @@ public:
     // drawn larger or smaller than the view (N / 750 for an N x N picture). Not part of the view:
     // Reset keeps it. At exactly 1 every product equals its factor, so the frame is unchanged.
     double frameScale = 1;
+    // Surfaces built for window points alone (Surface::keepVerticesOnly): never painted.
+    bool verticesOnly = false;
 
     // Lifecycle (scene/Scene.cpp).
     Scene();

@@ -18,7 +18,10 @@ static_assert(sizeof(platform::WindowPoint) == 2 * sizeof(std::int32_t));
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void morvane_points_only(int on) {
-    viewer().pointsOnly = on != 0;
+    Viewer& v = viewer();
+    v.pointsOnly = on != 0;
+    // The surfaces opened after are built without their triangles, a third of the memory.
+    v.scene.verticesOnly = v.pointsOnly;
 }
 
 // The observer's part of the view as 8 doubles: the observer's x, y, z, the screen point's x, y, z,

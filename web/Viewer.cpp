@@ -220,7 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
                             : grid::triangleColours(grid, v.colour, grid::heightRange(grid));
         }
         v.scene.colourTriangles(std::move(colours));
-        v.scene.leaveOut(grid::voidTriangles(grid));
+        v.scene.leaveOut(v.pointsOnly ? std::vector<std::uint8_t>{} : grid::voidTriangles(grid));
         v.scene.paintUndersideGrey(greyUnderside);
         const ObserverView before = observerView(v.scene);
         if (const Error error = grid::buildModel(grid, light, v.scene)) {

@@ -177,6 +177,8 @@ function morvaneSurfaces(page) {
             bytes = await morvaneInflate(bytes);
         }
         const greyUnderside = block.dataset.underside === "grey";
+        // The workers made at the start run, or run now.
+        await page.pool.warm((bytes.length - 32) / 8);
         await program.preopen(bytes, false, greyUnderside);
         const colour = block.dataset.colour || "green";
         if (program.colour(colour) === 0) {

@@ -362,8 +362,9 @@
                 wasmBinary = await morvaneInflate(wasmBinary);
             }
             if (block) {
-                // A large surface's workers start first of all (some 8 bytes a vertex).
-                await pool.warm(block.textContent.length / 8);
+                // A large surface's workers are made first of all (some 8 bytes a vertex): they
+                // start while the page waits for the surface's bytes to inflate.
+                pool.warm(block.textContent.length / 8);
             }
             options.wasmBinary = wasmBinary;
             // Compiled and started at once, without waiting for a task: the sample's first frame is
