@@ -94,6 +94,9 @@ public:
     // paint with the window point of every vertex given (row by row, as vertexPoints holds them)
     // instead of projected here; they become vertexPoints. Points of another count paint as paint.
     void paintWithPoints(platform::Window& window, const platform::WindowPoint* points, std::size_t count);
+    // Where a caller may write the window point of every vertex for paintWithPoints to take in
+    // place (vertexPoints, sized to the vertex grid; may throw std::bad_alloc); null without a surface.
+    platform::WindowPoint* pointsToGive();
     // The definition of painting one triangle: its projected corners times frameScale as whole
     // pixels, filled with the green of its light cosine. paint must give, triangle by triangle in
     // its order, the fill that drawTriangle would.

@@ -132,7 +132,8 @@ void Scene::paintWithPoints(platform::Window& window, const platform::WindowPoin
                             std::size_t count) {
     const bool fits = surface && count == static_cast<std::size_t>(surface->rowCount()) *
                                               static_cast<std::size_t>(surface->colCount());
-    if (fits) {
+    // Points written where pointsToGive said are in place already.
+    if (fits && points != windowPoints.data()) {
         windowPoints.assign(points, points + count);
     }
     paintFrame(window, !fits);
@@ -144,6 +145,15 @@ void Scene::prepareFrame() {
         greens.takeDuring(*surface,
                           [this](Surface::RowVisitor eachRow) { surface->updateLighting(eachRow); });
     }
+}
+
+platform::WindowPoint* Scene::pointsToGive() {
+    if (!surface) {
+        return nullptr;
+    }
+    windowPoints.resize(static_cast<std::size_t>(surface->rowCount()) *
+                        static_cast<std::size_t>(surface->colCount()));
+    return windowPoints.data();
 }
 
 void Scene::paintFrame(platform::Window& window, bool project) {

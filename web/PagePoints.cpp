@@ -76,6 +76,17 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* morvane_window_points(int first, int co
     return reinterpret_cast<const std::int32_t*>(v.points.data());
 }
 
+// Where the page writes the window points of every vertex for morvane_paint_points to paint with
+// in place (2 x rows x cols int32), so that they are not copied again; null without a surface or
+// without the memory. Valid until the next call that changes the view.
+EMSCRIPTEN_KEEPALIVE std::int32_t* morvane_points_buffer() {
+    try {
+        return reinterpret_cast<std::int32_t*>(viewer().scene.pointsToGive());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // Brings the triangles' lighting and shades up to date for the next frame, as a paint does first:
 // the page does it while the workers project, and the frame after is only the fills.
 EMSCRIPTEN_KEEPALIVE void morvane_prepare_frame() {

@@ -59,7 +59,8 @@ function morvaneProgram(module, operationNames, commands, pool) {
         const ownShare = firstFrame;
         firstFrame = false;
         const ownPart = pool.frame(program, (count, parts) => {
-            const at = module._malloc(8 * count);
+            // Points of another surface than the one now shown (never written past its grid).
+            const at = vertexRows() * vertexCols() === count ? module._morvane_points_buffer() : 0;
             if (at === 0) {
                 module._morvane_paint();
                 return;
@@ -72,7 +73,6 @@ function morvaneProgram(module, operationNames, commands, pool) {
             if (module._morvane_paint_points(at, 2 * count) !== 0) {
                 module._morvane_paint();
             }
-            module._free(at);
         }, () => module._morvane_paint(), ownShare);
         // The lighting meanwhile, on the page, while the workers project: in a task of its own,
         // as a worker gets a message only once the page's thread is free. After a surface is

@@ -113,6 +113,18 @@ const steps = [[7, 2], [3, -3], [0, 2], [4, 9], [5, -2], [1, -1], [2, 3], [6, 1]
     }
   });
 
+  await check("points written in the page's own buffer paint the same frame, not copied again", async () => {
+    page.m._morvane_step(4, 3);
+    worker.m._morvane_step(4, 3);
+    const own = page.frame();
+    const points = worker.points(2);
+    const at = page.m._morvane_points_buffer();
+    assert.notEqual(at, 0);
+    new Int32Array(page.m.HEAPU8.buffer).set(points, at / 4);
+    assert.equal(page.m._morvane_paint_points(at, points.length), 0);
+    assert.ok(page.frame().equals(own));
+  });
+
   await check("a frame resized keeps its view, the mirror's too", async () => {
     page.m._morvane_resize(640);
     worker.m._morvane_resize(640);
@@ -135,6 +147,7 @@ const steps = [[7, 2], [3, -3], [0, 2], [4, 9], [5, -2], [1, -1], [2, 3], [6, 1]
     assert.equal(worker.m._morvane_frame(750), 0);
     assert.equal(worker.m._morvane_vertex_rows(), 0);
     assert.equal(worker.m._morvane_window_points(0, 1), 0);
+    assert.equal(worker.m._morvane_points_buffer(), 0);
   });
 
   await check("a mirroring instance paints nothing, and its clicks move the view as the page's", async () => {
