@@ -82,6 +82,8 @@ async function handle(message) {
     }
 }`;
     const state = options.state;
+    // For the tests: how many workers run now.
+    state.workersRunning = () => workers.length;
     let workers = [];
     // Each worker running.
     let started = [];

@@ -121,3 +121,36 @@ test("a 1000 x 1000 file opened by File > Open is drawn with the pool's points, 
     assert.deepEqual(seen.errors, []);
     await context.close();
 });
+
+test("gives a large surface's heap back when a small file follows it, its workers' too", async () => {
+    const n = 1300;
+    const rows = [];
+    for (let i = 0; i < n; ++i) {
+        rows.push(Array.from({ length: n }, (_, j) => ((i * 7 + j * 13) % 101) / 4).join(" "));
+    }
+    const large = join(folder, "large.txt");
+    writeFileSync(large, rows.join("\n") + "\n");
+    const small = join(folder, "small.csv");
+    writeFileSync(small, "1,2,3\n2,3,4\n5,1,0\n");
+    const { page, context, seen } = await openPage(browser, viewerPage, "window.morvane = { poolWorkers: 2 };");
+    const openByChooser = async (file, name) => {
+        const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
+        await chooser.setFiles(file);
+        await page.waitForFunction((n) => !window.morvane.busy && document.title.startsWith(n), name, { timeout: 120000 });
+    };
+    await openByChooser(large, "large.txt");
+    const largeHeap = await page.evaluate(() => window.morvane.heapBytes());
+    assert.ok(largeHeap > 128 * 1048576, `the large surface's heap: ${largeHeap} bytes`);
+    assert.equal(await page.evaluate(() => window.morvane.workersRunning()), 2);
+    await openByChooser(small, "small.csv");
+    const smallHeap = await page.evaluate(() => window.morvane.heapBytes());
+    assert.ok(smallHeap < 64 * 1048576, `after the small file the heap is ${smallHeap} bytes`);
+    assert.equal(await page.evaluate(() => window.morvane.workersRunning()), 0, "the workers are let go");
+    await expectSameAsRender(assert, page, folder, small, []);
+    // The new program works on: its clicks are the viewer's.
+    await chooseByMouse(page, "Operations", "Zoom");
+    await page.locator("footer [data-step='1']").click();
+    await expectSameAsRender(assert, page, folder, small, ["Zoom=1"]);
+    assert.deepEqual(seen.errors, []);
+    await context.close();
+});
