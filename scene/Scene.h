@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -36,6 +37,8 @@ public:
     // drawn larger or smaller than the view (N / 750 for an N x N picture). Not part of the view:
     // Reset keeps it. At exactly 1 every product equals its factor, so the frame is unchanged.
     double frameScale = 1;
+    // Surfaces built for window points alone (Surface::keepVerticesOnly): never painted.
+    bool verticesOnly = false;
 
     // Lifecycle (scene/Scene.cpp).
     Scene();
@@ -74,6 +77,9 @@ public:
     Triangle projectTriangle(Triangle t) const;
     // The window point of every vertex, each projected once, into vertexPoints().
     void projectVertices();
+    // The window points of vertex rows begin to end - 1 as projectVertices gives them, row by row
+    // into out: what another instance with the same surface and view paints with paintWithPoints.
+    void projectRows(std::int64_t begin, std::int64_t end, platform::WindowPoint* out) const;
     // Scratch of a frame: the window point of every vertex, row by row of the vertex grid, as the
     // last projectVertices left them.
     const std::vector<platform::WindowPoint>& vertexPoints() const { return windowPoints; }
@@ -82,6 +88,15 @@ public:
 
     // Painting (scene/ScenePaint.cpp).
     void paint(platform::Window& window);
+    // What paint does first: every triangle's normal, light cosine and shade brought up to date
+    // for the next frame, which then does not do it again.
+    void prepareFrame();
+    // paint with the window point of every vertex given (row by row, as vertexPoints holds them)
+    // instead of projected here; they become vertexPoints. Points of another count paint as paint.
+    void paintWithPoints(platform::Window& window, const platform::WindowPoint* points, std::size_t count);
+    // Where a caller may write the window point of every vertex for paintWithPoints to take in
+    // place (vertexPoints, sized to the vertex grid; may throw std::bad_alloc); null without a surface.
+    platform::WindowPoint* pointsToGive();
     // The definition of painting one triangle: its projected corners times frameScale as whole
     // pixels, filled with the green of its light cosine. paint must give, triangle by triangle in
     // its order, the fill that drawTriangle would.
@@ -100,6 +115,8 @@ public:
     static constexpr platform::Colour undersideGrey = 0x999999;
 
 private:
+    // paint's work; project: whether the window points are projected here or already given.
+    void paintFrame(platform::Window& window, bool project);
     std::vector<platform::WindowPoint> windowPoints;
     TriangleGreens greens;
     std::vector<platform::Colour> triangleColours;

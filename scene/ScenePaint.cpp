@@ -125,6 +125,38 @@ void drawKept(platform::DrawContext& context, const std::vector<platform::Fill>&
 }  // namespace
 
 void Scene::paint(platform::Window& window) {
+    paintFrame(window, true);
+}
+
+void Scene::paintWithPoints(platform::Window& window, const platform::WindowPoint* points,
+                            std::size_t count) {
+    const bool fits = surface && count == static_cast<std::size_t>(surface->rowCount()) *
+                                              static_cast<std::size_t>(surface->colCount());
+    // Points written where pointsToGive said are in place already.
+    if (fits && points != windowPoints.data()) {
+        windowPoints.assign(points, points + count);
+    }
+    paintFrame(window, !fits);
+}
+
+void Scene::prepareFrame() {
+    if (surface && surface->triangleRows() != 0 && surface->triangleCols() != 0 && surface->triangleGrid() &&
+        !greens.currentFor(*surface)) {
+        greens.takeDuring(*surface,
+                          [this](Surface::RowVisitor eachRow) { surface->updateLighting(eachRow); });
+    }
+}
+
+platform::WindowPoint* Scene::pointsToGive() {
+    if (!surface) {
+        return nullptr;
+    }
+    windowPoints.resize(static_cast<std::size_t>(surface->rowCount()) *
+                        static_cast<std::size_t>(surface->colCount()));
+    return windowPoints.data();
+}
+
+void Scene::paintFrame(platform::Window& window, bool project) {
     if (!surface) {
         // Nothing to draw, but the paint request is completed (the window shows white).
         PaintScope cycle(window);
@@ -141,11 +173,10 @@ void Scene::paint(platform::Window& window) {
     // taken while its row is at hand, so building the fills reads a byte a triangle, not the grid.
     // A click that moved the vertices did all of that where it copied the corners: then the grid
     // is not read again.
-    if (!greens.currentFor(*surface)) {
-        greens.takeDuring(*surface,
-                          [this](Surface::RowVisitor eachRow) { surface->updateLighting(eachRow); });
+    prepareFrame();
+    if (project) {
+        projectVertices();
     }
-    projectVertices();
     const auto triangleCount =
         static_cast<std::size_t>(triangleRows) * static_cast<std::size_t>(triangleCols);
     const bool coloured = triangleColours.size() == triangleCount;

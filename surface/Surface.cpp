@@ -206,6 +206,9 @@ void Surface::buildVertices() {
 }
 
 void Surface::allocTriangles() {
+    if (verticesOnly) {
+        return;
+    }
     try {
         facets = allocGrid<Facet>(triangleRows(), triangleCols(), Rows::Cleared);
         lightingCache.trianglesMade(triangleRows() * triangleCols());

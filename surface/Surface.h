@@ -46,6 +46,10 @@ public:
     // of the file's, and lets the vertex and triangle grids go: build then makes them anew.
     void replaceHeights(Grid<double> grid, int rowCount, int colCount, Point3 lightAsRead);
     void setModelSize(int width, int height);
+    // A surface whose triangles are never lit nor painted (an instance of the page's program that
+    // only gives window points): build makes its vertices alone, and the passes over the triangles
+    // find none. The vertices are the same, bit for bit.
+    void keepVerticesOnly() { verticesOnly = true; }
     void build();
     void rebuild();
     int rowCount() const { return rows; }
@@ -103,6 +107,7 @@ public:
     std::uint64_t lightingGeneration() const { return lightingCache.generation(); }
 
 private:
+    bool verticesOnly = false;
     // The steps of build: the vertices from the heights, then an empty facet grid, every
     // triangle awaiting its first solve.
     void buildVertices();

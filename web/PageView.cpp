@@ -28,9 +28,18 @@ void paintAndShow() {
 }
 
 void repaint() {
-    if (!viewer().holdingFrames) {
+    if (!viewer().holdingFrames && !viewer().pointsOnly) {
         paintAndShow();
     }
+}
+
+void click(Viewer& v, StepKind kind) {
+    if (v.pointsOnly) {
+        v.scene.stepUnseen(kind);
+    } else {
+        v.scene.step(kind);
+    }
+    platform::invalidate(v.window());
 }
 
 // The grid prepared, then the model, in place of the old one.

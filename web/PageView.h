@@ -69,6 +69,11 @@ struct Viewer {
     // While set, a change leaves its frame to morvane_paint: the page shows one frame after a run of
     // changes (a view's steps replayed), or paints a large surface in a task of its own.
     bool holdingFrames = false;
+    // An instance that only gives window points (a worker of the page's pool): its clicks move the
+    // vertices and the observer without the pass over the triangles, and it paints nothing.
+    bool pointsOnly = false;
+    // The window points morvane_window_points gave last.
+    std::vector<platform::WindowPoint> points;
     // The observer's view when the current surface was opened: the page opens the surface again
     // from it (in other colours) before it replays the steps since, so that they are not doubled.
     std::optional<ObserverView> opened;
@@ -94,6 +99,10 @@ void paintAndShow();
 
 // The frame after a change, unless the page holds the frames.
 void repaint();
+
+// One click of the view, as the window's button gives it; only its moves on an instance that
+// gives window points only.
+void click(Viewer& v, StepKind kind);
 
 // The grid prepared, then the model, in place of the old one.
 Error showGrid(const std::string& name, grid::HeightGrid& grid);

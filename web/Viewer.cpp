@@ -36,6 +36,22 @@
 using namespace morvane;
 using namespace morvane::web;
 
+namespace {
+
+// A call that changes the view: -1 during the demonstration (which holds the view), else 0 after
+// the change.
+template <typename Change>
+int whenIdle(Change change) {
+    Viewer& v = viewer();
+    if (v.demonstrating) {
+        return -1;
+    }
+    change(v);
+    return 0;
+}
+
+}  // namespace
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* morvane_open(const char* bytes, int length, const char* name) {
@@ -204,7 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_open_binary(const unsigned char* bytes,
                             : grid::triangleColours(grid, v.colour, grid::heightRange(grid));
         }
         v.scene.colourTriangles(std::move(colours));
-        v.scene.leaveOut(grid::voidTriangles(grid));
+        v.scene.leaveOut(v.pointsOnly ? std::vector<std::uint8_t>{} : grid::voidTriangles(grid));
         v.scene.paintUndersideGrey(greyUnderside);
         const ObserverView before = observerView(v.scene);
         if (const Error error = grid::buildModel(grid, light, v.scene)) {
@@ -239,12 +255,10 @@ EMSCRIPTEN_KEEPALIVE const char* morvane_operation_name(int index) {
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_choose(int index) {
-    Viewer& v = viewer();
-    if (v.demonstrating || index < 0 || index >= morvane_operation_count()) {
+    if (index < 0 || index >= morvane_operation_count()) {
         return -1;
     }
-    v.scene.command(operations[index].command, v.window());
-    return 0;
+    return whenIdle([index](Viewer& v) { v.scene.command(operations[index].command, v.window()); });
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_operation() {
@@ -258,58 +272,50 @@ EMSCRIPTEN_KEEPALIVE int morvane_operation() {
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_click(int button) {
-    Viewer& v = viewer();
-    if (v.demonstrating || (button != 0 && button != 1)) {
+    if (button != 0 && button != 1) {
         return -1;
     }
-    v.scene.step(button == 0 ? StepDown : StepUp);
-    platform::invalidate(v.window());
-    repaint();
-    return 0;
+    return whenIdle([button](Viewer& v) {
+        click(v, button == 0 ? StepDown : StepUp);
+        repaint();
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_step(int index, int clicks) {
-    Viewer& v = viewer();
-    if (v.demonstrating || index < 0 || index >= morvane_operation_count()) {
+    if (index < 0 || index >= morvane_operation_count()) {
         return -1;
     }
-    v.scene.command(operations[index].command, v.window());
-    const StepKind kind = clicks > 0 ? StepUp : StepDown;
-    const std::int64_t count = clicks > 0 ? clicks : -std::int64_t{clicks};
-    for (std::int64_t i = 0; i < count; ++i) {
-        v.scene.step(kind);
-        platform::invalidate(v.window());
-    }
-    repaint();
-    return 0;
+    return whenIdle([index, clicks](Viewer& v) {
+        v.scene.command(operations[index].command, v.window());
+        const StepKind kind = clicks > 0 ? StepUp : StepDown;
+        const std::int64_t count = clicks > 0 ? clicks : -std::int64_t{clicks};
+        for (std::int64_t i = 0; i < count; ++i) {
+            click(v, kind);
+        }
+        repaint();
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_reset() {
-    Viewer& v = viewer();
-    if (v.demonstrating) {
-        return -1;
-    }
-    v.scene.command(cmd::Reset, v.window());
-    // The steps since are counted from here: a surface opened again starts from this view.
-    v.opened = observerView(v.scene);
-    repaint();
-    return 0;
+    return whenIdle([](Viewer& v) {
+        v.scene.command(cmd::Reset, v.window());
+        // The steps since are counted from here: a surface opened again starts from this view.
+        v.opened = observerView(v.scene);
+        repaint();
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE int morvane_demo() {
-    Viewer& v = viewer();
-    if (v.demonstrating) {
-        return -1;
-    }
-    v.demonstrating = true;
-    v.scene.command(cmd::Demo, v.window());
-    v.demonstrating = false;
-    // It ends on the reset view, from which the steps after it count.
-    v.opened = observerView(v.scene);
-    // As in the window, "Demo Finished!" stays on the white frame until the next repaint (a click),
-    // which shows the reset view.
-    platform::showFrame(v.window());
-    return 0;
+    return whenIdle([](Viewer& v) {
+        v.demonstrating = true;
+        v.scene.command(cmd::Demo, v.window());
+        v.demonstrating = false;
+        // It ends on the reset view, from which the steps after it count.
+        v.opened = observerView(v.scene);
+        // As in the window, "Demo Finished!" stays on the white frame until the next repaint (a
+        // click), which shows the reset view.
+        platform::showFrame(v.window());
+    });
 }
 
 // Whether the last click changed the view: 0 when it met a stop (an observer turn at +/-45 degrees)
@@ -365,7 +371,7 @@ EMSCRIPTEN_KEEPALIVE int morvane_demonstrating() {
 }
 
 EMSCRIPTEN_KEEPALIVE void morvane_paint() {
-    if (!viewer().demonstrating) {
+    if (!viewer().demonstrating && !viewer().pointsOnly) {
         paintAndShow();
     }
 }

@@ -14,6 +14,9 @@ Error buildModel(HeightGrid& grid, Point3 light, Scene& scene) {
     // A name that opens no file gives the empty Surface; its members are then filled as the
     // viewer's reader fills them, and built as the viewer builds them.
     auto surface = std::make_unique<Surface>("");
+    if (scene.verticesOnly) {
+        surface->keepVerticesOnly();
+    }
     Grid<double> heights;
     if (!grid.empty()) {
         const auto rows = static_cast<std::size_t>(grid.rows);

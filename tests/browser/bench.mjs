@@ -1,6 +1,7 @@
 // The page's figures, measured in Debian's Chromium (run by hand: node tests/browser/bench.mjs):
-// the first frame of surf40.dat from the navigation's start, one click at 1000 x 1000, the size of
-// view.html, and the page's peak memory at 1000 x 1000 against morvane-render's.
+// the first frame of surf40.dat from the navigation's start, the longest task of the page while a
+// 1000 x 1000 and a 2000 x 2000 file open and its heap after them, one click at 1000 x 1000, the
+// size of view.html, and the page's peak memory at 1000 x 1000 against morvane-render's.
 import { spawnSync } from "node:child_process";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -8,6 +9,14 @@ import { data, fileSize, launch, openPage, removeScratch, render, renderOrThrow,
 
 const folder = scratch();
 const browser = await launch();
+// A smooth surface data file of n x n heights.
+function surfaceFile(file, n) {
+    const lines = ["-0.8 1 0.5", `${n} ${n}`];
+    for (let i = 0; i < n; ++i) {
+        lines.push(Array.from({ length: n }, (_, j) => String(40 * Math.sin(i / 37) * Math.cos(j / 53) + i / 7 + Math.sqrt(j + 1))).join(" "));
+    }
+    writeFileSync(file, lines.join("\n") + "\n");
+}
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The renderer processes' peak resident memory, in kB (Chromium runs one page in one of them).
@@ -46,19 +55,18 @@ try {
         `(of ${first.map((t) => t.toFixed(1)).join(", ")}); the load event at median ${median(loads).toFixed(1)} ms`);
 
     const large = join(folder, "large.dat");
-    const lines = ["-0.8 1 0.5", "1000 1000"];
-    for (let i = 0; i < 1000; ++i) {
-        lines.push(Array.from({ length: 1000 }, (_, j) => String(40 * Math.sin(i / 37) * Math.cos(j / 53) + i / 7 + Math.sqrt(j + 1))).join(" "));
-    }
-    writeFileSync(large, lines.join("\n") + "\n");
+    surfaceFile(large, 1000);
+    const huge = join(folder, "huge.dat");
+    surfaceFile(huge, 2000);
     const view = join(folder, "large.html");
     renderOrThrow([large, "-o", view]);
     const small = join(folder, "surf40.html");
     renderOrThrow([join(data, "surf40.dat"), "-o", small]);
     console.log(`view.html: surf40.dat ${fileSize(small)} bytes; 1000 x 1000 ${fileSize(view)} bytes, ${(fileSize(view) / 8e6).toFixed(3)} x its doubles`);
 
-    // The page's long tasks while the 1000 x 1000 file opens by File > Open (read in the worker).
-    {
+    // The page's long tasks while a large file opens by File > Open (read in the worker), and the
+    // program's heap with it open and after a small file follows it (the large one closed).
+    for (const [file, n] of [[large, 1000], [huge, 2000]]) {
         const { page, context } = await openPage(browser, viewerPage);
         await page.evaluate(() => {
             window.longTasks = [];
@@ -66,12 +74,18 @@ try {
                 .observe({ type: "longtask" });
         });
         const start = Date.now();
-        await page.setInputFiles("#chooser", large);
-        await page.waitForFunction(() => document.title.startsWith("large.dat") && !window.morvane.busy, null, { timeout: 120000 });
+        await page.setInputFiles("#chooser", file);
+        await page.waitForFunction(() => /^(large|huge)\.dat/.test(document.title) && !window.morvane.busy, null, { timeout: 300000 });
+        await page.evaluate(() => window.morvane.framesDone && window.morvane.framesDone());
         const opened = Date.now() - start;
         const tasks = await page.evaluate(() => window.longTasks);
-        console.log(`opening the 1000 x 1000 file: ${opened} ms; the page's long tasks ${tasks.map((t) => t.toFixed(0)).join(", ") || "none"} ms` +
-            (tasks.length ? `, the longest ${Math.max(...tasks).toFixed(0)} ms` : ""));
+        const heapOpen = await page.evaluate(() => window.morvane.heapBytes());
+        await page.setInputFiles("#chooser", join(data, "surf40.dat"));
+        await page.waitForFunction(() => document.title.startsWith("surf40.dat") && !window.morvane.busy, null, { timeout: 120000 });
+        const heapAfter = await page.evaluate(() => window.morvane.heapBytes());
+        console.log(`opening the ${n} x ${n} file: ${opened} ms; the page's long tasks ${tasks.map((t) => t.toFixed(0)).join(", ") || "none"} ms` +
+            (tasks.length ? `, the longest ${Math.max(...tasks).toFixed(0)} ms` : "") +
+            `; the program's heap ${Math.round(heapOpen / 1024)} kB, after surf40.dat follows it ${Math.round(heapAfter / 1024)} kB`);
         await context.close();
     }
 
@@ -107,6 +121,10 @@ try {
             const start = performance.now();
             // A key steps at once, as the right (+) and left (-) buttons do; the frame is the canvas's.
             canvas.dispatchEvent(new KeyboardEvent("keydown", { key: i % 2 === 0 ? "+" : "-", bubbles: true, cancelable: true }));
+            // Up to the frame shown: a pool's frame comes after the key's task.
+            if (window.morvane.framesDone) {
+                await window.morvane.framesDone();
+            }
             times.push(performance.now() - start);
             copies.push(copy);
             await new Promise((resolve) => setTimeout(resolve, 0));

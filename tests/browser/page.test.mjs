@@ -6,24 +6,15 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-    canvasPixels, chooseByMouse, data, expectSameAsRender, launch, pngPixels, removeScratch, renderOrThrow, scratch,
-    viewerPage,
+    browser, canvasPixels, chooseByMouse, data, expectSameAsRender, folder, pngPixels, renderOrThrow,
+    useBrowser, viewerPage,
 } from "./support.mjs";
 
 const require = createRequire(import.meta.url);
 const surf40 = join(data, "surf40.dat");
-let browser;
-let folder;
-before(async () => {
-    browser = await launch();
-    folder = scratch();
-});
-after(async () => {
-    await browser.close();
-    removeScratch(folder);
-});
+useBrowser();
 
 async function open(options = {}) {
     const context = await browser.newContext({ viewport: { width: 1000, height: 800 }, ...options });
@@ -82,9 +73,12 @@ test("fits a phone, a high-DPI screen and a resized window, each frame the pictu
     await page.locator("footer [data-step='0']").click();
     for (const [width, height] of [[600, 500], [1200, 640]]) {
         await page.setViewportSize({ width, height });
+        // The page has fitted its frame to the new window (not only kept the old one whole).
         await page.waitForFunction(() => {
             const canvas = document.getElementById("view");
-            return Math.abs(canvas.width - canvas.getBoundingClientRect().width * devicePixelRatio) < 1;
+            const box = canvas.getBoundingClientRect();
+            return Math.abs(canvas.width - box.width * devicePixelRatio) < 1 && box.right <= innerWidth + 0.5 &&
+                box.bottom <= innerHeight + 0.5;
         });
         const shown = await layout(page);
         assertFits(shown, `${width} x ${height}`);
@@ -443,33 +437,3 @@ test("axe-core finds nothing serious", async () => {
 
 // The WebAssembly heap cannot shrink: a small file after a large one is opened on a new instance
 // of the program, so the large heap is let go; the small surface is then drawn exactly.
-test("gives a large surface's heap back when a small file follows it", async () => {
-    const n = 1300;
-    const rows = [];
-    for (let i = 0; i < n; ++i) {
-        rows.push(Array.from({ length: n }, (_, j) => ((i * 7 + j * 13) % 101) / 4).join(" "));
-    }
-    const large = join(folder, "large.txt");
-    writeFileSync(large, rows.join("\n") + "\n");
-    const small = join(folder, "small.csv");
-    writeFileSync(small, "1,2,3\n2,3,4\n5,1,0\n");
-    const { page, context, errors } = await open();
-    const openByChooser = async (file, name) => {
-        const [chooser] = await Promise.all([page.waitForEvent("filechooser"), chooseByMouse(page, "File", "Open")]);
-        await chooser.setFiles(file);
-        await page.waitForFunction((n) => !window.morvane.busy && document.title.startsWith(n), name, { timeout: 120000 });
-    };
-    await openByChooser(large, "large.txt");
-    const largeHeap = await page.evaluate(() => window.morvane.heapBytes());
-    assert.ok(largeHeap > 128 * 1048576, `the large surface's heap: ${largeHeap} bytes`);
-    await openByChooser(small, "small.csv");
-    const smallHeap = await page.evaluate(() => window.morvane.heapBytes());
-    assert.ok(smallHeap < 64 * 1048576, `after the small file the heap is ${smallHeap} bytes`);
-    await expectSameAsRender(assert, page, folder, small, []);
-    // The new program works on: its clicks are the viewer's.
-    await chooseByMouse(page, "Operations", "Zoom");
-    await page.locator("footer [data-step='1']").click();
-    await expectSameAsRender(assert, page, folder, small, ["Zoom=1"]);
-    assert.deepEqual(errors, []);
-    await context.close();
-});

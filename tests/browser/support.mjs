@@ -5,6 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs
 import { tmpdir } from "node:os";
 import { delimiter, dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -40,6 +41,20 @@ export function scratch() {
     return mkdtempSync(join(tmpdir(), "morvane-browser-"));
 }
 export const removeScratch = (folder) => rmSync(folder, { recursive: true, force: true });
+
+// A test file's one browser and scratch folder, started before its tests and gone after them.
+export let browser = null;
+export let folder = null;
+export function useBrowser() {
+    before(async () => {
+        browser = await launch();
+        folder = scratch();
+    });
+    after(async () => {
+        await browser.close();
+        removeScratch(folder);
+    });
+}
 
 // morvane-render with these arguments, bounded in time; its standard error and status.
 export function runRender(args, options = {}) {
@@ -82,41 +97,35 @@ export async function openPage(browser, file, init = null) {
     return { page, context, seen };
 }
 
-// The canvas as RGBA bytes, with its size.
-export async function canvasPixels(page) {
-    const { width, height, base64 } = await page.evaluate(() => {
-        const canvas = document.getElementById("view");
-        const copy = new OffscreenCanvas(canvas.width, canvas.height);
+// The RGBA bytes of the view's canvas (png null) or of a PNG (base64) decoded by the browser
+// exactly (no colour conversion), with their size.
+async function pixelsIn(page, png) {
+    const { width, height, base64 } = await page.evaluate(async (png) => {
+        // A frame of the pool's may be on its way.
+        if (png === null && window.morvane && window.morvane.framesDone) {
+            await window.morvane.framesDone();
+        }
+        const source = png === null ? document.getElementById("view")
+            : await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))], { type: "image/png" }),
+                { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+        const copy = new OffscreenCanvas(source.width, source.height);
         const context = copy.getContext("2d");
-        context.drawImage(canvas, 0, 0);
-        const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        context.drawImage(source, 0, 0);
+        const rgba = context.getImageData(0, 0, source.width, source.height).data;
         let text = "";
         for (let i = 0; i < rgba.length; i += 0x8000) {
             text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
         }
-        return { width: canvas.width, height: canvas.height, base64: btoa(text) };
-    });
+        return { width: source.width, height: source.height, base64: btoa(text) };
+    }, png);
     return { width, height, rgba: Buffer.from(base64, "base64") };
 }
 
-// A PNG decoded by the browser exactly (no colour conversion), as RGBA bytes.
-export async function pngPixels(page, file) {
-    const { width, height, base64 } = await page.evaluate(async (png) => {
-        const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-        const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
-            { colorSpaceConversion: "none", premultiplyAlpha: "none" });
-        const canvas = new OffscreenCanvas(image.width, image.height);
-        const context = canvas.getContext("2d");
-        context.drawImage(image, 0, 0);
-        const rgba = context.getImageData(0, 0, image.width, image.height).data;
-        let text = "";
-        for (let i = 0; i < rgba.length; i += 0x8000) {
-            text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
-        }
-        return { width: image.width, height: image.height, base64: btoa(text) };
-    }, readFileSync(file).toString("base64"));
-    return { width, height, rgba: Buffer.from(base64, "base64") };
-}
+// The canvas as RGBA bytes, with its size.
+export const canvasPixels = (page) => pixelsIn(page, null);
+
+// A PNG decoded by the browser exactly, as RGBA bytes.
+export const pngPixels = (page, file) => pixelsIn(page, readFileSync(file).toString("base64"));
 
 function segmentDistance(x, y, a, b) {
     const dx = b[0] - a[0];

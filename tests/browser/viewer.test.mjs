@@ -3,23 +3,14 @@
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-    canvasPixels, chooseByMouse, clickCanvas, data, expectSameAsRender, launch, menus, openPage,
-    removeScratch, runRender, scratch, viewerPage,
+    browser, canvasPixels, chooseByMouse, clickCanvas, data, expectSameAsRender, folder, menus, openPage,
+    runRender, useBrowser, viewerPage,
 } from "./support.mjs";
 
 const surf40 = join(data, "surf40.dat");
-let browser;
-let folder;
-before(async () => {
-    browser = await launch();
-    folder = scratch();
-});
-after(async () => {
-    await browser.close();
-    removeScratch(folder);
-});
+useBrowser();
 
 test("opens on surf40.dat and draws what morvane-render draws, step after step", async () => {
     const { page, context, seen } = await openPage(browser, viewerPage);

@@ -2,23 +2,14 @@
 import assert from "node:assert/strict";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-    clickCanvas, data, expectSameAsRender, fileSize, launch, openPage, removeScratch, renderOrThrow,
-    runRender, scratch,
+    browser, clickCanvas, data, expectSameAsRender, fileSize, folder, openPage, renderOrThrow, runRender,
+    useBrowser,
 } from "./support.mjs";
 
 const surf40 = join(data, "surf40.dat");
-let browser;
-let folder;
-before(async () => {
-    browser = await launch();
-    folder = scratch();
-});
-after(async () => {
-    await browser.close();
-    removeScratch(folder);
-});
+useBrowser();
 
 const stepArguments = (steps) => steps.flatMap((s) => s === "reset" ? ["--reset"] : ["--step", s]);
 

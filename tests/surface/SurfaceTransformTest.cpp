@@ -278,6 +278,41 @@ TEST_F(TransformTest, VerticesMovedAloneAwaitTheNextPass) {
     }
 }
 
+// A surface kept to its vertices (a worker of the page that only projects) moves them, clicks
+// unseen, exactly as the whole surface's clicks do, and rebuilds them so, without triangles.
+TEST_F(TransformTest, KeptToItsVerticesMovesThemAsTheWholeSurface) {
+    Surface whole(files.path("example.dat").c_str());
+    Surface bare(files.path("example.dat").c_str());
+    bare.keepVerticesOnly();
+    bare.rebuild();
+    EXPECT_FALSE(bare.triangleGrid());
+    const auto expectSameVertices = [&](const char* after) {
+        ASSERT_EQ(bare.rowCount(), whole.rowCount()) << after;
+        ASSERT_EQ(bare.colCount(), whole.colCount()) << after;
+        for (int i = 0; i < whole.rowCount(); ++i) {
+            for (int j = 0; j < whole.colCount(); ++j) {
+                EXPECT_TRUE(same(bare.vertexGrid()[i][j], whole.vertexGrid()[i][j]))
+                    << after << " " << i << ", " << j;
+            }
+        }
+    };
+    expectSameVertices("building");
+    whole.zoom(1.1);
+    bare.zoomVertices(1.1);
+    whole.translateX(-100);
+    bare.translateVertices(0, -100);
+    whole.translateZ(400);
+    bare.translateVertices(2, 400);
+    // Its passes over the triangles find none.
+    bare.updateLighting();
+    bare.refreshTriangles();
+    expectSameVertices("zoom and translations");
+    whole.rebuild();
+    bare.rebuild();
+    expectSameVertices("a rebuild");
+    EXPECT_FALSE(bare.triangleGrid());
+}
+
 TEST_F(TransformTest, ObserverTurnsBackToStart) {
     s->rotateObserverAzimuth(0.25, screen, observer);
     s->rotateObserverElevation(-0.6, screen, observer);

@@ -1,6 +1,7 @@
 // The menu table of scene/Commands.h against every place that spells a command out by itself: the
 // Win32 resources (app/resource.h and the menu of app/morvane.rc, which the resource compiler reads
-// and so cannot take the table), the page's menus (web/index.html, web/viewer.js) and the tool's
+// and so cannot take the table), the page's menus (web/page/viewer-menus.js, web/page/viewer.js) and the
+// tool's
 // --step names. Each is read as its text, as its own compiler or browser reads it.
 #include <gtest/gtest.h>
 
@@ -95,13 +96,6 @@ std::vector<std::string> resourceMenu() {
     });
 }
 
-// The page's menus in web/index.html: each pop-up named by its aria-label.
-std::vector<std::string> pageMenu() {
-    const std::regex element(
-        R"re(<ul class="menu" role="menu"[^>]*aria-label="([^"]*)"|<li role="separator">|<li role="menuitem"[^>]*data-command="(\d+)"[^>]*>([^<]*)</li>)re");
-    return menuItems(sourceText("web/index.html"), element, 3, 2, [](const std::string& n) { return n; });
-}
-
 // The text between the first `open` after `from` in text and its matching `close`.
 std::string block(const std::string& text, const std::string& from, char open, char close) {
     const std::size_t at = text.find(from);
@@ -120,6 +114,14 @@ std::string block(const std::string& text, const std::string& from, char open, c
     return "";
 }
 
+// The page's menus in web/page/viewer-menus.js's table, from which the page makes its menu bar.
+std::vector<std::string> pageMenu() {
+    const std::string script = sourceText("web/page/viewer-menus.js");
+    const std::string table = block(script, "const morvaneMenuTable =", '[', ']');
+    const std::regex element(R"re(\[\s*"(\w+)"\s*,\s*"\w+"\s*,\s*\[|"-"|\[\s*(\d+)\s*,\s*"(\w+)"\s*\])re");
+    return menuItems(table, element, 3, 2, [](const std::string& n) { return n; });
+}
+
 TEST(CommandTable, TheWin32ResourcesMatchIt) {
     EXPECT_EQ(resourceMenu(), tableMenu());
     // Every command identifier of resource.h is a command of the table, named after its text.
@@ -134,7 +136,7 @@ TEST(CommandTable, ThePageMatchesIt) {
     EXPECT_EQ(pageMenu(), tableMenu());
     // viewer.js names the commands it handles itself, and the operations and Reset and Demo by
     // their menu text for the status line.
-    const std::string script = sourceText("web/viewer.js");
+    const std::string script = sourceText("web/page/viewer.js");
     std::map<std::string, std::string> byNumber;
     for (const MenuCommand& c : menuCommands) {
         byNumber[std::to_string(c.number)] = c.text;

@@ -3,9 +3,50 @@
 // opens a menu and chooses an item; the keyboard moves along the bar
 // with the arrows, opens a menu with Enter, Space or Down, moves in it with Up and Down,
 // chooses with Enter or Space and closes with Escape.
+//
+// The window's menus as its resources spell them: each pop-up's text and element id, then its items,
+// a command number and text each, "-" a separator.
+const morvaneMenuTable = [
+    ["File", "file", [[40001, "Open"], "-", [40003, "Exit"]]],
+    ["Operations", "operations", [
+        [501, "TranslationX"], [502, "TranslationY"], [40024, "TranslationZ"], "-",
+        [40015, "RotateObserverAzimuth"], [40017, "RotateObserverElevation"], "-",
+        [40018, "RotateLightAzimuth"], [40019, "RotateLightElevation"], "-",
+        [40020, "Zoom"], "-", [40023, "Reset"]]],
+    ["Additional", "additional", [[40026, "Demo"]]],
+    ["Help", "help", [[40021, "Contents"], [40022, "About"]]],
+];
+
+// The menu bar's elements, each pop-up a button and its menu, made from the table.
+function morvaneMenuBar(bar) {
+    "use strict";
+    const element = (tag, attributes, text = "") => {
+        const made = document.createElement(tag);
+        for (const [name, value] of Object.entries(attributes)) {
+            made.setAttribute(name, value);
+        }
+        made.textContent = text;
+        return made;
+    };
+    for (const [title, id, items] of morvaneMenuTable) {
+        const top = element("li", { role: "none" });
+        top.append(element("button", {
+            type: "button", role: "menuitem", "aria-haspopup": "menu", "aria-expanded": "false", "data-menu": id,
+        }, title));
+        const menu = element("ul", { class: "menu", role: "menu", id, "aria-label": title, hidden: "" });
+        for (const item of items) {
+            menu.append(item === "-" ? element("li", { role: "separator" })
+                : element("li", { role: "menuitem", tabindex: "-1", "data-command": String(item[0]) }, item[1]));
+        }
+        top.append(menu);
+        bar.append(top);
+    }
+}
+
 function morvaneMenus(onCommand) {
     "use strict";
     const bar = document.querySelector("[role=menubar]");
+    morvaneMenuBar(bar);
     const tops = [...bar.querySelectorAll(":scope > li > button")];
     const menuOf = (top) => document.getElementById(top.dataset.menu);
     const itemsOf = (menu) => [...menu.querySelectorAll("[role=menuitem]")];
