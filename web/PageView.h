@@ -13,7 +13,7 @@
 #include "platform/web/CanvasWindow.h"
 #include "scene/Scene.h"
 
-// The page program's one viewer, behind its C API (web/Viewer.cpp): the Scene on the page's frame,
+// The page program's one viewer, behind its C API (web/PageApi.cpp): the Scene on the page's frame,
 // what was read and the messages JavaScript reads.
 namespace morvane::web {
 
