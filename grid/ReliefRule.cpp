@@ -1,5 +1,7 @@
 #include "grid/ReliefRule.h"
 
+#include "grid/HeightColours.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,24 +25,23 @@ std::vector<double> halfStepsOf(const HeightGrid& grid) {
     const std::int64_t stride = (all + mostSteps - 1) / mostSteps;
     std::vector<double> steps;
     steps.reserve(static_cast<std::size_t>(std::min(all, mostSteps)));
-    std::int64_t count = 0;
-    const auto take = [&](double a, double b) {
-        if (count++ % stride == 0) {
-            const double step = halfStep(a, b);
-            if (step > 0) {
-                steps.push_back(step);
-            }
+    // The pairs in order, row by row: those along the row, then those down to the next row. Only
+    // every stride-th is visited, found from the one before.
+    const std::int64_t along = grid.cols - 1;
+    const std::int64_t perRow = along + grid.cols;
+    std::int64_t i = 0;
+    std::int64_t r = 0;  // the pair's place in its row's pairs
+    for (std::int64_t k = 0; k < all; k += stride) {
+        const bool across = r < along;
+        const std::int64_t j = across ? r : r - along;
+        const double step =
+            across ? halfStep(grid.at(i, j), grid.at(i, j + 1)) : halfStep(grid.at(i, j), grid.at(i + 1, j));
+        if (step > 0) {
+            steps.push_back(step);
         }
-    };
-    for (std::int64_t i = 0; i < grid.rows; ++i) {
-        for (std::int64_t j = 0; j + 1 < grid.cols; ++j) {
-            take(grid.at(i, j), grid.at(i, j + 1));
-        }
-        if (i + 1 < grid.rows) {
-            for (std::int64_t j = 0; j < grid.cols; ++j) {
-                take(grid.at(i, j), grid.at(i + 1, j));
-            }
-        }
+        r += stride;
+        i += r / perRow;
+        r %= perRow;
     }
     return steps;
 }
@@ -77,11 +78,11 @@ std::string unearthlyHeights(const HeightGrid& grid) {
     if (!grid.ground || !grid.ground->heightsInMetres || grid.heights.empty()) {
         return {};
     }
-    const auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
-    if (!(*highest > 9000 || *lowest < -11000)) {
+    const auto [lowest, highest] = extremesOf(grid.heights);
+    if (!(highest > 9000 || lowest < -11000)) {
         return {};
     }
-    return "heights taken as metres reach " + formatted("%g", *highest > 9000 ? *highest : *lowest) +
+    return "heights taken as metres reach " + formatted("%g", highest > 9000 ? highest : lowest) +
            " m, beyond any on Earth (9 km up, 11 km down); is their unit another?";
 }
 
