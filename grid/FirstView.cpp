@@ -305,9 +305,7 @@ void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene) {
     scene.resetView();
     for (const ViewStep& step : steps) {
         scene.operation = step.command;
-        for (std::int64_t k = 0; k < (step.clicks > 0 ? step.clicks : -step.clicks); ++k) {
-            scene.stepUnseen(step.clicks > 0 ? StepUp : StepDown);
-        }
+        scene.stepUnseen(step.clicks > 0 ? StepUp : StepDown, step.clicks > 0 ? step.clicks : -step.clicks);
     }
     scene.showUnseenSteps();
     scene.operation = chosen;
