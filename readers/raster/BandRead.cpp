@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "memory/FreshPages.h"
 #include "readers/Progress.h"
 #include "readers/raster/RasterBudget.h"
 #include "readers/raster/RasterRows.h"
@@ -62,13 +63,14 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
     const std::int64_t stripCells = stripBytesFor(fileBytes, partCols * 8) / 8;
     const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
     const std::int64_t strips = (rows + stripRows - 1) / stripRows;
-    std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
+    // Written by each read before it is taken: a large strip's memory is not cleared first.
+    std::vector<double, UnclearedAllocator<double>> strip(static_cast<std::size_t>(stripRows * partCols));
     std::vector<unsigned char> maskBytes;
     std::optional<grid::BlockAverager> averager;
     Progress progress(*settings.err, settings.showProgress, "reading " + name, static_cast<double>(rows));
     const auto failed = [&](std::int64_t from, std::int64_t to) {
         std::string reason;
-        const std::string which = unreadRows(reader, from, to, rows, cols, partCols, strip, reason);
+        const std::string which = unreadRows(reader, from, to, rows, cols, partCols, strip.data(), reason);
         return Error(name + ": GDAL could not read " + which + ": " +
                      (reason.empty() ? gdalReason(gdal) : reason));
     };
