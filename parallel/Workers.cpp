@@ -19,7 +19,7 @@ thread_local bool inPiece = false;
 // A thread that has finished its pieces, or a caller waiting for the threads to finish theirs,
 // watches for a while before it sleeps: ranges often follow one another closely, and a thread
 // woken from sleep, and the system's waking of it, cost more than the range itself.
-constexpr auto watchTime = std::chrono::microseconds(100);
+constexpr auto watchTime = std::chrono::microseconds(50);
 
 template <class Waiting>
 void watchWhile(Waiting waiting) {
