@@ -14,6 +14,8 @@ namespace morvane {
 // A small pool of threads for work split into independent pieces: forRange hands out the pieces of
 // [0, count) to the calling thread and the pool's threads, and returns when all are done. Each piece
 // must write only its own results, so what is computed never depends on how many threads ran it.
+// A thread that has finished its pieces watches a moment for the next range before it sleeps, so
+// that ranges in quick succession find it awake.
 class Workers {
 public:
     // threads counts the caller too: Workers(1) starts no thread and runs everything inline. The
