@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,8 @@ using writers::writeFileAtomically;
 namespace {
 
 constexpr const char* program = "morvane-render";
+
+bool endAtOnce = false;
 
 // The map asked for, else terrain for heights on the ground (a raster, gridded XYZ), as the reader
 // chose the input's format, and the viewer's green for the other inputs.
@@ -288,9 +291,20 @@ Error drawAndWrite(const Options& options, const Colouring& colouring, Scene& sc
     return Error{};
 }
 
+// After a run that succeeded, with endProcessOnSuccess: the streams flushed, the process ended
+// there, the run's objects left to the system; what the program keeps until its exit (the copies of
+// streams read, which are removed then) goes as at any exit.
+void endIfAsked(std::ostream& out, std::ostream& err) {
+    if (endAtOnce) {
+        out.flush();
+        err.flush();
+        std::exit(0);
+    }
+}
+
 // Read, build the model, draw, write: the picture first, the surface data file renamed after it.
 // An output refused sets `status`, the exit status of a failure, to 2.
-Error render(const Options& options, std::ostream& err, int& status) {
+Error render(const Options& options, std::ostream& out, std::ostream& err, int& status) {
     // A small frame of a small input is done sooner on a few threads than on every core; the
     // results are the same on any number.
     Workers::setSharedThreads(Workers::threadsFor(workOfRun(options)));
@@ -365,6 +379,7 @@ Error render(const Options& options, std::ostream& err, int& status) {
     if (const std::string note = firstViewNote(options, firstView); !note.empty()) {
         err << program << ": " << printable(note) << "\n";
     }
+    endIfAsked(out, err);
     return Error{};
 }
 
@@ -378,6 +393,10 @@ Error checkStandardOutput(const Options& options) {
 }
 
 }  // namespace
+
+void endProcessOnSuccess() {
+    endAtOnce = true;
+}
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     const Parsed parsed = parseArguments(arguments);
@@ -415,7 +434,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     // --quiet: notes and the progress line go nowhere; errors are still said below.
     std::ostream nowhere(nullptr);
     int status = 1;
-    if (const Error error = render(options, options.quiet ? nowhere : err, status)) {
+    if (const Error error = render(options, out, options.quiet ? nowhere : err, status)) {
         err << program << ": " << printable(error.message()) << "\n";
         return status;
     }

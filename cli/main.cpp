@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     // reason, not through std::terminate. Every other failure is an Error the run reports itself.
     try {
         std::vector<std::string> arguments(argv + 1, argv + argc);
+        morvane::cli::endProcessOnSuccess();
         return morvane::cli::run(arguments, std::cout, std::cerr);
     } catch (const std::bad_alloc&) {
         std::cerr << "morvane-render: out of memory\n";

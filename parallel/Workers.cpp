@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -14,6 +15,24 @@ namespace morvane {
 
 namespace {
 thread_local bool inPiece = false;
+
+// A thread that has finished its pieces, or a caller waiting for the threads to finish theirs,
+// watches for a while before it sleeps: ranges often follow one another closely, and a thread
+// woken from sleep, and the system's waking of it, cost more than the range itself.
+constexpr auto watchTime = std::chrono::microseconds(50);
+
+template <class Waiting>
+void watchWhile(Waiting waiting) {
+    const auto until = std::chrono::steady_clock::now() + watchTime;
+    for (int k = 1; waiting(); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+            return;
+        }
+    }
+}
 
 // The program's pool lives until the process ends: at exit the system ends its threads all at once,
 // where destroying it would wake and join them one by one, which shows in a small picture's run;
@@ -30,6 +49,7 @@ Workers::~Workers() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        ++generation_;  // ends the watch of those not asleep
     }
     wake_.notify_all();
     // No thread is started once stopping_ is set; those started before are all in threads_.
@@ -148,30 +168,42 @@ void Workers::run(std::int64_t count, std::int64_t grain, Piece piece, void* con
     prepare(static_cast<int>(std::min<std::int64_t>(wanted_, pieces)));
     const std::lock_guard<std::mutex> turn(turn_);
     {
+        // No thread is in the last job, and none reads this one before it finds it open.
         std::lock_guard<std::mutex> lock(mutex_);
         piece_ = piece;
         context_ = context;
         count_ = count;
         grain_ = grain;
         next_ = 0;
-        busy_ = 0;
-        open_ = true;
+        job_ = openJob;
         ++generation_;
     }
     wake_.notify_all();
     takePieces();
+    // Every piece has been taken: no thread joins the job from here on, and the caller waits only
+    // for those that joined, until they finish their pieces.
+    if (job_.fetch_and(~openJob) != openJob) {
+        watchWhile([this] { return job_.load() != 0; });
+    }
     std::exception_ptr failure;
     {
-        // Every piece has been taken: no thread joins the job from here on, and the caller waits
-        // only for those that joined, until they finish their pieces.
         std::unique_lock<std::mutex> lock(mutex_);
-        open_ = false;
-        done_.wait(lock, [this] { return busy_ == 0; });
+        done_.wait(lock, [this] { return job_ == 0; });
         failure = std::exchange(failure_, nullptr);
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+bool Workers::join() {
+    std::uint64_t job = job_.load();
+    while ((job & openJob) != 0) {
+        if (job_.compare_exchange_weak(job, job + 1)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Workers::serve() {
@@ -180,26 +212,23 @@ void Workers::serve() {
     startThread();
     std::uint64_t seen = 0;
     for (;;) {
-        {
+        watchWhile([&] { return generation_.load() == seen; });
+        if (generation_.load() == seen) {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) {
-                return;
-            }
-            seen = generation_;
-            if (!open_) {
-                continue;  // arrived after the job's last piece was taken
-            }
-            ++busy_;
         }
-        takePieces();
-        bool last = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            last = --busy_ == 0 && !open_;
+        if (stopping_) {
+            return;
         }
-        if (last) {
-            done_.notify_one();
+        seen = generation_.load();
+        // A thread that comes after the job's last piece was taken finds it closed.
+        if (join()) {
+            takePieces();
+            if (job_.fetch_sub(1) == 1) {
+                // The last of the job, closed: its caller may be asleep.
+                const std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_one();
+            }
         }
     }
 }

@@ -14,6 +14,8 @@ namespace morvane {
 // A small pool of threads for work split into independent pieces: forRange hands out the pieces of
 // [0, count) to the calling thread and the pool's threads, and returns when all are done. Each piece
 // must write only its own results, so what is computed never depends on how many threads ran it.
+// A thread that has finished its pieces watches a moment for the next range before it sleeps, so
+// that ranges in quick succession find it awake.
 class Workers {
 public:
     // threads counts the caller too: Workers(1) starts no thread and runs everything inline. The
@@ -87,6 +89,8 @@ private:
     void serve();
     void takePieces();
     static bool insidePiece();
+    // Joins the job in hand if it is still open.
+    bool join();
 
     int wanted_ = 1;  // the threads, the caller included
     // The threads the pool is to have, the caller included: the most any range has asked for.
@@ -96,12 +100,15 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::uint64_t generation_ = 0;
-    bool stopping_ = false;
-    // The threads inside the job in hand, and whether one may still join it: a job is open until
-    // its caller has found every piece taken.
-    int busy_ = 0;
-    bool open_ = false;
+    // A new job, or the end, advances the generation, under mutex_ so that a sleeping thread
+    // cannot miss it; a thread that watches reads it without.
+    std::atomic<std::uint64_t> generation_ = 0;
+    std::atomic<bool> stopping_ = false;
+    // Whether a thread may still join the job in hand (openJob), and the threads in it (the rest):
+    // a job is open until its caller has found every piece taken, and done once it is closed and
+    // every thread that joined has left.
+    static constexpr std::uint64_t openJob = std::uint64_t{1} << 63;
+    std::atomic<std::uint64_t> job_ = 0;
     // The job in hand; each thread claims the next piece by advancing next_.
     Piece piece_ = nullptr;
     void* context_ = nullptr;

@@ -56,7 +56,8 @@ public:
     // A run of clicks whose frames nobody sees, as morvane-render's first view clicks them: each
     // stepUnseen changes the view as step does but leaves the pass over the triangles to
     // showUnseenSteps, after which the Scene is as the same steps one by one leave it, bit for bit.
-    void stepUnseen(StepKind kind);
+    // `times` such steps in a row: the moves and zooms go over the vertices once.
+    void stepUnseen(StepKind kind, std::int64_t times = 1);
     void showUnseenSteps();
     // Whether the last step changed what a frame shows. False for a step with nothing to step (no
     // surface, or an operation with no step: none chosen, Reset, Demo), for an observer turn at its

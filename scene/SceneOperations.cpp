@@ -113,46 +113,57 @@ void Scene::step(StepKind kind) {
     lastStepChanged_ = true;
 }
 
-void Scene::stepUnseen(StepKind kind) {
+void Scene::stepUnseen(StepKind kind, std::int64_t times) {
     StepSizes sizes{};
     if (!surface || !sizesOf(kind, sizes)) {
-        step(kind);
+        for (std::int64_t k = 0; k < times; ++k) {
+            step(kind);
+        }
         return;
     }
     Surface& s = *surface;
     const double distance = static_cast<double>(sizes.distance);
     switch (operation) {
         case cmd::TranslationX:
-            s.translateVertices(0, distance);
-            break;
         case cmd::TranslationY:
-            s.translateVertices(1, distance);
-            break;
         case cmd::TranslationZ:
-            s.translateVertices(2, distance);
+            if (times > 0) {
+                s.translateVertices(operation == cmd::TranslationX   ? 0
+                                    : operation == cmd::TranslationY ? 1
+                                                                     : 2,
+                                    distance, times);
+            }
             break;
         case cmd::Zoom:
-            s.zoomVertices(sizes.zoom);
+            if (times > 0) {
+                s.zoomVertices(sizes.zoom, times);
+            }
             break;
-        case cmd::RotateObserverAzimuth: {
+        case cmd::RotateObserverAzimuth:
             // The turns of Surface::rotateObserverAzimuth and Elevation, whose pass over the
             // triangles changes no corner.
-            const double applied = clampAngle(sizes.angle, azimuthTotal);
-            rotateAzimuth(applied, screenPoint);
-            rotateAzimuth(applied, observer);
+            for (std::int64_t k = 0; k < times; ++k) {
+                const double applied = clampAngle(sizes.angle, azimuthTotal);
+                rotateAzimuth(applied, screenPoint);
+                rotateAzimuth(applied, observer);
+            }
             break;
-        }
-        case cmd::RotateObserverElevation: {
-            const double applied = clampAngle(sizes.angle, elevationTotal);
-            rotateElevation(applied, screenPoint);
-            rotateElevation(applied, observer);
+        case cmd::RotateObserverElevation:
+            for (std::int64_t k = 0; k < times; ++k) {
+                const double applied = clampAngle(sizes.angle, elevationTotal);
+                rotateElevation(applied, screenPoint);
+                rotateElevation(applied, observer);
+            }
             break;
-        }
         default:
-            step(kind);
+            for (std::int64_t k = 0; k < times; ++k) {
+                step(kind);
+            }
             return;
     }
-    lastStepChanged_ = true;
+    if (times > 0) {
+        lastStepChanged_ = true;
+    }
 }
 
 void Scene::showUnseenSteps() {

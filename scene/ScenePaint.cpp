@@ -87,20 +87,24 @@ struct FillBlock {
             }
         }
     }
-};
 
-// Seen from below, a triangle's corners run the other way round in the window: the top of a height
-// grid, from above, gives a negative cross product of its edges (window y down).
-void greyWhereSeenFromBelow(platform::Fill* fills, std::size_t count, platform::Colour grey) {
-    for (std::size_t k = 0; k < count; ++k) {
-        const platform::WindowPoint* c = fills[k].corners;
-        const std::int64_t cross = (std::int64_t{c[1].x} - c[0].x) * (std::int64_t{c[2].y} - c[0].y) -
-                                   (std::int64_t{c[1].y} - c[0].y) * (std::int64_t{c[2].x} - c[0].x);
-        if (cross > 0) {
-            fills[k].colour = grey;
+    // Greys the fills of triangle rows r0 to r1 - 1 that are seen from below. Seen from below, a
+    // triangle's corners run the other way round in the window: the top of a height grid, from
+    // above, gives a negative cross product of its edges (window y down).
+    void greyWhereSeenFromBelow(std::int64_t r0, std::int64_t r1, platform::Colour grey) const {
+        for (std::int64_t k = 0; k < count; ++k) {
+            platform::Fill* column = fills + k * triangleRows;
+            for (std::int64_t r = r0; r < r1; ++r) {
+                const platform::WindowPoint* c = column[r].corners;
+                const std::int64_t cross = (std::int64_t{c[1].x} - c[0].x) * (std::int64_t{c[2].y} - c[0].y) -
+                                           (std::int64_t{c[1].y} - c[0].y) * (std::int64_t{c[2].x} - c[0].x);
+                if (cross > 0) {
+                    column[r].colour = grey;
+                }
+            }
         }
     }
-}
+};
 
 // Hands the back end the slice's fills, column by column, without those left out.
 void drawKept(platform::DrawContext& context, const std::vector<platform::Fill>& slice,
@@ -214,11 +218,11 @@ void Scene::paintFrame(platform::Window& window, bool project) {
                 if (coloured) {
                     block.colour(r0, r1, surface->facetGrid(), triangleColours.data());
                 }
+                if (greyUnderside) {
+                    block.greyWhereSeenFromBelow(r0, r1, undersideGrey);
+                }
             }
         });
-        if (greyUnderside) {
-            greyWhereSeenFromBelow(fills, sliceFills, undersideGrey);
-        }
         if (leaving) {
             drawKept(cycle.context, slice, leftOut.data(), first, count, triangleRows, triangleCols);
         }

@@ -83,8 +83,10 @@ public:
     // moved as zoom and translateX, Y, Z move them, without the pass over the triangles after each;
     // refreshTriangles then makes that pass once, which leaves the triangles' normals and light
     // cosines as the clicks one by one would have left them.
-    void zoomVertices(double factor);
-    void translateVertices(int axis, double distance);  // 0 x, 1 y, 2 z
+    // A run of `times` such clicks goes over the vertices once, each vertex taking the clicks one
+    // after another: the same values as a pass a click.
+    void zoomVertices(double factor, std::int64_t times = 1);
+    void translateVertices(int axis, double distance, std::int64_t times = 1);  // 0 x, 1 y, 2 z
     void refreshTriangles(RowVisitor eachRow = {});
 
     // Facet lighting (surface/SurfaceLighting.cpp).

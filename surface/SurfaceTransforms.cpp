@@ -45,21 +45,30 @@ void Surface::moveVertices(RowVisitor eachRow, F change) {
     buildLitTriangles(eachRow);
 }
 
-void Surface::zoomVertices(double factor) {
-    moveVerticesOnly([factor](Point3& p) {
-        p.x = factor * p.x;
-        p.y = factor * p.y;
-        p.z = factor * p.z;
+void Surface::zoomVertices(double factor, std::int64_t times) {
+    // A vertex that one of the run's clicks moves ends elsewhere: each click takes it further the
+    // same way, or leaves it.
+    moveVerticesOnly([factor, times](Point3& p) {
+        for (std::int64_t k = 0; k < times; ++k) {
+            p.x = factor * p.x;
+            p.y = factor * p.y;
+            p.z = factor * p.z;
+        }
     });
 }
 
-void Surface::translateVertices(int axis, double distance) {
+void Surface::translateVertices(int axis, double distance, std::int64_t times) {
+    const auto along = [distance, times](double& v) {
+        for (std::int64_t k = 0; k < times; ++k) {
+            v = v + distance;
+        }
+    };
     if (axis == 0) {
-        moveVerticesOnly([distance](Point3& p) { p.x = p.x + distance; });
+        moveVerticesOnly([along](Point3& p) { along(p.x); });
     } else if (axis == 1) {
-        moveVerticesOnly([distance](Point3& p) { p.y = p.y + distance; });
+        moveVerticesOnly([along](Point3& p) { along(p.y); });
     } else {
-        moveVerticesOnly([distance](Point3& p) { p.z = p.z + distance; });
+        moveVerticesOnly([along](Point3& p) { along(p.z); });
     }
 }
 

@@ -1,9 +1,11 @@
 #include "grid/colour/HeightColours.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <span>
+#include <vector>
 
 #include "geometry/Conversion.h"
 #include "parallel/Workers.h"
@@ -110,8 +112,36 @@ HeightRange heightRange(const HeightGrid& grid) {
     if (grid.empty() || grid.heights.empty()) {
         return {};
     }
-    const auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
-    return {*lowest, *highest};
+    return extremesOf(grid.heights);
+}
+
+HeightRange extremesOf(const HeightGrid::Heights& heights) {
+    // Each piece's first lowest and last highest, then the pieces' in order: the heights
+    // std::minmax_element finds in one pass, where no height is NaN (a NaN's place in the pairs
+    // it compares decides what it hides, so a grid with one is taken in one pass).
+    const auto count = static_cast<std::int64_t>(heights.size());
+    const std::int64_t grain = Workers::elementsPerPiece * 8;
+    std::vector<HeightRange> parts(static_cast<std::size_t>((count + grain - 1) / grain));
+    std::atomic<bool> nan = false;
+    Workers::shared().forRange(count, grain, [&](std::int64_t begin, std::int64_t end) {
+        const auto first = heights.begin() + begin;
+        const auto last = heights.begin() + end;
+        if (std::any_of(first, last, [](double h) { return std::isnan(h); })) {
+            nan = true;
+        }
+        const auto [lowest, highest] = std::minmax_element(first, last);
+        parts[static_cast<std::size_t>(begin / grain)] = {*lowest, *highest};
+    });
+    if (nan) {
+        const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
+        return {*lowest, *highest};
+    }
+    HeightRange range = parts.front();
+    for (const HeightRange& part : parts) {
+        range.lowest = part.lowest < range.lowest ? part.lowest : range.lowest;
+        range.highest = part.highest < range.highest ? range.highest : part.highest;
+    }
+    return range;
 }
 
 double fractionOf(double height, HeightRange range) {

@@ -38,6 +38,8 @@ struct HeightRange {
     double highest = 0;
 };
 HeightRange heightRange(const HeightGrid& grid);
+// The lowest and the highest of heights that are not empty, as std::minmax_element finds them.
+HeightRange extremesOf(const HeightGrid::Heights& heights);
 
 // Where a height lies in the range, from 0 to 1; a range of one height puts it in the middle.
 double fractionOf(double height, HeightRange range);

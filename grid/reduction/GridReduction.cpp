@@ -126,6 +126,20 @@ void BlockAverager::addRow(const double* row) {
     ++row_;
 }
 
+double* BlockAverager::rowsRoom(std::int64_t count) {
+    const std::size_t at = sums_.size();
+    sums_.resize(at + static_cast<std::size_t>(count * cols_));
+    return sums_.data() + at;
+}
+
+void BlockAverager::takeRows(std::int64_t count) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto first = sums_.end() - static_cast<std::ptrdiff_t>(count * cols_);
+    std::replace_if(
+        first, sums_.end(), [](double h) { return !std::isfinite(h); }, nan);
+    row_ += count;
+}
+
 void BlockAverager::addRowPart(const double* part, std::int64_t count) {
     if (!reduction_.reduces()) {
         const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -46,6 +46,10 @@ public:
     // The next `count` heights of a source row given in parts, in order from column 0, for rows too
     // wide to hold at once; a block's sum is the same as from the whole row.
     void addRowPart(const double* part, std::int64_t count);
+    // Without a reduction: room in the grid itself for the next `count` source rows, to be written
+    // there whole and then taken with takeRows, as addRow would take them, without a copy.
+    double* rowsRoom(std::int64_t count);
+    void takeRows(std::int64_t count);
     // The reduced grid's counts and heights (void cells are NaN), and the range of the source's
     // valid heights when the grid has none from an earlier reduction; its light is left as it was.
     void finish(HeightGrid& grid);

@@ -7,6 +7,7 @@
 #include "geometry/Rotation.h"
 #include "parallel/Workers.h"
 #include "scene/Commands.h"
+#include "scene/FrameFit.h"
 #include "scene/FrameProjection.h"
 #include "scene/Scene.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr double clickTurn = 0.08726646259971647;
 constexpr double zoomUp = 1.1;
 constexpr double zoomDown = 0.9;
-constexpr double clickMove = 100;
+constexpr double clickMove = FrameFit::clickMove;
 // The frame's margin on every side, as a fraction of its width: the largest zoom is sought with the
 // wider one, and the clicks' placement, a little off the sought one, must keep the narrower.
 constexpr double soughtMargin = 0.03;
@@ -44,11 +45,26 @@ struct ModelPlace {
 
     explicit ModelPlace(const HeightGrid& grid) : rows(grid.rows), cols(grid.cols) {
         const double size = Scene::viewSize * 1.6;
+        // The largest height and the largest depth, each piece's and then the pieces' in order: the
+        // same values as one pass would find.
+        const auto count = static_cast<std::int64_t>(grid.heights.size());
+        const std::int64_t grain = Workers::elementsPerPiece * 4;
+        std::vector<std::pair<double, double>> parts(static_cast<std::size_t>((count + grain - 1) / grain));
+        Workers::shared().forRange(count, grain, [&](std::int64_t begin, std::int64_t end) {
+            double largest = 0;
+            double deepest = 0;
+            for (std::int64_t n = begin; n < end; ++n) {
+                const double h = grid.heights[static_cast<std::size_t>(n)];
+                largest = std::max(largest, h);
+                deepest = std::max(deepest, std::fabs(h));
+            }
+            parts[static_cast<std::size_t>(begin / grain)] = {largest, deepest};
+        });
         double largest = 0;
         double deepest = 0;
-        for (const double h : grid.heights) {
-            largest = std::max(largest, h);
-            deepest = std::max(deepest, std::fabs(h));
+        for (const auto& [l, d] : parts) {
+            largest = std::max(largest, l);
+            deepest = std::max(deepest, d);
         }
         k = largest > 0 ? size / largest : deepest > 0 ? size / deepest : 0;
         s = size / static_cast<double>(cols);
@@ -58,46 +74,54 @@ struct ModelPlace {
     }
 };
 
-// The corners of the boxes around blocks of the model's vertices: they bound every vertex.
-std::vector<Point3> sampleCorners(const HeightGrid& grid) {
-    const ModelPlace place(grid);
+// The corners of the boxes around blocks of the model's vertices: they bound every vertex. Each row
+// of blocks is taken on its own core, and the rows' corners then follow in order.
+std::vector<Point3> sampleCorners(const HeightGrid& grid, const ModelPlace& place) {
     const std::int64_t rows = grid.rows;
     const std::int64_t cols = grid.cols;
     const std::int64_t rowStep = std::max<std::int64_t>(1, (rows - 1 + blocksPerSide - 1) / blocksPerSide);
     const std::int64_t colStep = std::max<std::int64_t>(1, (cols - 1 + blocksPerSide - 1) / blocksPerSide);
+    std::vector<std::vector<Point3>> blockRows(static_cast<std::size_t>((rows - 1 + rowStep - 1) / rowStep));
+    Workers::shared().forRange(static_cast<std::int64_t>(blockRows.size()), 1,
+                               [&](std::int64_t from, std::int64_t to) {
+                                   for (std::int64_t n = from; n < to; ++n) {
+                                       const std::int64_t i0 = n * rowStep;
+                                       const std::int64_t i1 = std::min(rows - 1, i0 + rowStep);
+                                       std::vector<Point3>& corners = blockRows[static_cast<std::size_t>(n)];
+                                       for (std::int64_t j0 = 0; j0 + 1 < cols; j0 += colStep) {
+                                           const std::int64_t j1 = std::min(cols - 1, j0 + colStep);
+                                           double low = std::numeric_limits<double>::infinity();
+                                           double high = -low;
+                                           for (std::int64_t i = i0; i <= i1; ++i) {
+                                               for (std::int64_t j = j0; j <= j1; ++j) {
+                                                   if (!isVoid(grid, i, j)) {
+                                                       low = std::min(low, grid.at(i, j));
+                                                       high = std::max(high, grid.at(i, j));
+                                                   }
+                                               }
+                                           }
+                                           if (low > high) {
+                                               continue;  // a block of voids draws nothing
+                                           }
+                                           for (const std::int64_t i : {i0, i1}) {
+                                               for (const std::int64_t j : {j0, j1}) {
+                                                   corners.push_back(place.vertex(i, j, low));
+                                                   corners.push_back(place.vertex(i, j, high));
+                                               }
+                                           }
+                                       }
+                                   }
+                               });
     std::vector<Point3> corners;
-    for (std::int64_t i0 = 0; i0 + 1 < rows; i0 += rowStep) {
-        const std::int64_t i1 = std::min(rows - 1, i0 + rowStep);
-        for (std::int64_t j0 = 0; j0 + 1 < cols; j0 += colStep) {
-            const std::int64_t j1 = std::min(cols - 1, j0 + colStep);
-            double low = std::numeric_limits<double>::infinity();
-            double high = -low;
-            for (std::int64_t i = i0; i <= i1; ++i) {
-                for (std::int64_t j = j0; j <= j1; ++j) {
-                    if (!isVoid(grid, i, j)) {
-                        low = std::min(low, grid.at(i, j));
-                        high = std::max(high, grid.at(i, j));
-                    }
-                }
-            }
-            if (low > high) {
-                continue;  // a block of voids draws nothing
-            }
-            for (const std::int64_t i : {i0, i1}) {
-                for (const std::int64_t j : {j0, j1}) {
-                    corners.push_back(place.vertex(i, j, low));
-                    corners.push_back(place.vertex(i, j, high));
-                }
-            }
-        }
+    for (const std::vector<Point3>& row : blockRows) {
+        corners.insert(corners.end(), row.begin(), row.end());
     }
     return corners;
 }
 
 // The model's vertices, every one of a grid of up to vertexSample points, else on a stride that
 // keeps about that many, the last row and column always among them.
-std::vector<Point3> sampleVertices(const HeightGrid& grid) {
-    const ModelPlace place(grid);
+std::vector<Point3> sampleVertices(const HeightGrid& grid, const ModelPlace& place) {
     const double ratio = std::sqrt(static_cast<double>(grid.rows * grid.cols) / vertexSample);
     const std::int64_t stride = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(ratio)));
     const auto next = [stride](std::int64_t k, std::int64_t count) {
@@ -114,148 +138,18 @@ std::vector<Point3> sampleVertices(const HeightGrid& grid) {
     return points;
 }
 
-// The window's bounds of the sampled model zoomed by `zoom` about the origin and moved by (dx, dy,
-// 0), or not `inFront` when a point lies before the screen plane.
-struct Bounds {
-    bool inFront = true;
-    double left = std::numeric_limits<double>::infinity();
-    double right = -std::numeric_limits<double>::infinity();
-    double top = std::numeric_limits<double>::infinity();
-    double bottom = -std::numeric_limits<double>::infinity();
-    double centreX() const { return (left + right) / 2; }
-    double centreY() const { return (top + bottom) / 2; }
-    bool within(double margin) const {
-        const double low = margin * Scene::viewSize;
-        const double high = (1 - margin) * Scene::viewSize;
-        return inFront && left >= low && right <= high && top >= low && bottom <= high;
+// The projection of the default view turned up by the first view's elevation clicks.
+FrameProjection observed() {
+    Scene view;
+    for (std::int64_t k = 0; k < firstViewElevationClicks; ++k) {
+        rotateElevation(clickTurn, view.screenPoint);
+        rotateElevation(clickTurn, view.observer);
     }
-};
-
-class Placement {
-public:
-    explicit Placement(std::vector<Point3> points) : corners_(std::move(points)), frame_(observed()) {
-        Point3 low = corners_.front();
-        Point3 high = low;
-        for (const Point3& p : corners_) {
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-        }
-        middleX_ = (low.x + high.x) / 2;
-        middleY_ = (low.y + high.y) / 2;
-        middleZ_ = (low.z + high.z) / 2;
-    }
-
-    // The move towards the observer that brings the middle of the model's depth to the origin, where
-    // the observer looks, in whole clicks.
-    double depthMove(double zoom) const { return std::round(-zoom * middleZ_ / clickMove) * clickMove; }
-
-    Bounds bounds(double zoom, double dx, double dy) const {
-        Bounds b;
-        const double dz = depthMove(zoom);
-        for (const Point3& p : corners_) {
-            const Point3 q{zoom * p.x + dx, zoom * p.y + dy, zoom * p.z + dz};
-            // In front of the eye, and not too near it: the line from the eye meets the screen plane
-            // at most four times as far away as the point.
-            const double t = frame_.num / (dot(frame_.screenPoint, q) - frame_.dotSE);
-            if (!(t > 0 && t <= 4)) {
-                b.inFront = false;
-                return b;
-            }
-            const Point3 w = frame_.project(q);
-            b.left = std::min(b.left, w.x);
-            b.right = std::max(b.right, w.x);
-            b.top = std::min(b.top, w.y);
-            b.bottom = std::max(b.bottom, w.y);
-        }
-        return b;
-    }
-
-    // The moves that centre the model at this zoom: first its box's middle onto the origin, where
-    // the observer looks, then a few steps of Newton's rule on the bounds' centre, each move's
-    // effect measured on the frame.
-    void centre(double zoom, double& dx, double& dy) const {
-        dx = -zoom * middleX_;
-        dy = -zoom * middleY_;
-        for (int round = 0; round < 8; ++round) {
-            const Bounds here = bounds(zoom, dx, dy);
-            const Bounds across = bounds(zoom, dx + clickMove, dy);
-            const Bounds up = bounds(zoom, dx, dy + clickMove);
-            if (!here.inFront || !across.inFront || !up.inFront) {
-                return;
-            }
-            const double perX = (across.centreX() - here.centreX()) / clickMove;
-            const double perY = (up.centreY() - here.centreY()) / clickMove;
-            const double half = Scene::viewSize / 2.0;
-            if (perX != 0 && std::isfinite(perX)) {
-                dx -= (here.centreX() - half) / perX;
-            }
-            if (perY != 0 && std::isfinite(perY)) {
-                dy -= (here.centreY() - half) / perY;
-            }
-        }
-    }
-
-    // Of the points, those outermost in this placement on each side of the frame.
-    std::vector<Point3> outermostOf(const std::vector<Point3>& points, double zoom, double dx,
-                                    double dy) const {
-        std::vector<Point3> window;
-        for (const Point3& p : points) {
-            window.push_back(
-                frame_.project({zoom * p.x + dx, zoom * p.y + dy, zoom * p.z + depthMove(zoom)}));
-        }
-        std::vector<std::size_t> order(points.size());
-        std::vector<std::uint8_t> taken(points.size());
-        const std::size_t count = std::min(outermost, points.size());
-        const auto take = [&](auto before) {
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                order[k] = k;
-            }
-            std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count - 1),
-                             order.end(),
-                             [&](std::size_t a, std::size_t b) { return before(window[a], window[b]); });
-            for (std::size_t k = 0; k < count; ++k) {
-                taken[order[k]] = 1;
-            }
-        };
-        take([](const Point3& a, const Point3& b) { return a.x < b.x; });
-        take([](const Point3& a, const Point3& b) { return a.x > b.x; });
-        take([](const Point3& a, const Point3& b) { return a.y < b.y; });
-        take([](const Point3& a, const Point3& b) { return a.y > b.y; });
-        std::vector<Point3> kept;
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            if (taken[k]) {
-                kept.push_back(points[k]);
-            }
-        }
-        return kept;
-    }
-
-    bool fits(double zoom, double margin) const {
-        double dx = 0;
-        double dy = 0;
-        centre(zoom, dx, dy);
-        return bounds(zoom, dx, dy).within(margin);
-    }
-
-private:
-    static FrameProjection observed() {
-        Scene view;
-        for (std::int64_t k = 0; k < firstViewElevationClicks; ++k) {
-            rotateElevation(clickTurn, view.screenPoint);
-            rotateElevation(clickTurn, view.observer);
-        }
-        return FrameProjection(view.observer, view.screenPoint, view.viewWidth);
-    }
-
-    std::vector<Point3> corners_;
-    FrameProjection frame_;
-    double middleX_ = 0;
-    double middleY_ = 0;
-    double middleZ_ = 0;
-};
+    return FrameProjection(view.observer, view.screenPoint, view.viewWidth);
+}
 
 // The largest zoom at which the centred model fits the sought margin, by bisection of its logarithm.
-double largestZoom(const Placement& placement) {
+double largestZoom(const FrameFit& placement) {
     double low = std::log(1e-9);
     double high = std::log(1e3);
     if (!placement.fits(std::exp(low), soughtMargin)) {
@@ -355,7 +249,7 @@ struct Framing {
     double dz = 0;
 };
 
-Framing framingOf(const Placement& placement) {
+Framing framingOf(const FrameFit& placement) {
     Framing f;
     double target = largestZoom(placement);
     // The clicks' zoom and moves, a little off the sought ones: smaller until they fit.
@@ -382,15 +276,18 @@ std::vector<ViewStep> firstViewSteps(const HeightGrid& grid) {
     }
     // The boxes of blocks bound the surface, a little more than it takes; the vertices outermost
     // in the placement they give then place it close to the whole frame.
-    std::vector<Point3> corners = sampleCorners(grid);
+    const ModelPlace place(grid);
+    std::vector<Point3> corners = sampleCorners(grid, place);
     if (corners.empty()) {
         return {};
     }
-    const Placement boxes(std::move(corners));
+    const FrameProjection frame = observed();
+    const FrameFit boxes(std::move(corners), frame);
     Framing f = framingOf(boxes);
-    const std::vector<Point3> vertices = sampleVertices(grid);
+    const std::vector<Point3> vertices = sampleVertices(grid, place);
     if (!vertices.empty()) {
-        f = framingOf(Placement(boxes.outermostOf(vertices, zoomOf(f.up, f.down), f.dx, f.dy)));
+        f = framingOf(
+            FrameFit(boxes.outermostOf(vertices, outermost, zoomOf(f.up, f.down), f.dx, f.dy), frame));
     }
     std::vector<ViewStep> steps{{cmd::RotateObserverElevation, firstViewElevationClicks},
                                 {cmd::Zoom, f.up},
@@ -408,9 +305,7 @@ void clickFirstView(const std::vector<ViewStep>& steps, Scene& scene) {
     scene.resetView();
     for (const ViewStep& step : steps) {
         scene.operation = step.command;
-        for (std::int64_t k = 0; k < (step.clicks > 0 ? step.clicks : -step.clicks); ++k) {
-            scene.stepUnseen(step.clicks > 0 ? StepUp : StepDown);
-        }
+        scene.stepUnseen(step.clicks > 0 ? StepUp : StepDown, step.clicks > 0 ? step.clicks : -step.clicks);
     }
     scene.showUnseenSteps();
     scene.operation = chosen;

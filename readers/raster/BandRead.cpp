@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "memory/FreshPages.h"
 #include "readers/ReadProgress.h"
 #include "readers/raster/RasterBudget.h"
 #include "readers/raster/RasterRows.h"
@@ -37,6 +38,28 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
     return a / b + (a % b != 0 ? 1 : 0);
 }
 
+// The n rows read from file row y on into `rows` (cols each, in the file's order) as the grid takes
+// them: in the orientation's order, each as heights; an error names the first that overflows.
+Error asHeights(double* rows, std::int64_t n, std::int64_t y, std::int64_t cols, const BandValues& values,
+                Orientation orientation, const std::string& name) {
+    const auto row = [rows, cols](std::int64_t i) { return rows + i * cols; };
+    if (orientation.reverseRows) {
+        for (std::int64_t i = 0; i < n / 2; ++i) {
+            std::swap_ranges(row(i), row(i) + cols, row(n - 1 - i));
+        }
+    }
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t fileRow = orientation.reverseRows ? n - 1 - i : i;
+        if (const std::int64_t col = values.toHeights(row(i), cols); col >= 0) {
+            return values.overflow(name, y + fileRow, col);
+        }
+        if (orientation.reverseCols) {
+            std::reverse(row(i), row(i) + cols);
+        }
+    }
+    return Error{};
+}
+
 }  // namespace
 
 BandValues bandValues(const GdalLibrary& gdal, GDALRasterBandH band) {
@@ -62,13 +85,18 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
     const std::int64_t stripCells = stripBytesFor(fileBytes, partCols * 8) / 8;
     const std::int64_t stripRows = std::max<std::int64_t>(1, std::min(rows, stripCells / cols));
     const std::int64_t strips = (rows + stripRows - 1) / stripRows;
-    std::vector<double> strip(static_cast<std::size_t>(stripRows * partCols));
+    // Whole rows of a grid that is not reduced are read straight into the grid; other strips are
+    // written by each read before they are taken, so a large strip's memory is not cleared first.
+    const bool direct = partCols == cols && !reduction.reduces();
+    std::vector<double, UnclearedAllocator<double>> strip(
+        static_cast<std::size_t>(direct ? 0 : stripRows * partCols));
+    double* buffer = strip.data();
     std::vector<unsigned char> maskBytes;
     std::optional<grid::BlockAverager> averager;
     ReadProgress progress(settings.progress, "reading " + name, static_cast<double>(rows));
     const auto failed = [&](std::int64_t from, std::int64_t to) {
         std::string reason;
-        const std::string which = unreadRows(reader, from, to, rows, cols, partCols, strip, reason);
+        const std::string which = unreadRows(reader, from, to, rows, cols, partCols, buffer, reason);
         return Error(name + ": GDAL could not read " + which + ": " +
                      (reason.empty() ? gdalReason(gdal) : reason));
     };
@@ -82,22 +110,24 @@ Error readStrips(const GdalLibrary& gdal, GDALRasterBandH band, const BandValues
         const std::int64_t y = (orientation.reverseRows ? strips - 1 - s : s) * stripRows;
         const std::int64_t n = std::min(stripRows, rows - y);
         if (partCols == cols) {
-            if (!reader.read(0, y, cols, n, strip.data(), maskBytes)) {
+            if (direct && !averager) {
+                averager.emplace(rows, cols, reduction);
+            }
+            buffer = direct ? averager->rowsRoom(n) : strip.data();
+            if (!reader.read(0, y, cols, n, buffer, maskBytes)) {
                 return failed(y, y + n);
             }
             if (!averager) {
                 averager.emplace(rows, cols, reduction);
             }
-            for (std::int64_t i = 0; i < n; ++i) {
-                const std::int64_t fileRow = orientation.reverseRows ? n - 1 - i : i;
-                double* row = strip.data() + fileRow * cols;
-                if (const std::int64_t col = values.toHeights(row, cols); col >= 0) {
-                    return values.overflow(name, y + fileRow, col);
-                }
-                if (orientation.reverseCols) {
-                    std::reverse(row, row + cols);
-                }
-                averager->addRow(row);
+            if (const Error error = asHeights(buffer, n, y, cols, values, orientation, name)) {
+                return error;
+            }
+            if (direct) {
+                averager->takeRows(n);
+            }
+            for (std::int64_t i = 0; !direct && i < n; ++i) {
+                averager->addRow(buffer + i * cols);
             }
         } else {
             // One row a strip, in parts from the west.

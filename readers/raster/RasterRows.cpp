@@ -51,13 +51,12 @@ bool rowsFoundInOrder(const GdalLibrary& gdal, GDALRasterBandH band) {
 // the one that fails), and every row after the first that fails is unread: none of them can be
 // found, and each try would cost twice the one before.
 std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t to, std::int64_t rows,
-                       std::int64_t cols, std::int64_t partCols, std::vector<double>& buffer,
-                       std::string& reason) {
+                       std::int64_t cols, std::int64_t partCols, double* buffer, std::string& reason) {
     constexpr std::int64_t maxRunFollowed = 256;
     std::vector<unsigned char> maskBytes;
     const auto rowReads = [&](std::int64_t y) {
         for (std::int64_t x = 0; x < cols; x += partCols) {
-            if (!reader.read(x, y, std::min(partCols, cols - x), 1, buffer.data(), maskBytes)) {
+            if (!reader.read(x, y, std::min(partCols, cols - x), 1, buffer, maskBytes)) {
                 return false;
             }
         }
@@ -106,7 +105,8 @@ Error findRowsBefore(const GdalLibrary& gdal, GDALRasterBandH band, const std::s
         }
         if (!read) {
             std::string reason;
-            const std::string which = unreadRows(reader, y, y + n, rows, cols, partCols, strip, reason);
+            const std::string which =
+                unreadRows(reader, y, y + n, rows, cols, partCols, strip.data(), reason);
             return Error(name + ": GDAL could not read " + which + ": " +
                          (reason.empty() ? gdalReason(gdal) : reason));
         }

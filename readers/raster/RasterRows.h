@@ -36,8 +36,7 @@ bool rowsFoundInOrder(const GdalLibrary& gdal, GDALRasterBandH band);
 // "rows 3 to 9 of 9"), GDAL's reason in `reason`; "a strip of rows" when each row alone reads.
 // `buffer` holds partCols cells at least.
 std::string unreadRows(const BandReader& reader, std::int64_t from, std::int64_t to, std::int64_t rows,
-                       std::int64_t cols, std::int64_t partCols, std::vector<double>& buffer,
-                       std::string& reason);
+                       std::int64_t cols, std::int64_t partCols, double* buffer, std::string& reason);
 
 // A text grid read from its last strip first: its rows before `end` found first, from its first.
 Error findRowsBefore(const GdalLibrary& gdal, GDALRasterBandH band, const std::string& name,

@@ -2,10 +2,15 @@
 #include "grid/relief/ReliefRule.h"
 #include "tests/support/HeightGridText.h"
 
+#include "grid/view/FirstView.h"
+#include "grid/colour/HeightColours.h"
+#include "parallel/Workers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace morvane::grid {
 namespace {
@@ -125,6 +130,43 @@ TEST(Relief, FitReadsTheSlopesWithinTheCapAndNeverBelowTrueRelief) {
                                        "45 degrees, the relief at most 25% of the longer side)")
                 << c.name;
         }
+    }
+}
+
+// A grid whose steps, ranges and view are taken in many pieces, of scattered heights whose steps
+// are each their own: one thread finds what several find, to the bit.
+TEST(Relief, TheFitTheRangeAndTheFirstViewAreTheSameOnOneThreadAsOnSeveral) {
+    std::vector<double> heights;
+    std::uint32_t state = 1;
+    for (std::int64_t k = 0; k < 700 * 700; ++k) {
+        state = state * 1664525u + 1013904223u;
+        heights.push_back(static_cast<double>(state >> 8) / 65536 - 128);
+    }
+    const HeightGrid grid = gridOf(700, 700, heights);
+    struct Found {
+        double relief;
+        HeightRange range;
+        std::vector<ViewStep> steps;
+    };
+    const auto find = [&grid](int threads) {
+        Workers::setSharedThreads(threads);
+        return Found{fitRelief(grid, -128, 128, 1).relief, heightRange(grid), firstViewSteps(grid)};
+    };
+    const Found one = find(1);
+    const Found several = find(6);
+    Workers::setSharedThreads(Workers::cores());
+    const auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    EXPECT_EQ(bits(one.relief), bits(several.relief));
+    EXPECT_EQ(bits(one.range.lowest), bits(several.range.lowest));
+    EXPECT_EQ(bits(one.range.highest), bits(several.range.highest));
+    ASSERT_EQ(one.steps.size(), several.steps.size());
+    for (std::size_t k = 0; k < one.steps.size(); ++k) {
+        EXPECT_EQ(one.steps[k].command, several.steps[k].command);
+        EXPECT_EQ(one.steps[k].clicks, several.steps[k].clicks);
     }
 }
 

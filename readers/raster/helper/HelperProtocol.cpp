@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
+#include "memory/FreshPages.h"
+#include "parallel/Workers.h"
 #include "readers/raster/RasterReader.h"
 #include "surface/Surface.h"
 
@@ -109,6 +112,22 @@ bool sendResult(int fd, const Error& error, const grid::HeightGrid& grid,
     return sendFrame(fd, Frame::Grid, facts.bytes()) && sendFrame(fd, Frame::Heights, heights);
 }
 
+namespace {
+
+bool anyInfinite(const grid::HeightGrid::Heights& heights) {
+    std::atomic<bool> found = false;
+    Workers::shared().forRange(static_cast<std::int64_t>(heights.size()), Workers::elementsPerPiece * 8,
+                               [&](std::int64_t begin, std::int64_t end) {
+                                   if (std::any_of(heights.begin() + begin, heights.begin() + end,
+                                                   [](double h) { return std::isinf(h); })) {
+                                       found = true;
+                                   }
+                               });
+    return found;
+}
+
+}  // namespace
+
 // Takes the next bytes; false once they break the protocol (then nothing more is taken).
 bool Reply::take(const char* data, std::size_t size) {
     while (size > 0 && !broken_) {
@@ -189,6 +208,8 @@ bool Reply::startFrame() {
                 return false;
             }
             grid_.heights.resize(static_cast<std::size_t>(grid_.rows * grid_.cols));
+            // The pipe's reads would fault the heights' pages in one at a time as they fill them.
+            fresh::makePagesReady(grid_.heights.data(), grid_.heights.size() * sizeof(double));
             return true;
     }
     return false;
@@ -210,8 +231,7 @@ bool Reply::endFrame() {
         case Frame::Heights:
             done_ = true;
             // A void is NaN; the reader gives no infinite height.
-            return std::none_of(grid_.heights.begin(), grid_.heights.end(),
-                                [](double h) { return std::isinf(h); });
+            return !anyInfinite(grid_.heights);
     }
     return false;
 }
