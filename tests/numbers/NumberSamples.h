@@ -11,7 +11,6 @@
 namespace morvane {
 
 using test::same;
-
 using test::sameDouble;
 
 inline std::string randomReals(std::mt19937& rng, int count) {

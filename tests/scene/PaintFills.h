@@ -11,11 +11,8 @@
 namespace morvane {
 
 using platform::Event;
-
 using platform::WindowPoint;
-
 using test::same;
-
 using Kind = Event::Kind;
 
 // The fills drawTriangle, the definition of painting one triangle, gives for the triangles as
