@@ -47,7 +47,7 @@ inline void setEditText(HWND dialog, const std::string& text) {
 inline void clickButton(HWND dialog, int id) {
     HWND buttonWindow = GetDlgItem(dialog, id);
     if (buttonWindow == nullptr) {
-        fatal("no button " + std::to_string(id));
+        fatal(std::string("no button ") + std::to_string(id));
     }
     post(buttonWindow, BM_CLICK);
     if (!waitDialogGone(dialog)) {

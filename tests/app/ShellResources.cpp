@@ -89,7 +89,7 @@ void checkMenu(HMODULE module) {
     const std::vector<MenuEntry> got = readMenu(bar, texts);
     const std::size_t expectedCount = sizeof expectedMenu / sizeof expectedMenu[0];
     check(got.size() == expectedCount,
-          "menu 101 has " + std::to_string(expectedCount) + " entries, pop-ups included");
+          std::string("menu 101 has ") + std::to_string(expectedCount) + " entries, pop-ups included");
     for (std::size_t i = 0; i < got.size() && i < expectedCount; ++i) {
         const MenuEntry& e = expectedMenu[i];
         const MenuEntry& g = got[i];

@@ -146,7 +146,7 @@ void checkHelpAndAbout(HWND main, const Image& opened) {
         for (int i = 0; i < 10; ++i) {
             const std::string text = windowText(controls[2 + i]);
             check(className(controls[2 + i]) == "Static" && text == helpTexts[i],
-                  "Help text " + std::to_string(i + 1) + ": \"" + text + "\"");
+                  std::string("Help text ") + std::to_string(i + 1) + ": \"" + text + "\"");
         }
     }
     check(focusOf(dialog) == GetDlgItem(dialog, IDOK), "the focus is on the Help OK button");
