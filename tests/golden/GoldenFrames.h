@@ -28,6 +28,9 @@ const std::vector<GoldenCase>& goldenCases();
 // build whose atan2, sin and cos differ from glibc's in the last bit.
 constexpr double nearWhole = 1e-12;
 
+// The letters of the axes in the files' near marks: p0x is corner 0's x.
+inline constexpr char axisNames[] = "xy";
+
 struct Entry {
     enum class Kind { Frame, Fill, Triangle, Projection, Text, Pause };
     Kind kind = Kind::Frame;

@@ -9,6 +9,7 @@
 
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/scene/QuarterTurn.h"
 #include "tests/support/SampleFolder.h"
 #include "tests/support/SceneFixtures.h"
 #include "tests/support/SurfaceText.h"
@@ -20,7 +21,6 @@ using platform::Event;
 using test::SampleFolder;
 using Kind = Event::Kind;
 
-constexpr double quarterPi = 0.7853981633974483;
 const double degree = std::atan(1.0) / 45;
 
 std::vector<std::string> lines(const std::vector<Event>& events) {

@@ -9,6 +9,7 @@
 
 #include "platform/recording/RecordingWindow.h"
 #include "scene/Scene.h"
+#include "tests/scene/QuarterTurn.h"
 #include "tests/support/Equality.h"
 #include "tests/support/SampleFolder.h"
 #include "tests/support/SceneFixtures.h"
@@ -21,7 +22,6 @@ using test::same;
 using test::SampleFolder;
 using test::show;
 
-constexpr double quarterPi = 0.7853981633974483;
 constexpr double click = 0.08726646259971647;     // pi/36
 constexpr double demoStep = 0.17453292519943295;  // pi/18
 constexpr double skip = std::numeric_limits<double>::quiet_NaN();

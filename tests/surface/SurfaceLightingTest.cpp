@@ -9,15 +9,13 @@
 #include "tests/support/Equality.h"
 #include "tests/support/SampleFolder.h"
 #include "tests/support/SurfaceText.h"
+#include "tests/surface/NonFinite.h"
 
 namespace morvane {
 namespace {
 
 using test::same;
 using test::sameDouble;
-
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // A Surface that holds nothing: planeNormal and cosAngle need only its light.
 class LightingTest : public ::testing::Test {

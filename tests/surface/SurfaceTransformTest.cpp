@@ -10,6 +10,7 @@
 #include "tests/support/Equality.h"
 #include "tests/support/SampleFolder.h"
 #include "tests/support/SurfaceText.h"
+#include "tests/surface/NonFinite.h"
 
 namespace morvane {
 namespace {
@@ -87,9 +88,6 @@ struct ZeroTurnCase {
 void PrintTo(const ZeroTurnCase& c, std::ostream* os) {
     *os << c.name;
 }
-
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 const ZeroTurnCase zeroTurnCases[] = {
     {"Ordinary", {366.5, -2, 4184.25}, {366.5, -2, 4184.25}, {366.5, -2, 4184.25}},

@@ -210,7 +210,8 @@ TEST(ParseArguments, ClicksInAllAreAtMostTenThousandAResetCountingOne) {
     EXPECT_EQ(parseArguments(fill).outcome, Parsed::Outcome::Run);
 }
 
-TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
+// A command line of the input and output alone: every other option at its default.
+void expectDefaultOptions() {
     const Parsed plain = parseArguments({"hills.dat", "-o", "hills.png"});
     ASSERT_EQ(plain.outcome, Parsed::Outcome::Run) << plain.text;
     EXPECT_EQ(plain.options.input, "hills.dat");
@@ -229,7 +230,9 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     EXPECT_TRUE(plain.options.actions.empty());
     EXPECT_FALSE(plain.options.colour);
     EXPECT_FALSE(plain.options.colourBar);
+}
 
+void expectEveryOptionSet() {
     // Leading zeros are decimal, not octal; a plus sign only before clicks and light parts.
     const Parsed full = parseArguments({"--input-format", "csv",
                                         "scan",           "-o",
@@ -267,7 +270,9 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
     EXPECT_EQ(o.actions[1].command, cmd::Reset);
     EXPECT_EQ(o.actions[2].command, cmd::TranslationY);
     EXPECT_EQ(o.actions[2].clicks, -1000);
+}
 
+void expectBoundsAndOtherForms() {
     // The bounds themselves, and a name that starts with '-' is the file after "--".
     const Parsed bounds =
         parseArguments({"-o", "a.webp", "--demo", "--size", "16383", "--band", "2147483647", "--", "-x.txt"});
@@ -307,6 +312,12 @@ TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
         EXPECT_TRUE(dat.options.output.empty());
         EXPECT_EQ(dat.options.writeDat, "b.DAT");
     }
+}
+
+TEST(ParseArguments, GoodCommandLinesGiveTheirOptions) {
+    ASSERT_NO_FATAL_FAILURE(expectDefaultOptions());
+    ASSERT_NO_FATAL_FAILURE(expectEveryOptionSet());
+    expectBoundsAndOtherForms();
 }
 
 TEST(ParseArguments, EveryInputFormatHasItsName) {
