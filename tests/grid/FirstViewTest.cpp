@@ -7,7 +7,8 @@
 #include "grid/ModelBuilder.h"
 #include "scene/Commands.h"
 
-namespace morvane::grid {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::grid::first_view_test {
 namespace {
 
 HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
@@ -92,4 +93,4 @@ TEST(FirstView, StepsReadAsTheToolsOptions) {
 }
 
 }  // namespace
-}  // namespace morvane::grid
+}  // namespace morvane::grid::first_view_test

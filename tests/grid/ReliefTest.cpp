@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace morvane::grid {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::grid::relief_test {
 namespace {
 
 HeightGrid gridOf(std::int64_t rows, std::int64_t cols, std::vector<double> heights) {
@@ -295,4 +296,4 @@ TEST(Relief, AsReadKeepsTheGridAndAGridWithoutATriangleIsKept) {
 }
 
 }  // namespace
-}  // namespace morvane::grid
+}  // namespace morvane::grid::relief_test

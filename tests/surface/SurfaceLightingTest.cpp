@@ -10,7 +10,8 @@
 #include "tests/support/SampleFolder.h"
 #include "tests/support/SurfaceText.h"
 
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::lighting_test {
 namespace {
 
 using test::same;
@@ -145,4 +146,4 @@ TEST(Lighting, ZeroLightInTheFileGivesNanEverywhere) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::lighting_test
