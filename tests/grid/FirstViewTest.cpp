@@ -8,7 +8,8 @@
 #include "scene/Commands.h"
 #include "tests/support/HeightGridText.h"
 
-namespace morvane::grid {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::grid::first_view_test {
 namespace {
 
 using test::gridOf;
@@ -87,4 +88,4 @@ TEST(FirstView, StepsReadAsTheToolsOptions) {
 }
 
 }  // namespace
-}  // namespace morvane::grid
+}  // namespace morvane::grid::first_view_test

@@ -9,7 +9,8 @@
 
 #include "tests/support/HeightGridText.h"
 
-namespace morvane::grid {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::grid::binary_test {
 namespace {
 
 using test::gridOf;
@@ -96,4 +97,4 @@ TEST(GridBinary, SeaLevelIsTerrainsOnly) {
 }
 
 }  // namespace
-}  // namespace morvane::grid
+}  // namespace morvane::grid::binary_test

@@ -12,7 +12,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace morvane::grid {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::grid::relief_test {
 namespace {
 
 using test::gridOf;
@@ -332,4 +333,4 @@ TEST(Relief, AsReadKeepsTheGridAndAGridWithoutATriangleIsKept) {
 }
 
 }  // namespace
-}  // namespace morvane::grid
+}  // namespace morvane::grid::relief_test

@@ -6,7 +6,8 @@
 #include <limits>
 #include <vector>
 
-namespace morvane::grid {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::grid::void_cells_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -74,4 +75,4 @@ TEST(FillVoidCells, AGridWithoutAnyValidHeightIsAnError) {
 }
 
 }  // namespace
-}  // namespace morvane::grid
+}  // namespace morvane::grid::void_cells_test

@@ -7,7 +7,8 @@
 #include "matrix/Solver.h"
 #include "matrix/StackSolve.h"
 
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::stack_solve_test {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -81,4 +82,4 @@ TEST(StackSolve, GivesTheSolversSolutionBitForBit) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::stack_solve_test

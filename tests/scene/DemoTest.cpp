@@ -14,7 +14,8 @@
 #include "tests/support/SceneFixtures.h"
 #include "tests/support/SurfaceText.h"
 
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::demo_test {
 namespace {
 
 using platform::Event;
@@ -318,4 +319,4 @@ TEST_F(DemoWithAFile, ASecondRunStartsFromAResetWhateverCameBefore) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::demo_test

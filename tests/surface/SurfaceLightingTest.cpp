@@ -11,7 +11,8 @@
 #include "tests/support/SurfaceText.h"
 #include "tests/surface/NonFinite.h"
 
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::lighting_test {
 namespace {
 
 using test::same;
@@ -143,4 +144,4 @@ TEST(Lighting, ZeroLightInTheFileGivesNanEverywhere) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::lighting_test

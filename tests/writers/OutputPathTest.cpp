@@ -16,7 +16,8 @@
 #include "tests/support/SampleFolder.h"
 #include "writers/AtomicFile.h"
 
-namespace morvane::writers {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::writers::output_path_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +178,4 @@ TEST_F(OutputPathTest, AChainOfLinksIsFollowedToItsLastHop) {
 }
 
 }  // namespace
-}  // namespace morvane::writers
+}  // namespace morvane::writers::output_path_test

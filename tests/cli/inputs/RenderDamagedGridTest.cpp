@@ -12,7 +12,8 @@
 // when the damage is only in a value. GDAL's ASCII grid driver finds a row only by reading every
 // row before it: asked for rows beyond one that fails, it tries that one again for each of them,
 // at a cost that doubles with every row.
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::damaged_grid_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -106,4 +107,4 @@ TEST(RenderDamagedGrid, FailsAtOnceNamingTheRowsOrIsDrawnWhenOnlyAValueIsHit) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::damaged_grid_test

@@ -24,7 +24,8 @@
 
 // Rasters are read by a helper process, shut in and under limits: whatever ends it is one line
 // naming the file, exit 1, nothing written. MORVANE_TEST_RASTER_CHILD makes the helper misbehave.
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::sandbox_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,4 +310,4 @@ TEST_F(RenderSandbox, ASignalEndsTheHelperWithTheTool) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::sandbox_test

@@ -21,7 +21,8 @@
 
 // Colour by height through morvane-render: its frames against the frame built here from the same
 // fills with the colour rule applied by hand, and the colour bar below the frame.
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::colour_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -361,4 +362,4 @@ TEST_F(RenderColour, GreenDrawsNoBarAndSaysWhy) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::colour_test

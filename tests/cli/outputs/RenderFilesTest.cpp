@@ -17,7 +17,8 @@
 
 // The files the tool reads and writes as a careful user expects: links it may follow, the colour
 // a raster's heights get in any of the forms GDAL writes, and the light it is given.
-namespace morvane {
+// The file's own namespace: its helpers' names stay apart from those of the files it is compiled with.
+namespace morvane::files_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -265,4 +266,4 @@ TEST_F(RenderFiles, ALargeSvgOfASmallGridNeedsLittleMemory) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace morvane::files_test
