@@ -2,8 +2,8 @@
 #include "grid/relief/ReliefRule.h"
 #include "tests/support/HeightGridText.h"
 
-#include "grid/view/FirstView.h"
 #include "grid/colour/HeightColours.h"
+#include "grid/view/FirstView.h"
 #include "parallel/Workers.h"
 
 #include <gtest/gtest.h>
