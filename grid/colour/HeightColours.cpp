@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -121,7 +122,8 @@ HeightRange extremesOf(const HeightGrid::Heights& heights) {
     // it compares decides what it hides, so a grid with one is taken in one pass).
     const auto count = static_cast<std::int64_t>(heights.size());
     const std::int64_t grain = Workers::elementsPerPiece * 8;
-    std::vector<HeightRange> parts(static_cast<std::size_t>((count + grain - 1) / grain));
+    // A piece not run on its own (one thread runs the range in one call) leaves its part empty.
+    std::vector<std::optional<HeightRange>> parts(static_cast<std::size_t>((count + grain - 1) / grain));
     std::atomic<bool> nan = false;
     Workers::shared().forRange(count, grain, [&](std::int64_t begin, std::int64_t end) {
         const auto first = heights.begin() + begin;
@@ -136,10 +138,12 @@ HeightRange extremesOf(const HeightGrid::Heights& heights) {
         const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
         return {*lowest, *highest};
     }
-    HeightRange range = parts.front();
-    for (const HeightRange& part : parts) {
-        range.lowest = part.lowest < range.lowest ? part.lowest : range.lowest;
-        range.highest = part.highest < range.highest ? range.highest : part.highest;
+    HeightRange range = *parts.front();
+    for (const std::optional<HeightRange>& part : parts) {
+        if (part) {
+            range.lowest = part->lowest < range.lowest ? part->lowest : range.lowest;
+            range.highest = part->highest < range.highest ? range.highest : part->highest;
+        }
     }
     return range;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "geometry/Conversion.h"
 #include "grid/relief/ReliefRule.h"
@@ -75,23 +77,31 @@ void forEachHeight(HeightGrid& grid, F work) {
                                });
 }
 
-// The lowest and highest height: the same whichever piece finds them first.
+// The lowest and highest height: each piece's, then the pieces' in their order, so that the result
+// is the single pass's (the first of equal extremes, +0 or -0 alike) whichever piece ends first.
 void lowestAndHighest(const HeightGrid& grid, double& lowest, double& highest) {
-    lowest = grid.heights.front();
-    highest = lowest;
-    std::mutex mutex;
-    Workers::shared().forRange(static_cast<std::int64_t>(grid.heights.size()), Workers::elementsPerPiece,
-                               [&](std::int64_t begin, std::int64_t end) {
-                                   double low = grid.heights[static_cast<std::size_t>(begin)];
-                                   double high = low;
-                                   for (std::int64_t k = begin; k < end; ++k) {
-                                       low = std::min(low, grid.heights[static_cast<std::size_t>(k)]);
-                                       high = std::max(high, grid.heights[static_cast<std::size_t>(k)]);
-                                   }
-                                   const std::lock_guard<std::mutex> lock(mutex);
-                                   lowest = std::min(lowest, low);
-                                   highest = std::max(highest, high);
-                               });
+    const auto count = static_cast<std::int64_t>(grid.heights.size());
+    const std::int64_t grain = Workers::elementsPerPiece;
+    // A piece not run on its own (one thread runs the range in one call) leaves its part empty.
+    std::vector<std::optional<std::pair<double, double>>> parts(
+        static_cast<std::size_t>((count + grain - 1) / grain));
+    Workers::shared().forRange(count, grain, [&](std::int64_t begin, std::int64_t end) {
+        double low = grid.heights[static_cast<std::size_t>(begin)];
+        double high = low;
+        for (std::int64_t k = begin; k < end; ++k) {
+            low = std::min(low, grid.heights[static_cast<std::size_t>(k)]);
+            high = std::max(high, grid.heights[static_cast<std::size_t>(k)]);
+        }
+        parts[static_cast<std::size_t>(begin / grain)] = {low, high};
+    });
+    lowest = parts.front()->first;
+    highest = parts.front()->second;
+    for (const auto& part : parts) {
+        if (part) {
+            lowest = std::min(lowest, part->first);
+            highest = std::max(highest, part->second);
+        }
+    }
 }
 
 }  // namespace

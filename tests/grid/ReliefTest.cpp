@@ -171,6 +171,30 @@ TEST(Relief, TheFitTheRangeAndTheFirstViewAreTheSameOnOneThreadAsOnSeveral) {
     }
 }
 
+// Land well above sea level, in more heights than one piece of the cores' work: its range and its
+// relief are those of a single pass on one thread (where the pieces run as one) as on six.
+TEST(Relief, LandAboveSeaLevelIsMeasuredAlikeOnOneThreadAndOnSeveral) {
+    std::vector<double> heights;
+    for (std::int64_t k = 0; k < 420 * 420; ++k) {
+        heights.push_back(1000 + static_cast<double>((k * 7919) % 1000) / 4);
+    }
+    const HeightGrid land = gridOf(420, 420, heights);
+    const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
+    std::vector<HeightGrid::Heights> mapped;
+    for (const int threads : {1, 6}) {
+        Workers::setSharedThreads(threads);
+        const HeightRange range = heightRange(land);
+        EXPECT_EQ(range.lowest, *lowest) << threads << " threads";
+        EXPECT_EQ(range.highest, *highest) << threads << " threads";
+        HeightGrid grid = land;
+        std::vector<std::string> notes;
+        mapHeights(grid, {}, notes);
+        mapped.push_back(grid.heights);
+    }
+    Workers::setSharedThreads(Workers::cores());
+    EXPECT_EQ(mapped[0], mapped[1]);
+}
+
 TEST(Relief, HeightsAsFarApartAsDoublesGoMapToFiniteHeights) {
     for (const ReliefScale scale : {ReliefScale::Fit, ReliefScale::True}) {
         HeightGrid grid = gridOf(3, 3, {1e308, -1e308, 0, -1e308, 1e308, 5, 0, 0, -1.7976931348623157e308});
